@@ -1,0 +1,115 @@
+#pragma once
+// Result<T, E>: a value or the error that prevented it. Failures from outside
+// (network, files, user input) travel as values; no exception crosses a module.
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace vaxtel {
+
+// Wraps an error where the value and error types could be confused.
+template <class E>
+struct Err {
+  E error;
+};
+template <class E>
+Err(E) -> Err<E>;
+
+[[noreturn]] inline void result_misuse(const char* what) {
+  std::fprintf(stderr, "internal error: %s\n", what);
+  std::fflush(stderr);
+  std::_Exit(101);
+}
+
+template <class T, class E>
+class [[nodiscard]] Result {
+ public:
+  using value_type = T;
+  using error_type = E;
+
+  template <class U = T,
+            std::enable_if_t<std::is_constructible_v<T, U&&> &&
+                                 !std::is_same_v<std::decay_t<U>, Result> &&
+                                 !std::is_same_v<std::decay_t<U>, E>,
+                             int> = 0>
+  Result(U&& value) : m_data(std::in_place_index<0>, std::forward<U>(value)) {}
+  Result(const E& error) : m_data(std::in_place_index<1>, error) {}
+  Result(E&& error) : m_data(std::in_place_index<1>, std::move(error)) {}
+  template <class F>
+  Result(Err<F> err) : m_data(std::in_place_index<1>, std::move(err.error)) {}
+
+  bool ok() const { return m_data.index() == 0; }
+  explicit operator bool() const { return ok(); }
+
+  T& value() & {
+    if (!ok()) result_misuse("value() of a failed Result");
+    return std::get<0>(m_data);
+  }
+  const T& value() const& {
+    if (!ok()) result_misuse("value() of a failed Result");
+    return std::get<0>(m_data);
+  }
+  T&& value() && {
+    if (!ok()) result_misuse("value() of a failed Result");
+    return std::get<0>(std::move(m_data));
+  }
+  T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+  T&& operator*() && { return std::move(*this).value(); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+
+  E& error() & {
+    if (ok()) result_misuse("error() of a successful Result");
+    return std::get<1>(m_data);
+  }
+  const E& error() const& {
+    if (ok()) result_misuse("error() of a successful Result");
+    return std::get<1>(m_data);
+  }
+  E&& error() && {
+    if (ok()) result_misuse("error() of a successful Result");
+    return std::get<1>(std::move(m_data));
+  }
+
+ private:
+  std::variant<T, E> m_data;
+};
+
+template <class E>
+class [[nodiscard]] Result<void, E> {
+ public:
+  using value_type = void;
+  using error_type = E;
+
+  Result() = default;
+  Result(const E& error) : m_error(error) {}
+  Result(E&& error) : m_error(std::move(error)) {}
+  template <class F>
+  Result(Err<F> err) : m_error(std::move(err.error)) {}
+
+  bool ok() const { return !m_error.has_value(); }
+  explicit operator bool() const { return ok(); }
+
+  E& error() & {
+    if (ok()) result_misuse("error() of a successful Result");
+    return *m_error;
+  }
+  const E& error() const& {
+    if (ok()) result_misuse("error() of a successful Result");
+    return *m_error;
+  }
+  E&& error() && {
+    if (ok()) result_misuse("error() of a successful Result");
+    return std::move(*m_error);
+  }
+
+ private:
+  std::optional<E> m_error;
+};
+
+}  // namespace vaxtel
