@@ -11,7 +11,15 @@
 
 namespace vaxtel {
 
-// Wraps an error where the value and error types could be confused.
+// Wrap a value or an error where the two types could be confused. When the value and error
+// types are the same, only the wrapped forms are accepted.
+template <class T>
+struct Ok {
+  T value;
+};
+template <class T>
+Ok(T) -> Ok<T>;
+
 template <class E>
 struct Err {
   E error;
@@ -31,14 +39,20 @@ class [[nodiscard]] Result {
   using value_type = T;
   using error_type = E;
 
+  static constexpr bool k_ambiguous = std::is_same_v<T, E>;
+
   template <class U = T,
-            std::enable_if_t<std::is_constructible_v<T, U&&> &&
+            std::enable_if_t<!k_ambiguous && std::is_constructible_v<T, U&&> &&
                                  !std::is_same_v<std::decay_t<U>, Result> &&
                                  !std::is_same_v<std::decay_t<U>, E>,
                              int> = 0>
   Result(U&& value) : m_data(std::in_place_index<0>, std::forward<U>(value)) {}
+  template <class F = E, std::enable_if_t<!k_ambiguous && std::is_same_v<F, E>, int> = 0>
   Result(const E& error) : m_data(std::in_place_index<1>, error) {}
+  template <class F = E, std::enable_if_t<!k_ambiguous && std::is_same_v<F, E>, int> = 0>
   Result(E&& error) : m_data(std::in_place_index<1>, std::move(error)) {}
+  template <class U>
+  Result(Ok<U> ok) : m_data(std::in_place_index<0>, std::move(ok.value)) {}
   template <class F>
   Result(Err<F> err) : m_data(std::in_place_index<1>, std::move(err.error)) {}
 

@@ -15,13 +15,6 @@ constexpr std::int64_t k_seconds_per_day = 86'400;
 constexpr std::int64_t k_millis_per_day = k_seconds_per_day * 1000;
 constexpr std::int64_t k_days_per_year = 365;
 
-// Result<std::string, std::string> reads a bare std::string as the error, so a resolved
-// text goes in through a type of its own.
-struct Resolved {
-  std::string text;
-  operator std::string() && { return std::move(text); }
-};
-
 enum class ReadError { premature_end, invalid_characters, out_of_range, trailing_input };
 
 std::string describe(ReadError error) {
@@ -186,7 +179,8 @@ Result<Instant, ReadError> read_rfc3339(std::string_view text) {
   cursor.number(2, 2, fields.month);
   cursor.literal('-');
   cursor.number(2, 2, fields.day);
-  cursor.literal('T');
+  // RFC 3339 allows the separator and the zone letter in lower case too.
+  if (!cursor.accept('t')) cursor.literal('T');
   cursor.number(2, 2, fields.hour);
   cursor.literal(':');
   cursor.number(2, 2, fields.minute);
@@ -197,7 +191,7 @@ Result<Instant, ReadError> read_rfc3339(std::string_view text) {
   int offset_sign = 0;
   int offset_hour = 0;
   int offset_minute = 0;
-  if (!cursor.accept('Z')) {
+  if (!cursor.accept('Z') && !cursor.accept('z')) {
     if (cursor.accept('+')) {
       offset_sign = 1;
     } else if (cursor.accept('-')) {
@@ -298,7 +292,7 @@ Result<std::string, std::string> days_back(std::string_view expr, std::int64_t n
   }
   const std::int64_t day = floor_div(target, k_seconds_per_day);
   if (day < first_day() || day > last_day()) return out_of_range(expr);
-  return Resolved{format_midnight(day)};
+  return Ok{format_midnight(day)};
 }
 
 Result<std::string, std::string> relative(std::string_view expr, std::string_view lowered,
@@ -332,11 +326,11 @@ Result<std::string, std::string> parse_date_expr(std::string_view expr, const Cl
     return relative(expr, lowered, 'd', now_seconds, 1);
   }
   if (expr.find('T') != std::string_view::npos) {
-    if (auto instant = read_rfc3339(expr)) return Resolved{format_utc(instant->seconds)};
-    if (auto seconds = read_plain(expr, WithTime::yes)) return Resolved{format_utc(*seconds)};
+    if (auto instant = read_rfc3339(expr)) return Ok{format_utc(instant->seconds)};
+    if (auto seconds = read_plain(expr, WithTime::yes)) return Ok{format_utc(*seconds)};
     return cannot_parse(expr);
   }
-  if (auto seconds = read_plain(expr, WithTime::no)) return Resolved{format_utc(*seconds)};
+  if (auto seconds = read_plain(expr, WithTime::no)) return Ok{format_utc(*seconds)};
   return cannot_parse(expr);
 }
 
