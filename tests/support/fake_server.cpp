@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -221,6 +222,71 @@ std::string render_reply(const Reply& reply, const RecordedRequest& request, boo
   out += "\r\n";
   if (request.method != "HEAD" && !bodiless_status) out += reply.body;
   return out;
+}
+
+enum class ReadOutcome { ok, closed, malformed };
+
+// Reads one request (head and body) into `request`; answers 100 Continue when asked to.
+ReadOutcome read_request(Reader& reader, int fd, RecordedRequest& request, bool& keep_alive) {
+  std::optional<std::string> request_line;
+  do { // a stray CRLF between requests is allowed
+    request_line = reader.line();
+    if (!request_line) return ReadOutcome::closed;
+  } while (request_line->empty());
+
+  std::istringstream words(*request_line);
+  std::string version;
+  words >> request.method >> request.target >> version;
+  bool malformed = request.target.empty() || version.rfind("HTTP/1.", 0) != 0;
+  for (;;) {
+    auto line = reader.line();
+    if (!line) return ReadOutcome::closed;
+    if (line->empty()) break;
+    auto colon = line->find(':');
+    if (colon == std::string::npos) {
+      malformed = true;
+      continue;
+    }
+    request.headers.push_back(
+        {line->substr(0, colon), std::string(trim(std::string_view(*line).substr(colon + 1)))});
+  }
+  auto question = request.target.find('?');
+  request.path = request.target.substr(0, question);
+  if (question != std::string::npos) request.query = request.target.substr(question + 1);
+  request.query_pairs = split_query(request.query);
+
+  for (const auto& coding : request.header_values("Transfer-Encoding")) {
+    request.chunked = request.chunked || contains_token(coding, "chunked");
+  }
+  std::uint64_t length = 0;
+  if (auto text = request.header("Content-Length"); text && !request.chunked) {
+    auto parsed = parse_number(*text, 10);
+    malformed = malformed || !parsed;
+    length = parsed.value_or(0);
+  }
+  if (malformed) {
+    ADD_FAILURE() << "FakeServer: malformed request on connection " << request.connection_id
+                  << ": " << *request_line << "\n" << request.describe();
+    return ReadOutcome::malformed;
+  }
+
+  auto expect = request.header("Expect");
+  request.expected_continue = expect && iequals(*expect, "100-continue");
+  if (request.expected_continue && (request.chunked || length > 0) &&
+      !write_all(fd, "HTTP/1.1 100 Continue\r\n\r\n")) {
+    return ReadOutcome::closed;
+  }
+  auto body = request.chunked ? read_chunked(reader) : reader.exact(length);
+  if (!body) return ReadOutcome::closed;
+  request.body = std::move(*body);
+  request.arrived_at = Clock::now();
+
+  keep_alive = version == "HTTP/1.1";
+  for (const auto& value : request.header_values("Connection")) {
+    if (contains_token(value, "close")) keep_alive = false;
+    else if (contains_token(value, "keep-alive")) keep_alive = true;
+  }
+  return ReadOutcome::ok;
 }
 
 } // namespace
@@ -446,75 +512,6 @@ void FakeServer::accept_loop() {
   }
 }
 
-namespace {
-
-enum class ReadOutcome { ok, closed, malformed };
-
-// Reads one request (head and body) into `request`; answers 100 Continue when asked to.
-ReadOutcome read_request(Reader& reader, int fd, RecordedRequest& request, bool& keep_alive) {
-  std::optional<std::string> request_line;
-  do { // a stray CRLF between requests is allowed
-    request_line = reader.line();
-    if (!request_line) return ReadOutcome::closed;
-  } while (request_line->empty());
-
-  std::istringstream words(*request_line);
-  std::string version;
-  words >> request.method >> request.target >> version;
-  bool malformed = request.target.empty() || version.rfind("HTTP/1.", 0) != 0;
-  for (;;) {
-    auto line = reader.line();
-    if (!line) return ReadOutcome::closed;
-    if (line->empty()) break;
-    auto colon = line->find(':');
-    if (colon == std::string::npos) {
-      malformed = true;
-      continue;
-    }
-    request.headers.push_back(
-        {line->substr(0, colon), std::string(trim(std::string_view(*line).substr(colon + 1)))});
-  }
-  auto question = request.target.find('?');
-  request.path = request.target.substr(0, question);
-  if (question != std::string::npos) request.query = request.target.substr(question + 1);
-  request.query_pairs = split_query(request.query);
-
-  for (const auto& coding : request.header_values("Transfer-Encoding")) {
-    request.chunked = request.chunked || contains_token(coding, "chunked");
-  }
-  std::uint64_t length = 0;
-  if (auto text = request.header("Content-Length"); text && !request.chunked) {
-    auto parsed = parse_number(*text, 10);
-    malformed = malformed || !parsed;
-    length = parsed.value_or(0);
-  }
-  if (malformed) {
-    ADD_FAILURE() << "FakeServer: malformed request on connection " << request.connection_id
-                  << ": " << *request_line << "\n" << request.describe();
-    return ReadOutcome::malformed;
-  }
-
-  auto expect = request.header("Expect");
-  request.expected_continue = expect && iequals(*expect, "100-continue");
-  if (request.expected_continue && (request.chunked || length > 0) &&
-      !write_all(fd, "HTTP/1.1 100 Continue\r\n\r\n")) {
-    return ReadOutcome::closed;
-  }
-  auto body = request.chunked ? read_chunked(reader) : reader.exact(length);
-  if (!body) return ReadOutcome::closed;
-  request.body = std::move(*body);
-  request.arrived_at = Clock::now();
-
-  keep_alive = version == "HTTP/1.1";
-  for (const auto& value : request.header_values("Connection")) {
-    if (contains_token(value, "close")) keep_alive = false;
-    else if (contains_token(value, "keep-alive")) keep_alive = true;
-  }
-  return ReadOutcome::ok;
-}
-
-} // namespace
-
 void FakeServer::serve(Connection& connection) {
   const int fd = connection.fd;
   Reader reader(fd, m_stop_pipe[0]);
@@ -580,10 +577,14 @@ void FakeServer::answer(int fd, RecordedRequest& request, bool& keep_alive) {
   for (const auto& h : reply.headers) {
     if (iequals(h.name, "Connection") && contains_token(h.value, "close")) keep_alive = false;
   }
+  {
+    // Stamped before the first byte goes out, so a client holding its answer always
+    // finds the stamp in the log.
+    std::lock_guard lock(m_mutex);
+    m_log[index].completed_at = Clock::now();
+  }
   const bool ok = write_all(fd, render_reply(reply, request, !keep_alive));
   keep_alive = keep_alive && ok;
-  std::lock_guard lock(m_mutex);
-  m_log[index].completed_at = Clock::now();
 }
 
 // ---- ClosedPort ----

@@ -43,8 +43,10 @@ struct RecordedRequest {
   bool chunked = false;               // body came with Transfer-Encoding: chunked
   bool expected_continue = false;     // carried Expect: 100-continue (a 100 was sent)
   std::uint64_t connection_id = 0;    // same id for requests on one kept-alive connection
-  std::chrono::steady_clock::time_point arrived_at;   // request fully read
-  std::optional<std::chrono::steady_clock::time_point> completed_at; // reply fully written
+  std::chrono::steady_clock::time_point arrived_at; // request fully read
+  // Reply ready (after any delay), stamped just before it is written; unset while the
+  // request waits and for routes that never reply.
+  std::optional<std::chrono::steady_clock::time_point> completed_at;
 
   // First value of header `name` (case-insensitive), or nullopt.
   std::optional<std::string> header(std::string_view name) const;
@@ -131,7 +133,7 @@ class FakeServer {
   // read, before any delay); false when `limit` passes first.
   bool wait_for_requests(std::size_t count,
                          std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
-  // Requests that got the "no route" 500.
+  // Requests that got the 500 because no route, or more than one, matched them.
   std::vector<RecordedRequest> unmatched() const;
   // Descriptions of the routes not used as often as they should have been.
   std::vector<std::string> unused_routes() const;
