@@ -317,7 +317,11 @@ bool RecordedRequest::has_header(std::string_view name) const {
 std::string RecordedRequest::describe() const {
   std::string out = method + " " + target + "\n";
   for (const auto& h : headers) out += "  " + h.name + ": " + h.value + "\n";
-  if (!body.empty()) out += "  body (" + std::to_string(body.size()) + " bytes): " + body + "\n";
+  constexpr std::size_t k_shown = 2000; // enough to recognise a body, not to flood the log
+  if (!body.empty()) {
+    out += "  body (" + std::to_string(body.size()) + " bytes): " + body.substr(0, k_shown) +
+           (body.size() > k_shown ? "...\n" : "\n");
+  }
   return out;
 }
 

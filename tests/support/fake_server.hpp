@@ -53,7 +53,8 @@ struct RecordedRequest {
   // Every value of header `name` (case-insensitive), in order.
   std::vector<std::string> header_values(std::string_view name) const;
   bool has_header(std::string_view name) const;
-  // Human-readable dump for failure messages: request line, headers, body.
+  // Human-readable dump for failure messages: request line, headers, body (first 2000
+  // bytes).
   std::string describe() const;
 };
 
