@@ -3,6 +3,7 @@
 // positions, the schema machinery that reads typed records with it, and the small
 // writing helpers around nlohmann-json.
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
