@@ -1,0 +1,127 @@
+#pragma once
+// Statistics: summary counters, active visitors, metric rows and page-view series,
+// with their typed JSON forms and the untyped values the dashboards print.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "json_reader.hpp"
+
+namespace vaxtel::api {
+
+// The previous period's counters.
+struct StatsComparison {
+  std::int64_t pageviews = 0;
+  std::int64_t visitors = 0;
+  std::int64_t visits = 0;
+  std::int64_t bounces = 0;
+  std::int64_t totaltime = 0;
+};
+
+// A website's counters over a time range, with the previous period's when asked for.
+struct WebsiteStats {
+  std::int64_t pageviews = 0;
+  std::int64_t visitors = 0;
+  std::int64_t visits = 0;
+  std::int64_t bounces = 0;
+  std::int64_t totaltime = 0;
+  std::optional<StatsComparison> comparison;
+};
+
+struct ActiveVisitors {
+  std::int64_t visitors = 0;
+};
+
+// One row of a breakdown: a value of the dimension and its count.
+struct Metric {
+  std::string x;
+  std::int64_t y = 0;
+};
+
+// One point of a series: the time bucket as the server writes it and its count.
+struct DataPoint {
+  std::string x;
+  std::int64_t y = 0;
+};
+
+struct PageviewsResponse {
+  std::vector<DataPoint> pageviews;
+  std::vector<DataPoint> sessions;
+};
+
+namespace detail {
+inline std::optional<StatsComparison> no_comparison() { return std::nullopt; }
+}  // namespace detail
+
+template <>
+struct RecordSchema<StatsComparison> {
+  static constexpr std::string_view name = "StatsComparison";
+  static constexpr auto members = std::make_tuple(
+      required_member("pageviews", &StatsComparison::pageviews),
+      required_member("visitors", &StatsComparison::visitors),
+      required_member("visits", &StatsComparison::visits),
+      required_member("bounces", &StatsComparison::bounces),
+      required_member("totaltime", &StatsComparison::totaltime));
+};
+
+template <>
+struct RecordSchema<WebsiteStats> {
+  static constexpr std::string_view name = "WebsiteStats";
+  // The comparison may also be left off the end of the array form.
+  static constexpr auto members = std::make_tuple(
+      required_member("pageviews", &WebsiteStats::pageviews),
+      required_member("visitors", &WebsiteStats::visitors),
+      required_member("visits", &WebsiteStats::visits),
+      required_member("bounces", &WebsiteStats::bounces),
+      required_member("totaltime", &WebsiteStats::totaltime),
+      defaulted_member("comparison", &WebsiteStats::comparison, &detail::no_comparison));
+};
+
+template <>
+struct RecordSchema<ActiveVisitors> {
+  static constexpr std::string_view name = "ActiveVisitors";
+  static constexpr auto members = std::make_tuple(required_member("visitors", &ActiveVisitors::visitors));
+};
+
+template <>
+struct RecordSchema<Metric> {
+  static constexpr std::string_view name = "Metric";
+  static constexpr auto members =
+      std::make_tuple(required_member("x", &Metric::x), required_member("y", &Metric::y));
+};
+
+template <>
+struct RecordSchema<DataPoint> {
+  static constexpr std::string_view name = "DataPoint";
+  static constexpr auto members =
+      std::make_tuple(required_member("x", &DataPoint::x), required_member("y", &DataPoint::y));
+};
+
+template <>
+struct RecordSchema<PageviewsResponse> {
+  static constexpr std::string_view name = "PageviewsResponse";
+  static constexpr auto members = std::make_tuple(
+      required_member("pageviews", &PageviewsResponse::pageviews),
+      required_member("sessions", &PageviewsResponse::sessions));
+};
+
+// Pretty JSON in declaration order ("comparison" as null when absent); no final line
+// break. They cannot fail.
+std::string website_stats_json(const WebsiteStats& stats);
+std::string active_visitors_json(const ActiveVisitors& active);
+std::string metrics_json(const std::vector<Metric>& metrics);
+std::string pageviews_response_json(const PageviewsResponse& response);
+
+// Untyped values (members sorted by name) for the combined dashboard output. "comparison"
+// is always present, null when absent. They cannot fail.
+nlohmann::json website_stats_to_value(const WebsiteStats& stats);
+nlohmann::json active_visitors_to_value(const ActiveVisitors& active);
+// An array of {"x": text, "y": count}, in list order.
+nlohmann::json metrics_to_value(const std::vector<Metric>& metrics);
+
+}  // namespace vaxtel::api
