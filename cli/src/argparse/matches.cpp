@@ -43,7 +43,7 @@ Matches& Matches::operator=(Matches&&) noexcept = default;
 
 const Matches::Slot* Matches::find(std::string_view id) const {
   for (const Slot& slot : m_slots) {
-    if (slot.arg->id() == id) return &slot;
+    if (slot.id == id) return &slot;
   }
   return nullptr;
 }
@@ -51,9 +51,9 @@ const Matches::Slot* Matches::find(std::string_view id) const {
 Matches::Slot& Matches::slot_for(std::string_view id, ValueKind wanted) {
   const Slot* found = find(id);
   if (found == nullptr) abort_unknown(id);
-  if (found->arg->kind() != wanted) {
+  if (found->kind != wanted) {
     abort_mismatch(id, std::string("Could not downcast to ") + kind_type_name(wanted) +
-                           ", need to downcast to " + kind_type_name(found->arg->kind()));
+                           ", need to downcast to " + kind_type_name(found->kind));
   }
   return const_cast<Slot&>(*found);
 }

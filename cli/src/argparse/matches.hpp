@@ -52,7 +52,11 @@ class Matches {
  private:
   friend struct detail::MatchesAccess;
 
+  // Matches own their ids and kinds, so they outlive the definition they came from;
+  // `arg` is used only while the parse runs.
   struct Slot {
+    std::string id;
+    ValueKind kind = ValueKind::text;
     const Arg* arg = nullptr;
     std::variant<std::monostate, std::string, std::int64_t, bool> value;
     ValueSource source = ValueSource::absent;

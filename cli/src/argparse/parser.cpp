@@ -285,13 +285,16 @@ std::optional<ParseOutcome> Parser::parse_level(const std::vector<const Command*
   Level level{make_level(path), out};
   const Command& cmd = level.view.command();
   auto& slots = MatchesAccess::slots(out);
-  for (const Arg* arg : level.view.options) {
+  auto add_slot = [&slots](const Arg* arg) {
     Slot slot;
+    slot.id = arg->id();
+    slot.kind = arg->kind();
     slot.arg = arg;
     if (arg->kind() == ValueKind::flag) slot.value = false;
     slots.push_back(std::move(slot));
-  }
-  for (const Arg* arg : level.view.positionals) slots.push_back(Slot{arg, {}, ValueSource::absent, 0});
+  };
+  for (const Arg* arg : level.view.options) add_slot(arg);
+  for (const Arg* arg : level.view.positionals) add_slot(arg);
 
   std::size_t next_positional = 0;
   bool options_ended = false;
