@@ -881,32 +881,38 @@ TEST(DefinitionReaders, ReadersReportDisagreeingDefinitions) {
     Reader read;
     argparse::ReadError want;
   };
-  const argparse::ReadError missing_sub = argparse::missing_subcommand_error();
-  auto no_sub = [](std::string name, Command (*build)(Command)) { return build(Command(std::move(name))); };
   auto with = [](std::string name, Command sub) { return Command(std::move(name)).subcommand(std::move(sub)); };
+  struct Group {
+    std::string name;
+    Command (*build)(Command);
+    Reader read;
+  };
+  const std::vector<Group> groups = {
+      {"auth", build_auth_commands, reader(parse_auth_command)},
+      {"config", build_config_commands, reader(parse_config_command)},
+      {"me", build_me_commands, reader(parse_me_command)},
+      {"websites", build_websites_commands, reader(parse_websites_command)},
+      {"stats", build_stats_commands, reader(parse_stats_command)},
+      {"events", build_events_commands, reader(parse_events_command)},
+      {"events data", build_event_data_commands, reader(parse_event_data_command)},
+      {"replays", build_replays_commands, reader(parse_replays_command)},
+      {"admin", build_admin_commands, reader(parse_admin_command)},
+      {"share", build_share_commands, reader(parse_share_command)},
+      {"sessions", build_sessions_commands, reader(parse_sessions_command)},
+      {"users", build_users_commands, reader(parse_users_command)},
+      {"teams", build_teams_commands, reader(parse_teams_command)},
+      {"reports", build_reports_commands, reader(parse_reports_command)},
+      {"segments", build_segments_commands, reader(parse_segments_command)},
+      {"boards", build_boards_commands, reader(parse_boards_command)},
+      {"links", build_links_commands, reader(parse_links_command)},
+      {"pixels", build_pixels_commands, reader(parse_pixels_command)},
+  };
   std::vector<Case> cases;
-  cases.push_back({"auth without subcommand", no_sub("g", build_auth_commands), {"g"}, reader(parse_auth_command), missing_sub});
-  cases.push_back({"config without subcommand", no_sub("g", build_config_commands), {"g"}, reader(parse_config_command), missing_sub});
-  cases.push_back({"me without subcommand", no_sub("g", build_me_commands), {"g"}, reader(parse_me_command), missing_sub});
-  cases.push_back({"websites without subcommand", no_sub("g", build_websites_commands), {"g"}, reader(parse_websites_command), missing_sub});
-  cases.push_back({"stats without subcommand", no_sub("g", build_stats_commands), {"g"}, reader(parse_stats_command), missing_sub});
-  cases.push_back({"events without subcommand", no_sub("g", build_events_commands), {"g"}, reader(parse_events_command), missing_sub});
-  cases.push_back({"event data without subcommand", no_sub("g", build_event_data_commands), {"g"}, reader(parse_event_data_command), missing_sub});
-  cases.push_back({"replays without subcommand", no_sub("g", build_replays_commands), {"g"}, reader(parse_replays_command), missing_sub});
-  cases.push_back({"admin without subcommand", no_sub("g", build_admin_commands), {"g"}, reader(parse_admin_command), missing_sub});
-  cases.push_back({"share without subcommand", no_sub("g", build_share_commands), {"g"}, reader(parse_share_command), missing_sub});
-  cases.push_back({"sessions without subcommand", no_sub("g", build_sessions_commands), {"g"}, reader(parse_sessions_command), missing_sub});
-  for (auto [name, read] : std::vector<std::pair<std::string, Reader>>{
-           {"auth", reader(parse_auth_command)}, {"config", reader(parse_config_command)},
-           {"me", reader(parse_me_command)}, {"websites", reader(parse_websites_command)},
-           {"stats", reader(parse_stats_command)}, {"events", reader(parse_events_command)},
-           {"events data", reader(parse_event_data_command)}, {"replays", reader(parse_replays_command)},
-           {"admin", reader(parse_admin_command)}, {"share", reader(parse_share_command)},
-           {"users", reader(parse_users_command)}, {"teams", reader(parse_teams_command)},
-           {"reports", reader(parse_reports_command)}, {"segments", reader(parse_segments_command)},
-           {"boards", reader(parse_boards_command)}, {"links", reader(parse_links_command)},
-           {"pixels", reader(parse_pixels_command)}, {"sessions", reader(parse_sessions_command)}}) {
-    cases.push_back({name + " with an unknown subcommand", with("g", Command("bogus")), {"g", "bogus"}, read,
+  for (const Group& g : groups) {
+    // The real group without its required-subcommand setting, given bare.
+    cases.push_back({g.name + " without subcommand", g.build(Command("g")), {"g"}, g.read,
+                     argparse::missing_subcommand_error()});
+    cases.push_back({g.name + " with an unknown subcommand", with("g", Command("bogus")), {"g", "bogus"}, g.read,
                      argparse::invalid_subcommand_error("bogus")});
   }
   cases.push_back({"config set without value", with("g", Command("set").arg(Arg::positional("key"))

@@ -447,7 +447,8 @@ void merge_globals(Matches& root) {
         const auto& [value, source] = resolved.at(slot.arg);
         slot.value = value;
         slot.source = source;
-      } else if (slot.arg->falls_back_to_global_value() && source_rank(slot.source) < source_rank(ValueSource::environment)) {
+      } else if (slot.arg->falls_back_to_global_value() &&
+                 source_rank(slot.source) < source_rank(ValueSource::environment)) {
         for (const auto& [arg, value_source] : resolved) {
           if (arg->id() == slot.arg->id() && arg->kind() == slot.arg->kind() &&
               value_source.second != ValueSource::absent) {

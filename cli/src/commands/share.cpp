@@ -10,7 +10,11 @@ using argparse::Command;
 using argparse::ReadError;
 
 Command build_share_commands(Command share) {
-  share.subcommand(Command("list").about("List share links for the default website").arg(page_arg()).arg(page_size_arg()))
+  share
+      .subcommand(Command("list")
+                      .about("List share links for the default website")
+                      .arg(page_arg())
+                      .arg(page_size_arg()))
       .subcommand(Command("create")
                       .about("Create a public share link for the default website")
                       .after_help("Examples:\n  vaxtel share create -w <website-id> --name \"Acme client\"\n")

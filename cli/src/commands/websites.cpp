@@ -100,7 +100,9 @@ Result<WebsitesCommand, ReadError> parse_websites_command(argparse::Matches& mat
   if (name == "transfer") {
     return WebsitesCommand{WebsitesTransfer{std::move(*id), m.take_text("user_id"), m.take_text("team_id")}};
   }
-  if (name == "export") return WebsitesCommand{WebsitesExport{std::move(*id), m.take_text("start"), m.take_text("end")}};
+  if (name == "export") {
+    return WebsitesCommand{WebsitesExport{std::move(*id), m.take_text("start"), m.take_text("end")}};
+  }
   return WebsitesCommand{WebsitesReports{std::move(*id), m.take_i64("page"), m.take_i64("page_size")}};
 }
 
