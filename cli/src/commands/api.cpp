@@ -1,0 +1,25 @@
+// api: raw requests.
+#include "commands/api.hpp"
+
+namespace vaxtel::cli {
+
+using argparse::Arg;
+using argparse::Command;
+using argparse::ReadError;
+
+Command build_api_command(Command api) {
+  api.arg(Arg::option("method").short_name('X').default_value("GET").help("HTTP method (GET, POST, PUT, DELETE)"))
+      .arg(Arg::positional("path").required().help("API path (e.g. /api/websites)"))
+      .arg(Arg::option("body").help("Request body (JSON string or @file.json)"));
+  return api;
+}
+
+Result<cmd::Api, ReadError> parse_api_command(argparse::Matches& matches) {
+  auto method = argparse::require_text(matches, "method");
+  if (!method) return method.error();
+  auto path = argparse::require_text(matches, "path");
+  if (!path) return path.error();
+  return cmd::Api{std::move(*method), std::move(*path), matches.take_text("body")};
+}
+
+}  // namespace vaxtel::cli

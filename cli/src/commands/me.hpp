@@ -1,0 +1,51 @@
+#pragma once
+// me: profile, password, websites and teams (a bare `me` means the profile). Argument
+// records, definitions and reading.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "argparse/definition.hpp"
+#include "argparse/matches.hpp"
+#include "argparse/reading.hpp"
+#include "result.hpp"
+
+namespace vaxtel::cli {
+
+struct MeProfile {
+  bool operator==(const MeProfile&) const = default;
+};
+struct MePassword {
+  std::optional<std::string> current;
+  std::optional<std::string> new_;  // the `new` argument; `new` is a keyword here
+  bool operator==(const MePassword&) const = default;
+};
+// `page` and `page_size` are always present after a parse (defaults 1 and 25).
+struct MeWebsites {
+  std::optional<std::int64_t> page;
+  std::optional<std::int64_t> page_size;
+  std::optional<std::string> query;
+  bool operator==(const MeWebsites&) const = default;
+};
+struct MeTeams {
+  std::optional<std::int64_t> page;
+  std::optional<std::int64_t> page_size;
+  std::optional<std::string> query;
+  bool operator==(const MeTeams&) const = default;
+};
+using MeCommand = std::variant<MeProfile, MePassword, MeWebsites, MeTeams>;
+
+// Adds profile, password, websites and teams to `me`; cannot fail.
+argparse::Command build_me_commands(argparse::Command me);
+
+// True exactly for "profile", "password", "websites" and "teams" (case-sensitive).
+bool is_me_command_name(std::string_view name);
+
+// Reads the matches of `me`, which should hold a subcommand; fails with a
+// missing-subcommand or invalid-subcommand error otherwise.
+Result<MeCommand, argparse::ReadError> parse_me_command(argparse::Matches& matches);
+
+}  // namespace vaxtel::cli

@@ -1,0 +1,986 @@
+// The vaxtel command tree: invariants of the whole definition, the top-level table, the
+// rules for global options, and every reader's record for the command lines it accepts.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "argparse/definition.hpp"
+#include "argparse/help.hpp"
+#include "argparse/parser.hpp"
+#include "argparse/values.hpp"
+#include "definition.hpp"
+
+// Expected records name only the fields that matter; the others keep their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace vaxtel::cli {
+namespace {
+
+using argparse::Arg;
+using argparse::Command;
+using argparse::OutcomeKind;
+using argparse::ValueKind;
+using Env = std::map<std::string, std::string>;
+
+argparse::EnvLookup lookup_in(const Env& env) {
+  return [env](const std::string& name) -> std::optional<std::string> {
+    auto it = env.find(name);
+    if (it == env.end()) return std::nullopt;
+    return it->second;
+  };
+}
+
+// A whole command line through the parser and `parse_cli`, as the program runs it.
+struct Line {
+  std::optional<Cli> cli;
+  std::string text;  // the message when the line was not accepted
+  int exit_code = 0;
+};
+
+Line parse_line(std::vector<std::string> words, const Env& env = {}) {
+  const Command root = build_cli_command();
+  words.insert(words.begin(), "vaxtel");
+  argparse::ParseOutcome outcome = argparse::parse(root, words, lookup_in(env));
+  if (outcome.kind != OutcomeKind::parsed) return {std::nullopt, outcome.text, outcome.exit_code()};
+  auto cli = parse_cli(outcome.matches);
+  if (!cli) return {std::nullopt, argparse::format_read_error(build_cli_command(), cli.error(), "vaxtel"), 2};
+  return {std::move(*cli), "", 0};
+}
+
+// ---------------------------------------------------------------------------------------
+// Invariants over the whole tree.
+
+// Every fault of `root`'s tree that would make parsing, help or reading ambiguous.
+std::vector<std::string> definition_problems(const Command& root) {
+  std::vector<std::string> problems;
+  std::vector<const Command*> path{&root};
+  auto where = [&path]() {
+    std::string out;
+    for (const Command* c : path) out += (out.empty() ? "" : " ") + c->name();
+    return out;
+  };
+  std::function<void()> visit = [&]() {
+    const Command& cmd = *path.back();
+    if (cmd.about().empty()) problems.push_back(where() + ": no about text");
+    if (!cmd.after_help().empty() && cmd.after_help().back() != '\n')
+      problems.push_back(where() + ": after-help without a final line break");
+
+    std::set<std::string> names;
+    for (const Command& sub : cmd.subcommands()) {
+      if (sub.name().empty() || sub.name() == argparse::k_help_command_name)
+        problems.push_back(where() + ": subcommand named '" + sub.name() + "'");
+      if (!names.insert(sub.name()).second) problems.push_back(where() + ": subcommand '" + sub.name() + "' twice");
+    }
+
+    const argparse::LevelView level = argparse::make_level(path);
+    std::set<std::string> ids, longs;
+    std::set<char> shorts{argparse::help_arg().short_name()};
+    longs.insert(argparse::help_arg().long_name());
+    if (cmd.version()) {
+      shorts.insert(argparse::version_arg().short_name());
+      longs.insert(argparse::version_arg().long_name());
+    }
+    auto check_arg = [&](const Arg& arg) {
+      const std::string at = where() + ": " + arg.id();
+      if (!ids.insert(arg.id()).second) problems.push_back(at + ": id used twice");
+      if (arg.is_positional()) {
+        if (arg.value_name().empty()) problems.push_back(at + ": positional without value name");
+        if (arg.kind() == ValueKind::flag) problems.push_back(at + ": positional flag");
+        if (arg.is_global()) problems.push_back(at + ": global positional");
+      } else {
+        if (arg.long_name().empty() && arg.short_name() == '\0') problems.push_back(at + ": option without a name");
+        if (!arg.long_name().empty() && !longs.insert(arg.long_name()).second)
+          problems.push_back(at + ": long name --" + arg.long_name() + " twice");
+        if (arg.short_name() != '\0' && !shorts.insert(arg.short_name()).second)
+          problems.push_back(at + ": short name -" + std::string(1, arg.short_name()) + " twice");
+        if (arg.takes_value() && arg.value_name().empty()) problems.push_back(at + ": value option without value name");
+        if (!arg.takes_value() && !arg.value_name().empty()) problems.push_back(at + ": flag with a value name");
+      }
+      if (arg.default_value()) {
+        if (arg.kind() == ValueKind::flag) problems.push_back(at + ": flag with a default");
+        if (arg.is_required()) problems.push_back(at + ": required with a default");
+        if (arg.kind() == ValueKind::i64 && !argparse::parse_i64(*arg.default_value()))
+          problems.push_back(at + ": default is no integer");
+      }
+      if (arg.is_global() && arg.is_required()) problems.push_back(at + ": required global");
+      if (arg.falls_back_to_global_value()) {
+        bool found = false;
+        for (std::size_t d = 0; d + 1 < path.size(); ++d) {
+          for (const Arg& a : path[d]->args()) {
+            found = found || (a.is_global() && a.id() == arg.id() && a.kind() == arg.kind());
+          }
+        }
+        if (!found) problems.push_back(at + ": falls back to no global option");
+      }
+    };
+    for (const Arg* arg : level.options) check_arg(*arg);
+    for (const Arg* arg : level.positionals) check_arg(*arg);
+
+    for (const Command& sub : cmd.subcommands()) {
+      path.push_back(&sub);
+      visit();
+      path.pop_back();
+    }
+  };
+  visit();
+  return problems;
+}
+
+TEST(DefinitionInvariants, TheWholeTreeIsConsistent) {
+  EXPECT_EQ(definition_problems(build_cli_command()), std::vector<std::string>{});
+}
+
+TEST(DefinitionInvariants, TheCheckFindsEachKindOfFault) {
+  Command root("tool");
+  root.about("Tool")
+      .arg(Arg::option("host").short_name('H').global())
+      .subcommand(Command("a")
+                      .about("A")
+                      .arg(Arg::option("x").long_name("same"))
+                      .arg(Arg::option("y").long_name("same").short_name('h'))
+                      .arg(Arg::option("x").value_name(""))
+                      .arg(Arg::option("n", ValueKind::i64).default_value("ten"))
+                      .arg(Arg::option("secret").falls_back_to_global())
+                      .arg(Arg::option("host").short_name('H')))
+      .subcommand(Command("a"))
+      .subcommand(Command("help").about("Mine"));
+  const std::vector<std::string> want = {
+      "tool a: y: long name --same twice",
+      "tool a: y: short name -h twice",
+      "tool a: x: id used twice",
+      "tool a: x: value option without value name",
+      "tool a: n: default is no integer",
+      "tool a: secret: falls back to no global option",
+      "tool: subcommand 'a' twice",
+      "tool: subcommand named 'help'",
+  };
+  const std::vector<std::string> got = definition_problems(root);
+  for (const std::string& problem : want) {
+    EXPECT_NE(std::find(got.begin(), got.end(), problem), got.end()) << problem;
+  }
+  EXPECT_NE(std::find(got.begin(), got.end(), "tool a: no about text"), got.end());
+  // A shadowing option is no duplicate: `host` of `a` hides the global `host` there.
+  for (const std::string& problem : got) EXPECT_EQ(problem.find("host"), std::string::npos) << problem;
+}
+
+// ---------------------------------------------------------------------------------------
+// The top-level table and the fixed texts.
+
+TEST(DefinitionTree, TopLevelCommandsInOrderWithTheirSettings) {
+  struct Row {
+    std::string name;
+    std::string about;
+    bool group;
+  };
+  const std::vector<Row> rows = {
+      {"dashboard", "Quick dashboard overview for the default website", false},
+      {"today", "Today's stats snapshot for the default website", false},
+      {"health", "Check if the Vaxtel instance is reachable", false},
+      {"auth", "Authentication: login, logout, verify", true},
+      {"config", "Manage CLI configuration", true},
+      {"me", "Current user profile and account", false},
+      {"websites", "Website management", true},
+      {"stats", "Website analytics and statistics", true},
+      {"events", "Event tracking data", true},
+      {"sessions", "Session analytics", true},
+      {"replays", "Session replays (list recordings + playback links)", true},
+      {"users", "User management (admin)", true},
+      {"teams", "Team management", true},
+      {"reports", "Report management and generation", true},
+      {"segments", "Segment management", true},
+      {"boards", "Custom dashboards (boards) \xE2\x80\x94 list, build, and discover widgets", true},
+      {"links", "Short link management", true},
+      {"pixels", "Tracking pixel management", true},
+      {"track", "Send a tracking event", false},
+      {"batch", "Send batch tracking events from a file", false},
+      {"admin", "Admin operations", true},
+      {"share", "Shared link access", true},
+      {"api", "Raw API requests", false},
+  };
+  const Command root = build_cli_command();
+  EXPECT_EQ(root.name(), "vaxtel");
+  EXPECT_EQ(root.about(), "CLI for self-hosted Vaxtel analytics instances");
+  EXPECT_EQ(root.version(), "0.1.0");
+  EXPECT_TRUE(root.requires_subcommand());
+  EXPECT_TRUE(root.shows_help_when_bare());
+  ASSERT_EQ(root.subcommands().size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Command& cmd = root.subcommands()[i];
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_EQ(cmd.name(), rows[i].name);
+    EXPECT_EQ(cmd.about(), rows[i].about);
+    EXPECT_EQ(cmd.requires_subcommand(), rows[i].group);
+    EXPECT_EQ(cmd.shows_help_when_bare(), rows[i].group);
+    EXPECT_FALSE(cmd.version());
+  }
+  EXPECT_FALSE(root.find_subcommand("me")->subcommands().empty()) << "me has optional subcommands";
+}
+
+TEST(DefinitionTree, GlobalOptions) {
+  struct Row {
+    std::string id;
+    char short_name;
+    std::string long_name;
+    std::string value_name;
+    std::string help;
+    std::optional<std::string> env;
+    bool hidden;
+  };
+  const std::vector<Row> rows = {
+      {"url", '\0', "url", "URL", "Vaxtel instance URL", "VAXTEL_URL", false},
+      {"token", '\0', "token", "TOKEN", "Authentication token", "VAXTEL_TOKEN", true},
+      {"api_key", '\0', "api-key", "API_KEY", "API key for authentication", "VAXTEL_API_KEY", true},
+      {"website", 'w', "website", "WEBSITE", "Default website ID", "VAXTEL_WEBSITE", false},
+      {"json", '\0', "json", "", "Output as JSON", std::nullopt, false},
+      {"verbose", '\0', "verbose", "", "Enable verbose/debug output", std::nullopt, false},
+      {"no_color", '\0', "no-color", "", "Disable colored output", std::nullopt, false},
+  };
+  const Command root = build_cli_command();
+  ASSERT_EQ(root.args().size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Arg& arg = root.args()[i];
+    SCOPED_TRACE(rows[i].id);
+    EXPECT_EQ(arg.id(), rows[i].id);
+    EXPECT_EQ(arg.short_name(), rows[i].short_name);
+    EXPECT_EQ(arg.long_name(), rows[i].long_name);
+    EXPECT_EQ(arg.value_name(), rows[i].value_name);
+    EXPECT_EQ(arg.help(), rows[i].help);
+    EXPECT_EQ(arg.env(), rows[i].env);
+    EXPECT_EQ(arg.is_hidden(), rows[i].hidden);
+    EXPECT_TRUE(arg.is_global());
+    EXPECT_FALSE(arg.is_required());
+    EXPECT_FALSE(arg.default_value());
+  }
+}
+
+const Command& command_at(const Command& root, const std::vector<std::string>& names) {
+  const Command* cmd = &root;
+  for (const std::string& name : names) {
+    cmd = cmd->find_subcommand(name);
+    if (cmd == nullptr) throw std::runtime_error("no command " + name);
+  }
+  return *cmd;
+}
+
+TEST(DefinitionTree, AfterHelpTexts) {
+  struct Row {
+    std::vector<std::string> path;
+    std::string text;
+  };
+  const std::vector<Row> rows = {
+      {{},
+       "Getting started:\n  vaxtel auth login --url https://analytics.example.com\n  vaxtel websites list\n"
+       "  vaxtel stats summary -w <website-id>\n  vaxtel track \"page_view\" -w <website-id> --url /hello\n"
+       "  vaxtel today\n"},
+      {{"websites"},
+       "Examples:\n  vaxtel websites list\n  vaxtel websites get <id>\n"
+       "  vaxtel websites create --name \"My Site\" --domain example.com\n"},
+      {{"stats"},
+       "Examples:\n  vaxtel stats summary\n  vaxtel stats active\n  vaxtel stats metrics --type path\n"
+       "  vaxtel stats breakdown --type browser\n"},
+      {{"stats", "summary"},
+       "Examples:\n  vaxtel stats summary\n  vaxtel stats summary --period 7d\n"
+       "  vaxtel stats summary -s 2024-01-01 -e 2024-01-31\n"},
+      {{"boards"},
+       "Examples:\n  vaxtel boards list\n  vaxtel boards components" + std::string(17, ' ') +
+           "# discover the available widgets\n"
+           "  vaxtel boards scaffold -w <id> --with WebsiteMetricsBar,WebsiteChart,MetricsTable > b.json\n"
+           "  vaxtel boards create --body @b.json\n"},
+      {{"track"},
+       "Examples:\n  vaxtel track \"button_click\" -w <website-id> --data '{\"key\":\"val\"}'\n"
+       "  vaxtel track \"page_view\" --url /pricing\n"},
+      {{"batch"}, "Examples:\n  vaxtel batch --file events.json\n"},
+      {{"auth", "login"},
+       "Examples:\n  vaxtel auth login --url https://analytics.example.com\n"
+       "  vaxtel auth login --url https://analytics.example.com --username admin --password plumbo\n"
+       "  vaxtel auth login --api-key <key>\n  TOKEN=$(vaxtel auth login -u admin -p plumbo --token-only)\n"},
+      {{"replays", "list"},
+       "Each replay prints a playback URL \xE2\x80\x94 open it in a browser (logged in to\n"
+       "Vaxtel) to watch the session. Use --json to get the playbackUrl field.\n\nExamples:\n"
+       "  vaxtel replays list -w <website-id> -s 7d\n  vaxtel replays list --json | jq '.[].playbackUrl'\n"},
+      {{"share", "create"}, "Examples:\n  vaxtel share create -w <website-id> --name \"Acme client\"\n"},
+      {{"events"}, ""},
+      {{"api"}, ""},
+  };
+  const Command root = build_cli_command();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path.empty() ? "root" : row.path.back());
+    EXPECT_EQ(command_at(root, row.path).after_help(), row.text);
+  }
+}
+
+// Each subcommand with the forms of its arguments, in declaration order, as the help
+// shows them ("<ID>" for a positional, "*" for required, "=default").
+std::string argument_summary(const Command& cmd) {
+  std::string out;
+  for (const Arg& arg : cmd.args()) {
+    if (!out.empty()) out += ' ';
+    if (arg.is_positional()) {
+      out += "<" + arg.value_name() + ">";
+    } else {
+      if (arg.short_name() != '\0') out += std::string("-") + arg.short_name() + "/";
+      out += "--" + arg.long_name();
+      if (arg.takes_value()) out += (arg.kind() == ValueKind::i64 ? "#" : ":") + arg.value_name();
+    }
+    if (arg.is_required()) out += "*";
+    if (arg.default_value()) out += "=" + *arg.default_value();
+  }
+  return out;
+}
+
+TEST(DefinitionTree, SubcommandArguments) {
+  struct Row {
+    std::vector<std::string> path;
+    std::string about;
+    std::string args;
+  };
+  const std::vector<Row> rows = {
+      {{"auth", "login"}, "Log in to an Vaxtel instance",
+       "--url:URL -u/--username:USERNAME -p/--password:PASSWORD --api-key:API_KEY --token-only"},
+      {{"auth", "logout"}, "Log out and clear stored credentials", ""},
+      {{"auth", "status"}, "Show current authentication status", ""},
+      {{"auth", "verify"}, "Verify the stored token is still valid", ""},
+      {{"config", "show"}, "Display current configuration", ""},
+      {{"config", "set"}, "Set a configuration value", "<KEY>* <VALUE>*"},
+      {{"config", "get"}, "Get a configuration value", "<KEY>*"},
+      {{"config", "path"}, "Show the config file path", ""},
+      {{"me", "profile"}, "Show current user profile (default)", ""},
+      {{"me", "password"}, "Change password", "--current:CURRENT --new:NEW"},
+      {{"me", "websites"}, "List websites accessible to the current user",
+       "--page#PAGE=1 --page-size#PAGE_SIZE=25 -q/--query:QUERY"},
+      {{"me", "teams"}, "List teams the current user belongs to",
+       "--page#PAGE=1 --page-size#PAGE_SIZE=25 -q/--query:QUERY"},
+      {{"websites", "list"}, "List all websites",
+       "--page#PAGE=1 --page-size#PAGE_SIZE=25 -q/--query:QUERY --order-by:ORDER_BY"},
+      {{"websites", "get"}, "Get website details", "<ID>*"},
+      {{"websites", "create"}, "Create a new website",
+       "--name:NAME* --domain:DOMAIN* --share-id:SHARE_ID --team-id:TEAM_ID"},
+      {{"websites", "update"}, "Update a website", "<ID>* --name:NAME --domain:DOMAIN --share-id:SHARE_ID"},
+      {{"websites", "delete"}, "Delete a website", "<ID>*"},
+      {{"websites", "reset"}, "Reset website data", "<ID>* --yes"},
+      {{"websites", "transfer"}, "Transfer website ownership", "<ID>* --user-id:USER_ID --team-id:TEAM_ID"},
+      {{"websites", "export"}, "Export website data", "<ID>* -s/--start:START -e/--end:END"},
+      {{"websites", "reports"}, "List reports for a website", "<ID>* --page#PAGE=1 --page-size#PAGE_SIZE=25"},
+      {{"stats", "summary"}, "Aggregated website statistics",
+       "-s/--start:START -e/--end:END --period:PERIOD --compare --url:URL --referrer:REFERRER --os:OS "
+       "--browser:BROWSER --country:COUNTRY --region:REGION --city:CITY --title:TITLE"},
+      {{"stats", "active"}, "Currently active visitors", ""},
+      {{"stats", "pageviews"}, "Pageview statistics over time",
+       "-s/--start:START -e/--end:END --period:PERIOD --unit:UNIT=day --tz:TZ --url:URL --referrer:REFERRER"},
+      {{"stats", "metrics"}, "Metric totals (by URL, referrer, browser, OS, etc.)",
+       "-t/--type:METRIC_TYPE* -s/--start:START -e/--end:END --period:PERIOD --url:URL --referrer:REFERRER "
+       "--country:COUNTRY --limit#LIMIT"},
+      {{"stats", "breakdown"}, "Breakdown by dimension",
+       "-t/--type:BREAKDOWN_TYPE* -s/--start:START -e/--end:END --period:PERIOD --limit#LIMIT"},
+      {{"stats", "values"}, "Get values for a specific metric type", "-t/--type:METRIC_TYPE* -s/--start:START -e/--end:END"},
+      {{"stats", "range"}, "Date range of available data for this website", ""},
+      {{"stats", "realtime"}, "Realtime visitor data", ""},
+      {{"events", "list"}, "List events",
+       "-s/--start:START -e/--end:END --period:PERIOD --query:QUERY --page#PAGE=1 --page-size#PAGE_SIZE=25"},
+      {{"events", "series"}, "Event time series",
+       "-s/--start:START -e/--end:END --period:PERIOD --unit:UNIT=day --tz:TZ"},
+      {{"events", "data"}, "Event data operations", ""},
+      {{"events", "data", "list"}, "List event data",
+       "-s/--start:START -e/--end:END --event:EVENT --page#PAGE=1 --page-size#PAGE_SIZE=25"},
+      {{"events", "data", "fields"}, "List event data fields", "-s/--start:START -e/--end:END"},
+      {{"events", "data", "properties"}, "List event data properties", "-s/--start:START -e/--end:END"},
+      {{"events", "data", "values"}, "List event data values for a property",
+       "--event:EVENT* --property-name:PROPERTY_NAME* -s/--start:START -e/--end:END"},
+      {{"events", "data", "stats"}, "Event data stats", "-s/--start:START -e/--end:END"},
+      {{"events", "data", "get"}, "Get a specific event data record", "<EVENT_ID>*"},
+      {{"replays", "list"}, "List recorded session replays for the default website",
+       "-s/--start:START -e/--end:END --period:PERIOD --page#PAGE=1 --page-size#PAGE_SIZE=25"},
+      {{"track"}, "Send a tracking event",
+       "<EVENT_NAME>* -w/--website:WEBSITE --url:URL --data:DATA --hostname:HOSTNAME"},
+      {{"batch"}, "Send batch tracking events from a file", "--file:FILE*"},
+      {{"admin", "users"}, "Admin user management", "--page#PAGE=1 --page-size#PAGE_SIZE=25"},
+      {{"admin", "teams"}, "Admin team management", "--page#PAGE=1 --page-size#PAGE_SIZE=25"},
+      {{"admin", "websites"}, "Admin website management", "--page#PAGE=1 --page-size#PAGE_SIZE=25"},
+      {{"admin", "config"}, "Admin configuration", ""},
+      {{"share", "list"}, "List share links for the default website", "--page#PAGE=1 --page-size#PAGE_SIZE=25"},
+      {{"share", "create"}, "Create a public share link for the default website", "--name:NAME*"},
+      {{"share", "get"}, "Get public shared data by slug", "<SHARE_ID>*"},
+      {{"share", "delete"}, "Delete (revoke) a share link by its ID", "<ID>* --yes"},
+      {{"api"}, "Raw API requests", "-X/--method:METHOD=GET <PATH>* --body:BODY"},
+  };
+  const Command root = build_cli_command();
+  std::map<std::string, std::vector<std::string>> listed;
+  for (const Row& row : rows) {
+    std::string name;
+    for (const std::string& part : row.path) name += part + " ";
+    SCOPED_TRACE(name);
+    const Command& cmd = command_at(root, row.path);
+    EXPECT_EQ(cmd.about(), row.about);
+    EXPECT_EQ(argument_summary(cmd), row.args);
+    if (row.path.size() > 1) {
+      listed[row.path[row.path.size() - 2]].push_back(row.path.back());
+    }
+  }
+  // The rows name every subcommand of these groups, in their order.
+  for (const auto& [group, want] : std::map<std::string, std::vector<std::string>>{
+           {"auth", listed["auth"]}, {"config", listed["config"]}, {"me", listed["me"]},
+           {"websites", listed["websites"]}, {"stats", listed["stats"]}, {"events", listed["events"]},
+           {"replays", listed["replays"]}, {"admin", listed["admin"]}, {"share", listed["share"]}}) {
+    std::vector<std::string> got;
+    for (const Command& sub : command_at(root, {group}).subcommands()) got.push_back(sub.name());
+    EXPECT_EQ(got, want) << group;
+  }
+}
+
+TEST(DefinitionTree, HelpTextsOfArguments) {
+  struct Row {
+    std::vector<std::string> path;
+    std::string id;
+    std::string help;
+  };
+  const std::string types =
+      "path, entry, exit, referrer, domain, title, query, event, tag, hostname, browser, os, device, screen, "
+      "language, country, region, city, channel (aliases: url/pages\xE2\x86\x92path, host\xE2\x86\x92hostname)";
+  const std::vector<Row> rows = {
+      {{"auth", "login"}, "url", "Vaxtel instance URL"},
+      {{"auth", "login"}, "api_key", "Use an API key instead of username/password"},
+      {{"auth", "login"}, "token_only", "Print only the minted JWT to stdout and do not write the config file"},
+      {{"config", "set"}, "key", "Configuration key (url, default_website_id)"},
+      {{"config", "set"}, "value", "Value to set"},
+      {{"config", "get"}, "key", "Configuration key"},
+      {{"me", "password"}, "current", "Current password"},
+      {{"me", "password"}, "new", "New password"},
+      {{"me", "websites"}, "page", ""},
+      {{"websites", "create"}, "share_id", "Share ID (optional)"},
+      {{"websites", "create"}, "team_id", "Team ID to assign to"},
+      {{"websites", "update"}, "share_id", "Share ID"},
+      {{"websites", "reset"}, "yes", "Skip confirmation"},
+      {{"websites", "transfer"}, "user_id", "Target user ID"},
+      {{"websites", "export"}, "start", "Start date"},
+      {{"websites", "list"}, "query", ""},
+      {{"stats", "summary"}, "start", "Start date/time or relative (e.g. 7d, today)"},
+      {{"stats", "summary"}, "url", "URL filter"},
+      {{"stats", "summary"}, "compare", "Compare with previous period"},
+      {{"stats", "pageviews"}, "url", ""},
+      {{"stats", "pageviews"}, "tz", "Timezone"},
+      {{"stats", "pageviews"}, "unit", "Time unit (hour, day, week, month, year)"},
+      {{"stats", "metrics"}, "metric_type", "Metric type: " + types},
+      {{"stats", "breakdown"}, "breakdown_type", "Breakdown type: " + types},
+      {{"stats", "values"}, "metric_type", "Metric type"},
+      {{"events", "list"}, "start", ""},
+      {{"events", "series"}, "unit", "Time unit (hour, day, week, month, year)"},
+      {{"events", "data", "values"}, "event", "Event name"},
+      {{"events", "data", "values"}, "property_name", "Property name"},
+      {{"events", "data", "get"}, "event_id", "Event data ID"},
+      {{"replays", "list"}, "end", "End date/time"},
+      {{"replays", "list"}, "period", "Period shorthand (7d, 30d, 90d, 1y)"},
+      {{"track"}, "website", "Website ID override"},
+      {{"track"}, "url", "Page URL"},
+      {{"track"}, "data", "Custom data as JSON"},
+      {{"track"}, "hostname", "Hostname override"},
+      {{"batch"}, "file", "JSON file with array of events"},
+      {{"share", "create"}, "name", "Human-readable name for the share link"},
+      {{"share", "get"}, "share_id", "Share slug (the token in /share/<slug>)"},
+      {{"share", "delete"}, "id", "Share ID (the `id` from `share list`, not the slug)"},
+      {{"api"}, "method", "HTTP method (GET, POST, PUT, DELETE)"},
+      {{"api"}, "path", "API path (e.g. /api/websites)"},
+      {{"api"}, "body", "Request body (JSON string or @file.json)"},
+  };
+  const Command root = build_cli_command();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path.back() + " " + row.id);
+    const Command& cmd = command_at(root, row.path);
+    const Arg* found = nullptr;
+    for (const Arg& arg : cmd.args()) {
+      if (arg.id() == row.id) found = &arg;
+    }
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->help(), row.help);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Global options over the levels.
+
+TEST(DefinitionGlobals, RootRecordFromLineAndEnvironment) {
+  struct Want {
+    std::optional<std::string> url, token, api_key, website;
+    bool json = false, verbose = false, no_color = false;
+  };
+  struct Case {
+    std::string name;
+    std::vector<std::string> words;
+    Env env;
+    Want want;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", {"today"}, {}, {}},
+      {"flags before", {"--json", "--verbose", "--no-color", "today"}, {}, {.json = true, .verbose = true, .no_color = true}},
+      {"flags after", {"today", "--json", "--verbose", "--no-color"}, {}, {.json = true, .verbose = true, .no_color = true}},
+      {"same flag at two levels", {"--json", "today", "--json"}, {}, {.json = true}},
+      {"variables fill", {"today"},
+       {{"VAXTEL_URL", "u"}, {"VAXTEL_TOKEN", "t"}, {"VAXTEL_API_KEY", "k"}, {"VAXTEL_WEBSITE", "w"}},
+       {.url = "u", .token = "t", .api_key = "k", .website = "w"}},
+      {"empty variables stay present", {"today"},
+       {{"VAXTEL_URL", ""}, {"VAXTEL_TOKEN", ""}, {"VAXTEL_API_KEY", ""}, {"VAXTEL_WEBSITE", ""}},
+       {.url = "", .token = "", .api_key = "", .website = ""}},
+      {"command line beats the variable", {"--url", "a", "today"}, {{"VAXTEL_URL", "u"}}, {.url = "a"}},
+      {"deeper level wins", {"--url", "a", "stats", "--url", "b", "summary"}, {}, {.url = "b"}},
+      {"hidden token accepted", {"--token", "tk", "today"}, {}, {.token = "tk"}},
+      {"hidden key after the command", {"health", "--api-key", "k2"}, {}, {.api_key = "k2"}},
+      {"short website at the end", {"stats", "summary", "-w", "site"}, {}, {.website = "site"}},
+      {"page filter leaves the server URL alone", {"stats", "summary", "--url", "/pricing"}, {{"VAXTEL_URL", "u"}},
+       {.url = "u"}},
+      {"server URL before, page filter after", {"--url", "s", "stats", "summary", "--url", "/p"}, {}, {.url = "s"}},
+      {"global URL where no filter exists", {"stats", "active", "--url", "s"}, {}, {.url = "s"}},
+      {"track website is its own", {"-w", "a", "track", "e", "-w", "b"}, {}, {.website = "a"}},
+      {"track page URL is its own", {"track", "page_view", "--url", "/hello"}, {{"VAXTEL_URL", "u"}}, {.url = "u"}},
+      {"login options leave the root alone", {"auth", "login", "--url", "l", "--api-key", "own"},
+       {{"VAXTEL_API_KEY", "k"}}, {.api_key = "k"}},
+      {"global between group and subcommand", {"auth", "--json", "status"}, {}, {.json = true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Line line = parse_line(c.words, c.env);
+    ASSERT_TRUE(line.cli) << line.text;
+    EXPECT_EQ(line.cli->url, c.want.url);
+    EXPECT_EQ(line.cli->token, c.want.token);
+    EXPECT_EQ(line.cli->api_key, c.want.api_key);
+    EXPECT_EQ(line.cli->website, c.want.website);
+    EXPECT_EQ(line.cli->json, c.want.json);
+    EXPECT_EQ(line.cli->verbose, c.want.verbose);
+    EXPECT_EQ(line.cli->no_color, c.want.no_color);
+  }
+}
+
+TEST(DefinitionGlobals, OptionsSharingOrShadowingAGlobalName) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> words;
+    Env env;
+    Commands want;
+  };
+  const std::vector<Case> cases = {
+      {"summary filter absent under VAXTEL_URL", {"stats", "summary"}, {{"VAXTEL_URL", "u"}},
+       cmd::Stats{StatsSummary{}}},
+      {"summary filter", {"--url", "s", "stats", "summary", "--url", "/p"}, {},
+       cmd::Stats{StatsSummary{.url = "/p"}}},
+      {"pageviews filter absent under a global URL", {"--url", "s", "stats", "pageviews"}, {},
+       cmd::Stats{StatsPageviews{.unit = "day"}}},
+      {"metrics filter", {"stats", "metrics", "-t", "path", "--url", "/m"}, {{"VAXTEL_URL", "u"}},
+       cmd::Stats{StatsMetrics{.metric_type = "path", .url = "/m"}}},
+      {"track website from its own option", {"-w", "a", "track", "e", "-w", "b"}, {},
+       cmd::Track{.event_name = "e", .website = "b"}},
+      {"track website not filled by the variable", {"track", "e"}, {{"VAXTEL_WEBSITE", "v"}, {"VAXTEL_URL", "u"}},
+       cmd::Track{.event_name = "e"}},
+      {"track page URL", {"track", "page_view", "--url", "/hello"}, {{"VAXTEL_URL", "u"}},
+       cmd::Track{.event_name = "page_view", .url = "/hello"}},
+      {"login takes the key variable", {"auth", "login", "-u", "admin", "-p", "pw"}, {{"VAXTEL_API_KEY", "k"}},
+       cmd::Auth{AuthLogin{.username = "admin", .password = "pw", .api_key = "k"}}},
+      {"login takes the URL variable", {"auth", "login"}, {{"VAXTEL_URL", "u"}}, cmd::Auth{AuthLogin{.url = "u"}}},
+      {"login takes the global URL given before", {"--url", "g", "auth", "login"}, {{"VAXTEL_URL", "u"}},
+       cmd::Auth{AuthLogin{.url = "g"}}},
+      {"login takes the global key given between", {"auth", "--api-key", "g", "login"}, {},
+       cmd::Auth{AuthLogin{.api_key = "g"}}},
+      {"login's own values win", {"--url", "g", "auth", "login", "--url", "own", "--api-key", "k2"},
+       {{"VAXTEL_API_KEY", "k"}}, cmd::Auth{AuthLogin{.url = "own", .api_key = "k2"}}},
+      {"login takes an empty variable", {"auth", "login"}, {{"VAXTEL_API_KEY", ""}},
+       cmd::Auth{AuthLogin{.api_key = ""}}},
+      {"login without anything", {"auth", "login"}, {}, cmd::Auth{AuthLogin{}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Line line = parse_line(c.words, c.env);
+    ASSERT_TRUE(line.cli) << line.text;
+    EXPECT_TRUE(line.cli->command == c.want);
+  }
+}
+
+TEST(DefinitionGlobals, IntegerValuesAndRepeatedOptions) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> words;
+    bool accepted;
+    std::string message;  // first line of the error text
+  };
+  const std::vector<Case> cases = {
+      {"leading zeros", {"me", "websites", "--page", "010"}, true, ""},
+      {"negative after equals", {"me", "websites", "--page=-2"}, true, ""},
+      {"largest value", {"admin", "users", "--page", "9223372036854775807"}, true, ""},
+      {"negative as a separate word", {"me", "websites", "--page", "-2"}, false,
+       "error: a value is required for '--page <PAGE>' but none was supplied"},
+      {"one above the largest value", {"admin", "users", "--page", "9223372036854775808"}, false,
+       "error: invalid value '9223372036854775808' for '--page <PAGE>': number too large to fit in target type"},
+      {"word for a number", {"share", "list", "--page", "two"}, false,
+       "error: invalid value 'two' for '--page <PAGE>': invalid digit found in string"},
+      {"limit as a separate negative word", {"stats", "metrics", "-t", "path", "--limit", "-1"}, false,
+       "error: a value is required for '--limit <LIMIT>' but none was supplied"},
+      {"global flag twice at one level", {"--json", "--json", "today"}, false,
+       "error: the argument '--json' cannot be used multiple times"},
+      {"global option twice at one level", {"stats", "summary", "-w", "a", "--website", "b"}, false,
+       "error: the argument '--website <WEBSITE>' cannot be used multiple times"},
+      {"version below the root", {"stats", "--version"}, false, "error: unexpected argument '--version' found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Line line = parse_line(c.words);
+    EXPECT_EQ(line.cli.has_value(), c.accepted) << line.text;
+    if (!c.accepted) {
+      EXPECT_EQ(line.text.substr(0, line.text.find('\n')), c.message);
+      EXPECT_EQ(line.exit_code, 2);
+    }
+  }
+  EXPECT_TRUE((parse_line({"me", "websites", "--page", "010"}).cli->command ==
+               Commands{cmd::Me{MeWebsites{.page = 10, .page_size = 25}}}));
+}
+
+// ---------------------------------------------------------------------------------------
+// Readers: the record each group yields.
+
+struct ReaderCase {
+  std::string name;
+  std::vector<std::string> words;
+  Commands want;
+};
+
+void expect_records(const std::vector<ReaderCase>& cases) {
+  for (const ReaderCase& c : cases) {
+    std::string line;
+    for (const std::string& w : c.words) line += w + " ";
+    SCOPED_TRACE(c.name + ": " + line);
+    const Line parsed = parse_line(c.words);
+    ASSERT_TRUE(parsed.cli) << parsed.text;
+    EXPECT_EQ(parsed.cli->command.index(), c.want.index());
+    EXPECT_TRUE(parsed.cli->command == c.want);
+  }
+}
+
+TEST(DefinitionReaders, TopLevelWithoutArguments) {
+  expect_records({
+      {"dashboard", {"dashboard"}, cmd::Dashboard{}},
+      {"today", {"today"}, cmd::Today{}},
+      {"health with a global flag", {"health", "--json"}, cmd::Health{}},
+  });
+}
+
+TEST(DefinitionReaders, AuthAndConfig) {
+  expect_records({
+      {"login bare", {"auth", "login"}, cmd::Auth{AuthLogin{}}},
+      {"login with password", {"auth", "login", "-u", "admin", "-p", "plumbo", "--token-only"},
+       cmd::Auth{AuthLogin{.username = "admin", .password = "plumbo", .token_only = true}}},
+      {"login long forms and empty texts", {"auth", "login", "--username=", "--password", ""},
+       cmd::Auth{AuthLogin{.username = "", .password = ""}}},
+      {"logout", {"auth", "logout"}, cmd::Auth{AuthLogout{}}},
+      {"status", {"auth", "status"}, cmd::Auth{AuthStatus{}}},
+      {"verify", {"auth", "verify"}, cmd::Auth{AuthVerify{}}},
+      {"show", {"config", "show"}, cmd::Config{ConfigShow{}}},
+      {"set any key", {"config", "set", "colour", "Blue Sky"}, cmd::Config{ConfigSet{"colour", "Blue Sky"}}},
+      {"set dash value after separator", {"config", "set", "token", "--", "-abc"}, cmd::Config{ConfigSet{"token", "-abc"}}},
+      {"set empty value", {"config", "set", "url", ""}, cmd::Config{ConfigSet{"url", ""}}},
+      {"get", {"config", "get", "url"}, cmd::Config{ConfigGet{"url"}}},
+      {"path", {"config", "path"}, cmd::Config{ConfigPath{}}},
+  });
+}
+
+TEST(DefinitionReaders, Me) {
+  expect_records({
+      {"bare me", {"me"}, cmd::Me{}},
+      {"bare me with a global", {"me", "--json"}, cmd::Me{}},
+      {"profile", {"me", "profile"}, cmd::Me{MeProfile{}}},
+      {"password neither", {"me", "password"}, cmd::Me{MePassword{}}},
+      {"password current only", {"me", "password", "--current", "old"}, cmd::Me{MePassword{.current = "old"}}},
+      {"password both", {"me", "password", "--current", "old", "--new", "n3w"},
+       cmd::Me{MePassword{.current = "old", .new_ = "n3w"}}},
+      {"websites defaults", {"me", "websites"}, cmd::Me{MeWebsites{.page = 1, .page_size = 25}}},
+      {"websites given", {"me", "websites", "--page", "3", "--page-size", "10", "-q", "blog"},
+       cmd::Me{MeWebsites{.page = 3, .page_size = 10, .query = "blog"}}},
+      {"teams long query", {"me", "teams", "--query", "Ops Team"},
+       cmd::Me{MeTeams{.page = 1, .page_size = 25, .query = "Ops Team"}}},
+  });
+}
+
+TEST(DefinitionReaders, Websites) {
+  expect_records({
+      {"list defaults", {"websites", "list"}, cmd::Websites{WebsitesList{.page = 1, .page_size = 25}}},
+      {"list given", {"websites", "list", "-q", "shop", "--order-by", "name", "--page", "3"},
+       cmd::Websites{WebsitesList{.page = 3, .page_size = 25, .query = "shop", .order_by = "name"}}},
+      {"get", {"websites", "get", "w1"}, cmd::Websites{WebsitesGet{"w1"}}},
+      {"create", {"websites", "create", "--name", "My Site", "--domain", "example.com", "--team-id", "t1"},
+       cmd::Websites{WebsitesCreate{.name = "My Site", .domain = "example.com", .team_id = "t1"}}},
+      {"update bare", {"websites", "update", "w1"}, cmd::Websites{WebsitesUpdate{.id = "w1"}}},
+      {"update all", {"websites", "update", "w1", "--name", "N", "--domain", "d", "--share-id", "s"},
+       cmd::Websites{WebsitesUpdate{"w1", "N", "d", "s"}}},
+      {"delete", {"websites", "delete", "w1"}, cmd::Websites{WebsitesDelete{"w1"}}},
+      {"reset without yes", {"websites", "reset", "w1"}, cmd::Websites{WebsitesReset{"w1", false}}},
+      {"reset with yes first", {"websites", "reset", "--yes", "w1"}, cmd::Websites{WebsitesReset{"w1", true}}},
+      {"transfer", {"websites", "transfer", "w1", "--user-id", "u"},
+       cmd::Websites{WebsitesTransfer{.id = "w1", .user_id = "u"}}},
+      {"export", {"websites", "export", "w1", "-s", "7d"}, cmd::Websites{WebsitesExport{.id = "w1", .start = "7d"}}},
+      {"reports", {"websites", "reports", "w1", "--page-size", "5"},
+       cmd::Websites{WebsitesReports{.id = "w1", .page = 1, .page_size = 5}}},
+  });
+}
+
+TEST(DefinitionReaders, Stats) {
+  expect_records({
+      {"summary bare", {"stats", "summary"}, cmd::Stats{StatsSummary{}}},
+      {"summary all", {"stats", "summary", "-s", "2024-01-01", "-e", "2024-01-31", "--period", "7d", "--compare",
+                       "--url", "/p", "--referrer", "r", "--os", "o", "--browser", "b", "--country", "c",
+                       "--region", "rg", "--city", "ct", "--title", "T"},
+       cmd::Stats{StatsSummary{"2024-01-01", "2024-01-31", "7d", true, "/p", "r", "o", "b", "c", "rg", "ct", "T"}}},
+      {"active", {"stats", "active"}, cmd::Stats{StatsActive{}}},
+      {"pageviews default unit", {"stats", "pageviews"}, cmd::Stats{StatsPageviews{.unit = "day"}}},
+      {"pageviews given", {"stats", "pageviews", "--unit", "hour", "--tz", "Europe/Oslo", "--referrer", "x"},
+       cmd::Stats{StatsPageviews{.unit = "hour", .tz = "Europe/Oslo", .referrer = "x"}}},
+      {"metrics alias kept", {"stats", "metrics", "-t", "url", "--limit", "5"},
+       cmd::Stats{StatsMetrics{.metric_type = "url", .limit = 5}}},
+      {"metrics long type and country", {"stats", "metrics", "--type", "path", "--country", "NO", "--limit=-3"},
+       cmd::Stats{StatsMetrics{.metric_type = "path", .country = "NO", .limit = -3}}},
+      {"breakdown", {"stats", "breakdown", "-t", "browser"}, cmd::Stats{StatsBreakdown{.breakdown_type = "browser"}}},
+      {"values", {"stats", "values", "-t", "browser", "-s", "7d"},
+       cmd::Stats{StatsValues{.metric_type = "browser", .start = "7d"}}},
+      {"range", {"stats", "range"}, cmd::Stats{StatsRange{}}},
+      {"realtime", {"stats", "realtime"}, cmd::Stats{StatsRealtime{}}},
+  });
+}
+
+TEST(DefinitionReaders, EventsAndReplays) {
+  expect_records({
+      {"list defaults", {"events", "list"}, cmd::Events{EventsList{.page = 1, .page_size = 25}}},
+      {"list given", {"events", "list", "-s", "7d", "-e", "today", "--query", "sign up", "--page", "2",
+                      "--page-size", "50"},
+       cmd::Events{EventsList{"7d", "today", std::nullopt, "sign up", 2, 50}}},
+      {"list zero and negative pages", {"events", "list", "--page", "0", "--page-size=-5"},
+       cmd::Events{EventsList{.page = 0, .page_size = -5}}},
+      {"series defaults", {"events", "series"}, cmd::Events{EventsSeries{.unit = "day"}}},
+      {"series unit and zone kept", {"events", "series", "--unit", "fortnight", "--tz", "America/New_York"},
+       cmd::Events{EventsSeries{.unit = "fortnight", .tz = "America/New_York"}}},
+      {"data list", {"events", "data", "list", "-s", "7d", "-e", "today", "--event", "signup", "--page", "2",
+                     "--page-size", "50"},
+       cmd::Events{EventsData{EventDataList{"7d", "today", "signup", 2, 50}}}},
+      {"data list defaults", {"events", "data", "list"},
+       cmd::Events{EventsData{EventDataList{.page = 1, .page_size = 25}}}},
+      {"data fields", {"events", "data", "fields", "-s", "1d"}, cmd::Events{EventsData{EventDataFields{.start = "1d"}}}},
+      {"data properties", {"events", "data", "properties", "-e", "now"},
+       cmd::Events{EventsData{EventDataProperties{.end = "now"}}}},
+      {"data values", {"events", "data", "values", "--event", "signup", "--property-name", "plan"},
+       cmd::Events{EventsData{EventDataValues{.event = "signup", .property_name = "plan"}}}},
+      {"data stats", {"events", "data", "stats"}, cmd::Events{EventsData{EventDataStats{}}}},
+      {"data get", {"events", "data", "get", "abc"}, cmd::Events{EventsData{EventDataGet{"abc"}}}},
+      {"replays list", {"replays", "list", "--period", "30d"},
+       cmd::Replays{ReplaysList{.period = "30d", .page = 1, .page_size = 25}}},
+      {"replays list dates", {"replays", "list", "-s", "7d", "-e", "today", "--page", "4"},
+       cmd::Replays{ReplaysList{.start = "7d", .end = "today", .page = 4, .page_size = 25}}},
+  });
+}
+
+TEST(DefinitionReaders, TrackBatchAdminShareApi) {
+  expect_records({
+      {"track page view", {"track", "page_view", "--url", "/pricing"},
+       cmd::Track{.event_name = "page_view", .url = "/pricing"}},
+      {"track with data", {"track", "button_click", "-w", "w1", "--data", "{\"key\":\"val\"}", "--hostname", "h"},
+       cmd::Track{"button_click", "w1", std::nullopt, "{\"key\":\"val\"}", "h"}},
+      {"track name with spaces and non-JSON data", {"track", "big click", "--data", "not json"},
+       cmd::Track{.event_name = "big click", .data = "not json"}},
+      {"batch", {"batch", "--file", "events.json"}, cmd::Batch{"events.json"}},
+      {"admin users", {"admin", "users"}, cmd::Admin{AdminUsers{1, 25}}},
+      {"admin teams", {"admin", "teams", "--page", "3", "--page-size", "100"}, cmd::Admin{AdminTeams{3, 100}}},
+      {"admin websites", {"admin", "websites", "--page-size", "0", "--page=-2"}, cmd::Admin{AdminWebsites{-2, 0}}},
+      {"admin config", {"admin", "config"}, cmd::Admin{AdminConfig{}}},
+      {"share list", {"share", "list"}, cmd::Share{ShareList{1, 25}}},
+      {"share list with globals", {"share", "list", "-w", "w1", "--json"}, cmd::Share{ShareList{1, 25}}},
+      {"share create", {"share", "create", "--name", "Acme client"}, cmd::Share{ShareCreate{"Acme client"}}},
+      {"share create empty name", {"share", "create", "--name", ""}, cmd::Share{ShareCreate{""}}},
+      {"share get", {"share", "get", "slug1"}, cmd::Share{ShareGet{"slug1"}}},
+      {"share delete", {"share", "delete", "id1"}, cmd::Share{ShareDelete{"id1", false}}},
+      {"share delete yes first", {"share", "delete", "--yes", "id1"}, cmd::Share{ShareDelete{"id1", true}}},
+      {"share delete dash id", {"share", "delete", "--", "-id"}, cmd::Share{ShareDelete{"-id", false}}},
+      {"api default method", {"api", "/api/websites"}, cmd::Api{"GET", "/api/websites", std::nullopt}},
+      {"api everything", {"api", "-X", "post", "/api/websites", "--body", "{\"a\":1}"},
+       cmd::Api{"post", "/api/websites", "{\"a\":1}"}},
+      {"api attached method", {"api", "-XPATCH", "/x"}, cmd::Api{"PATCH", "/x", std::nullopt}},
+      {"api method after equals", {"api", "-X=PUT", "/x"}, cmd::Api{"PUT", "/x", std::nullopt}},
+      {"api long method and file body", {"api", "--method", "DELETE", "https://h/api/x", "--body", "@-"},
+       cmd::Api{"DELETE", "https://h/api/x", "@-"}},
+      {"api dash path", {"api", "--", "-weird"}, cmd::Api{"GET", "-weird", std::nullopt}},
+      {"api globals after", {"api", "/api/websites", "--json", "--verbose"},
+       cmd::Api{"GET", "/api/websites", std::nullopt}},
+  });
+}
+
+TEST(DefinitionReaders, LinesTheParserRejects) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> words;
+    std::string first_line;
+  };
+  const std::vector<Case> cases = {
+      {"surplus word", {"today", "yesterday"}, "error: unexpected argument 'yesterday' found"},
+      {"wrong case", {"Stats"}, "error: unrecognized subcommand 'Stats'"},
+      {"wrong case below", {"stats", "Summary"}, "error: unrecognized subcommand 'Summary'"},
+      {"unknown word after me", {"me", "nope"}, "error: unrecognized subcommand 'nope'"},
+      {"status takes nothing", {"auth", "status", "x"}, "error: unexpected argument 'x' found"},
+      {"flag with value", {"auth", "login", "--token-only=x"},
+       "error: unexpected value 'x' for '--token-only' found; no more were expected"},
+      {"set without value", {"config", "set", "url"}, "error: the following required arguments were not provided:"},
+      {"dash value", {"config", "set", "token", "-abc"}, "error: unexpected argument '-a' found"},
+      {"get with extra word", {"config", "get", "url", "x"}, "error: unexpected argument 'x' found"},
+      {"events list has no short query", {"events", "list", "-q", "x"}, "error: unexpected argument '-q' found"},
+      {"series has no paging", {"events", "series", "--page", "2"}, "error: unexpected argument '--page' found"},
+      {"values without property", {"events", "data", "values", "--event", "signup"},
+       "error: the following required arguments were not provided:"},
+      {"event option only on list and values", {"events", "data", "fields", "--event", "x"},
+       "error: unexpected argument '--event' found"},
+      {"replays has no query", {"replays", "list", "--query", "x"}, "error: unexpected argument '--query' found"},
+      {"create without domain", {"websites", "create", "--name", "x"},
+       "error: the following required arguments were not provided:"},
+      {"delete has no yes", {"websites", "delete", "w1", "--yes"}, "error: unexpected argument '--yes' found"},
+      {"metrics without type", {"stats", "metrics"}, "error: the following required arguments were not provided:"},
+      {"active takes no filter", {"stats", "active", "--os", "x"}, "error: unexpected argument '--os' found"},
+      {"track without name", {"track", "--url", "/x"}, "error: the following required arguments were not provided:"},
+      {"track second word", {"track", "a", "b"}, "error: unexpected argument 'b' found"},
+      {"batch without file", {"batch"}, "error: the following required arguments were not provided:"},
+      {"batch file without value", {"batch", "--file"}, "error: a value is required for '--file <FILE>' but none was supplied"},
+      {"admin config has no page", {"admin", "config", "--page", "2"}, "error: unexpected argument '--page' found"},
+      {"share list has no name", {"share", "list", "--name", "x"}, "error: unexpected argument '--name' found"},
+      {"share get two words", {"share", "get", "a", "b"}, "error: unexpected argument 'b' found"},
+      {"share yes takes no value", {"share", "delete", "id", "--yes=true"},
+       "error: unexpected value 'true' for '--yes' found; no more were expected"},
+      {"share delete without id", {"share", "delete", "--yes"},
+       "error: the following required arguments were not provided:"},
+      {"api without path", {"api"}, "error: the following required arguments were not provided:"},
+      {"api second path", {"api", "/a", "/b"}, "error: unexpected argument '/b' found"},
+      {"api method twice", {"api", "-X", "GET", "--method", "PUT", "/a"},
+       "error: the argument '--method <METHOD>' cannot be used multiple times"},
+      {"group without subcommands yet", {"sessions", "list"}, "error: unrecognized subcommand 'list'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Line line = parse_line(c.words);
+    ASSERT_FALSE(line.cli);
+    EXPECT_EQ(line.text.substr(0, line.text.find('\n')), c.first_line) << line.text;
+    EXPECT_EQ(line.exit_code, 2);
+  }
+}
+
+// The readers' own errors, reached with definitions that disagree with them: a group
+// that does not require its subcommand, a subcommand the reader does not know, an
+// argument that is not required.
+TEST(DefinitionReaders, ReadersReportDisagreeingDefinitions) {
+  using Reader = std::function<std::optional<argparse::ReadError>(argparse::Matches&)>;
+  auto reader = [](auto read) -> Reader {
+    return [read](argparse::Matches& m) -> std::optional<argparse::ReadError> {
+      auto result = read(m);
+      if (result) return std::nullopt;
+      return result.error();
+    };
+  };
+  struct Case {
+    std::string name;
+    Command group;
+    std::vector<std::string> words;
+    Reader read;
+    argparse::ReadError want;
+  };
+  auto with = [](std::string name, Command sub) { return Command(std::move(name)).subcommand(std::move(sub)); };
+  struct Group {
+    std::string name;
+    Command (*build)(Command);
+    Reader read;
+  };
+  const std::vector<Group> groups = {
+      {"auth", build_auth_commands, reader(parse_auth_command)},
+      {"config", build_config_commands, reader(parse_config_command)},
+      {"me", build_me_commands, reader(parse_me_command)},
+      {"websites", build_websites_commands, reader(parse_websites_command)},
+      {"stats", build_stats_commands, reader(parse_stats_command)},
+      {"events", build_events_commands, reader(parse_events_command)},
+      {"events data", build_event_data_commands, reader(parse_event_data_command)},
+      {"replays", build_replays_commands, reader(parse_replays_command)},
+      {"admin", build_admin_commands, reader(parse_admin_command)},
+      {"share", build_share_commands, reader(parse_share_command)},
+      {"sessions", build_sessions_commands, reader(parse_sessions_command)},
+      {"users", build_users_commands, reader(parse_users_command)},
+      {"teams", build_teams_commands, reader(parse_teams_command)},
+      {"reports", build_reports_commands, reader(parse_reports_command)},
+      {"segments", build_segments_commands, reader(parse_segments_command)},
+      {"boards", build_boards_commands, reader(parse_boards_command)},
+      {"links", build_links_commands, reader(parse_links_command)},
+      {"pixels", build_pixels_commands, reader(parse_pixels_command)},
+  };
+  std::vector<Case> cases;
+  for (const Group& g : groups) {
+    // The real group without its required-subcommand setting, given bare.
+    cases.push_back({g.name + " without subcommand", g.build(Command("g")), {"g"}, g.read,
+                     argparse::missing_subcommand_error()});
+    cases.push_back({g.name + " with an unknown subcommand", with("g", Command("bogus")), {"g", "bogus"}, g.read,
+                     argparse::invalid_subcommand_error("bogus")});
+  }
+  cases.push_back({"config set without value", with("g", Command("set").arg(Arg::positional("key"))
+                                                             .arg(Arg::positional("value"))),
+                   {"g", "set", "k"}, reader(parse_config_command), argparse::missing_argument_error("value")});
+  cases.push_back({"config get without key", with("g", Command("get").arg(Arg::positional("key"))), {"g", "get"},
+                   reader(parse_config_command), argparse::missing_argument_error("key")});
+  cases.push_back({"series without unit", with("g", Command("series").arg(Arg::option("start")).arg(Arg::option("end"))
+                                                        .arg(Arg::option("period")).arg(Arg::option("unit"))
+                                                        .arg(Arg::option("tz"))),
+                   {"g", "series"}, reader(parse_events_command), argparse::missing_argument_error("unit")});
+  cases.push_back({"data values without property", with("g", Command("values").arg(Arg::option("event"))
+                                                                 .arg(Arg::option("property_name"))),
+                   {"g", "values", "--event", "e"}, reader(parse_event_data_command),
+                   argparse::missing_argument_error("property_name")});
+  cases.push_back({"data get without id", with("g", Command("get").arg(Arg::positional("event_id"))), {"g", "get"},
+                   reader(parse_event_data_command), argparse::missing_argument_error("event_id")});
+  cases.push_back({"website create without name", with("g", Command("create").arg(Arg::option("name"))
+                                                                .arg(Arg::option("domain"))),
+                   {"g", "create", "--domain", "d"}, reader(parse_websites_command),
+                   argparse::missing_argument_error("name")});
+  cases.push_back({"website get without id", with("g", Command("get").arg(Arg::positional("id"))), {"g", "get"},
+                   reader(parse_websites_command), argparse::missing_argument_error("id")});
+  cases.push_back({"metrics without type", with("g", Command("metrics").arg(Arg::option("metric_type"))),
+                   {"g", "metrics"}, reader(parse_stats_command), argparse::missing_argument_error("metric_type")});
+  cases.push_back({"share create without name", with("g", Command("create").arg(Arg::option("name"))),
+                   {"g", "create"}, reader(parse_share_command), argparse::missing_argument_error("name")});
+  cases.push_back({"track without name", Command("g").arg(Arg::positional("event_name")), {"g"},
+                   reader(parse_track_command), argparse::missing_argument_error("event_name")});
+  cases.push_back({"batch without file", Command("g").arg(Arg::option("file")), {"g"}, reader(parse_batch_command),
+                   argparse::missing_argument_error("file")});
+  cases.push_back({"api without method", Command("g").arg(Arg::option("method")).arg(Arg::positional("path")),
+                   {"g", "/x"}, reader(parse_api_command), argparse::missing_argument_error("method")});
+  cases.push_back({"api without path", Command("g").arg(Arg::option("method").default_value("GET"))
+                                           .arg(Arg::positional("path")),
+                   {"g"}, reader(parse_api_command), argparse::missing_argument_error("path")});
+
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Command root("vaxtel");
+    root.subcommand(std::move(c.group));
+    std::vector<std::string> words = c.words;
+    words.insert(words.begin(), "vaxtel");
+    argparse::ParseOutcome outcome = argparse::parse(root, words, lookup_in({}));
+    ASSERT_EQ(outcome.kind, OutcomeKind::parsed) << outcome.text;
+    auto group = outcome.matches.take_subcommand();
+    ASSERT_TRUE(group);
+    const std::optional<argparse::ReadError> got = c.read(group->matches);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, c.want);
+  }
+}
+
+TEST(DefinitionReaders, TopLevelReaderErrors) {
+  Command root("vaxtel");
+  root.subcommand(Command("bogus"));
+  argparse::ParseOutcome bare = argparse::parse(root, {"vaxtel"}, lookup_in({}));
+  ASSERT_EQ(bare.kind, OutcomeKind::parsed);
+  auto none = parse_commands(bare.matches);
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error(), argparse::missing_subcommand_error());
+
+  argparse::ParseOutcome unknown = argparse::parse(root, {"vaxtel", "bogus"}, lookup_in({}));
+  ASSERT_EQ(unknown.kind, OutcomeKind::parsed);
+  auto bad = parse_commands(unknown.matches);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error(), argparse::invalid_subcommand_error("bogus"));
+}
+
+}  // namespace
+}  // namespace vaxtel::cli
