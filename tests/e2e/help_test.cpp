@@ -1,6 +1,5 @@
 // The built binary's help, version and usage errors: streams, exit statuses and exact
 // texts as a user or a script sees them.
-#if __has_include("support/run_cli.hpp")
 
 #include <gtest/gtest.h>
 
@@ -409,4 +408,3 @@ TEST(HelpE2e, AcceptedLineStopsBeforeDispatch) {
 }  // namespace
 }  // namespace vaxtel::test
 
-#endif  // __has_include("support/run_cli.hpp")
