@@ -14,10 +14,10 @@ namespace vaxtel::cli {
 
 // The stored settings; an empty text is a present value, distinct from an absent one.
 struct Config {
-  std::optional<std::string> url;
-  std::optional<std::string> token;
-  std::optional<std::string> api_key;
-  std::optional<std::string> default_website_id;
+  std::optional<std::string> url{};
+  std::optional<std::string> token{};
+  std::optional<std::string> api_key{};
+  std::optional<std::string> default_website_id{};
 
   bool operator==(const Config&) const = default;
 };
