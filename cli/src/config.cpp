@@ -30,27 +30,45 @@ ConfigError parse_error_at(std::uint32_t line, std::uint32_t column, std::string
   return ConfigError{fmt::format("TOML parse error at line {}, column {}\n{}", line, column, reason)};
 }
 
+// Syntax tokens toml++ quotes in its own fixed texts ("expected ']'"); any other quoted
+// piece comes from the document.
+bool is_fixed_token(std::string_view quoted) {
+  static constexpr std::string_view k_tokens[] = {":",  "]",  "]]", "[",   "[[",  "}",   "{",   "-",   ".",
+                                                  "=",  "T",  "t",  "x",   "X",   "0",   "0x",  "0o",  "0b",
+                                                  "\\n", "\\r", "\\v", "\\f", "\\e", "\\x"};
+  for (const auto token : k_tokens) {
+    if (quoted == token) return true;
+  }
+  return false;
+}
+
 // toml++ quotes pieces of the offending line in its descriptions ("saw 'x'", a key name, the
-// digits of a number). The line may hold a token, so everything quoted and everything after
-// "saw" is dropped; the position still says where to look.
+// digits of a number). The line may hold a token, so everything after "saw" and every
+// quoted piece that isn't a fixed syntax token is dropped; the position says where to look.
 std::string redact_reason(std::string_view description) {
   if (const auto saw = description.find(" saw "); saw != std::string_view::npos) {
     description = description.substr(0, saw);
   }
   std::string kept;
-  bool quoted = false;
-  for (const char c : description) {
-    if (c == '\'') {
-      quoted = !quoted;
-      continue;
-    }
-    if (quoted) continue;
-    if (c == ' ' && (kept.empty() || kept.back() == ' ')) continue;
-    kept += c;
+  while (!description.empty()) {
+    const auto open = description.find('\'');
+    kept += description.substr(0, open);
+    if (open == std::string_view::npos) break;
+    const auto close = description.find('\'', open + 1);
+    if (close == std::string_view::npos) break;
+    const std::string_view quoted = description.substr(open, close - open + 1);
+    if (is_fixed_token(quoted.substr(1, quoted.size() - 2))) kept += quoted;
+    description.remove_prefix(close + 1);
   }
-  while (!kept.empty() && (kept.back() == ' ' || kept.back() == ',')) kept.pop_back();
-  if (kept.empty() || kept.back() == ':') kept += kept.empty() ? "invalid TOML" : " invalid TOML";
-  return kept;
+  std::string tidy;
+  for (const char c : kept) {
+    if (c == ' ' && (tidy.empty() || tidy.back() == ' ')) continue;
+    tidy += c;
+  }
+  while (!tidy.empty() && (tidy.back() == ' ' || tidy.back() == ',')) tidy.pop_back();
+  if (tidy.empty()) return "invalid TOML";
+  if (tidy.back() == ':') tidy += " invalid TOML";
+  return tidy;
 }
 
 std::string_view type_name(const toml::node& node) {

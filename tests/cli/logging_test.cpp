@@ -70,6 +70,9 @@ TEST(LogFilterLevelFor, MostSpecificTargetWins) {
   EXPECT_EQ(parse_log_filter("").level_for("vaxtel_api::client"), level::off);
   EXPECT_EQ(parse_log_filter(std::nullopt).level_for("vaxtel_api::client"), level::debug);
   EXPECT_EQ(parse_log_filter("vaxtel_api=off,info").level_for("vaxtel_api::client"), level::off);
+  // Order doesn't matter: the longer target wins wherever it stands.
+  EXPECT_EQ(parse_log_filter("vaxtel_api::client=warn,vaxtel_api=debug").level_for("vaxtel_api::client"),
+            level::warn);
 }
 
 TEST(DecideLogAnsi, OnlyANonEmptyNoColorTurnsItOff) {

@@ -132,6 +132,7 @@ TEST(RenderPagination, PrintsTheLineOrNothing) {
       {"page zero", 0, 25, 60, ""},
       {"page negative", -1, 25, 60, ""},
       {"page times size overflows", max, 2, 60, ""},
+      {"last item overflows while the first fits", 2, max / 2 + 1, 60, ""},
       {"total plus size overflows", 1, 25, max, ""},
       {"largest that fits", 1, 1, max - 1, fmt::format("  Showing 1-1 of {} (page 1 of {})\n", max - 1, max - 1)},
       {"negative total is passed through", 1, 25, -5, "  Showing 1--5 of -5 (page 1 of 0)\n"},
