@@ -31,7 +31,7 @@ ConfigError parse_error_at(std::uint32_t line, std::uint32_t column, std::string
 }
 
 // Syntax tokens toml++ quotes in its own fixed texts ("expected ']'"); any other quoted
-// piece comes from the document.
+// part comes from the document.
 bool is_fixed_token(std::string_view quoted) {
   static constexpr std::string_view k_tokens[] = {":",  "]",  "]]", "[",   "[[",  "}",   "{",   "-",   ".",
                                                   "=",  "T",  "t",  "x",   "X",   "0",   "0x",  "0o",  "0b",
@@ -42,9 +42,9 @@ bool is_fixed_token(std::string_view quoted) {
   return false;
 }
 
-// toml++ quotes pieces of the offending line in its descriptions ("saw 'x'", a key name, the
+// toml++ quotes parts of the offending line in its descriptions ("saw 'x'", a key name, the
 // digits of a number). The line may hold a token, so everything after "saw" and every
-// quoted piece that isn't a fixed syntax token is dropped; the position says where to look.
+// quoted part that isn't a fixed syntax token is dropped; the position says where to look.
 std::string redact_reason(std::string_view description) {
   if (const auto saw = description.find(" saw "); saw != std::string_view::npos) {
     description = description.substr(0, saw);

@@ -42,15 +42,15 @@ bool is_target(std::string_view text) {
   });
 }
 
-std::optional<LogDirective> parse_directive(std::string_view piece) {
-  const auto equals = piece.find('=');
+std::optional<LogDirective> parse_directive(std::string_view entry) {
+  const auto equals = entry.find('=');
   if (equals == std::string_view::npos) {
-    if (const auto level = parse_level(piece)) return LogDirective{std::nullopt, *level};
-    if (is_target(piece)) return LogDirective{std::string(piece), spdlog::level::trace};
+    if (const auto level = parse_level(entry)) return LogDirective{std::nullopt, *level};
+    if (is_target(entry)) return LogDirective{std::string(entry), spdlog::level::trace};
     return std::nullopt;
   }
-  const std::string_view target = piece.substr(0, equals);
-  const auto level = parse_level(piece.substr(equals + 1));
+  const std::string_view target = entry.substr(0, equals);
+  const auto level = parse_level(entry.substr(equals + 1));
   if (!is_target(target) || !level) return std::nullopt;
   return LogDirective{std::string(target), *level};
 }
@@ -126,9 +126,9 @@ LogFilter parse_log_filter(const std::optional<std::string>& value) {
   std::string_view rest = *value;
   while (true) {
     const auto comma = rest.find(',');
-    const std::string_view piece = rest.substr(0, comma);
-    if (!piece.empty()) {
-      auto directive = parse_directive(piece);
+    const std::string_view entry = rest.substr(0, comma);
+    if (!entry.empty()) {
+      auto directive = parse_directive(entry);
       if (!directive) return default_filter();
       filter.directives.push_back(std::move(*directive));
     }

@@ -18,7 +18,7 @@ inline constexpr const char* k_log_filter_variable = "SPDLOG_LEVEL";
 
 enum class LogAnsi { Off, On };
 
-// One piece of the filter: a level for every logger (no target), or for the loggers named
+// One entry of the filter: a level for every logger (no target), or for the loggers named
 // `target` or below it ("a" covers "a" and "a::b", not "ab").
 struct LogDirective {
   std::optional<std::string> target;
@@ -37,10 +37,10 @@ struct LogFilter {
   bool operator==(const LogFilter&) const = default;
 };
 
-// Reads the filter variable's value (nullopt when unset). Pieces are split at ",", empty
+// Reads the filter variable's value (nullopt when unset). Entries are split at ",", empty
 // ones skipped, and each is `level`, `target` (every level) or `target=level`, with levels
 // trace, debug, info, warn, error, off in any case. An unset or non-UTF-8 value, or one with
-// any piece that doesn't parse, gives the single directive "debug"; an empty value (or only
+// any entry that doesn't parse, gives the single directive "debug"; an empty value (or only
 // commas) gives no directives, which lets nothing through.
 LogFilter parse_log_filter(const std::optional<std::string>& value);
 
