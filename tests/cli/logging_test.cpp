@@ -36,14 +36,14 @@ TEST(ParseLogFilter, FollowsTheGrammarAndFallsBackToDebug) {
        {all(level::trace), all(level::debug), all(level::info), all(level::warn), all(level::err), all(level::off)}},
       {"target with level", "vaxtel_api=debug", {at("vaxtel_api", level::debug)}},
       {"bare target means every level", "vaxtel_api::client", {at("vaxtel_api::client", level::trace)}},
-      {"empty pieces skipped", ",info,,vaxtel_api=ERROR,", {all(level::info), at("vaxtel_api", level::err)}},
+      {"empty entries skipped", ",info,,vaxtel_api=ERROR,", {all(level::info), at("vaxtel_api", level::err)}},
       {"bad level", "bogus=debug?", debug},
-      {"one bad piece drops the whole value", "info,bogus=debug?", debug},
+      {"one bad entry drops the whole value", "info,bogus=debug?", debug},
       {"empty target", "=debug", debug},
       {"empty level", "vaxtel_api=", debug},
       {"two equals signs", "a=b=info", debug},
       {"span syntax is not supported", "vaxtel_api[req]=debug", debug},
-      {"blank inside a piece", "info, warn", debug},
+      {"blank inside an entry", "info, warn", debug},
       {"unknown level name as target=level", "vaxtel_api=verbose", debug},
   };
   for (const auto& c : cases) {
