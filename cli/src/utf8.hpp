@@ -1,0 +1,33 @@
+#pragma once
+// UTF-8 decoding helpers shared by the printing, configuration and value-argument code.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vaxtel::cli {
+
+// One step of decoding: the scalar value at the front of a text and the bytes it takes.
+// An invalid sequence has `valid` false and `length` covering its maximal ill-formed
+// prefix (at least one byte), so a caller can replace it with one U+FFFD and go on.
+struct Utf8Step {
+  char32_t code_point = 0;
+  std::size_t length = 0;
+  bool valid = false;
+};
+
+// Decodes the first scalar value of `text`; `text` must not be empty.
+Utf8Step decode_utf8_step(std::string_view text);
+
+// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool is_valid_utf8(std::string_view text);
+
+// Number of characters in `text`; each invalid sequence counts as one.
+std::size_t utf8_length(std::string_view text);
+
+// Appends the UTF-8 form of the scalar value `code_point` to `out`.
+void append_utf8(std::string& out, char32_t code_point);
+
+inline constexpr std::string_view k_replacement_character = "\xEF\xBF\xBD";
+
+}  // namespace vaxtel::cli

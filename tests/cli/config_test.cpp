@@ -1,0 +1,296 @@
+// Tests of the configuration file: folder lookup, reading, the written text, permissions,
+// and saves that fail without harming the old file.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "config.hpp"
+
+namespace vaxtel::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+EnvLookup env_of(std::map<std::string, std::string> values) {
+  return [values = std::move(values)](const char* name) -> std::optional<std::string> {
+    const auto found = values.find(name);
+    if (found == values.end()) return std::nullopt;
+    return found->second;
+  };
+}
+
+TEST(ConfigDir, PrefersXdgThenHomeThenWorkingFolder) {
+  struct Case {
+    std::string name;
+    std::map<std::string, std::string> env;
+    fs::path want;
+  };
+  const std::vector<Case> cases = {
+      {"XDG_CONFIG_HOME absolute", {{"XDG_CONFIG_HOME", "/xdg"}, {"HOME", "/home/u"}}, "/xdg/vaxtel"},
+      {"XDG_CONFIG_HOME relative is ignored", {{"XDG_CONFIG_HOME", "rel"}, {"HOME", "/home/u"}},
+       "/home/u/.config/vaxtel"},
+      {"XDG_CONFIG_HOME empty is ignored", {{"XDG_CONFIG_HOME", ""}, {"HOME", "/home/u"}}, "/home/u/.config/vaxtel"},
+      {"HOME only", {{"HOME", "/home/u"}}, "/home/u/.config/vaxtel"},
+      {"HOME empty", {{"HOME", ""}}, "./vaxtel"},
+      {"nothing set", {}, "./vaxtel"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(config_dir(env_of(c.env)), c.want);
+    EXPECT_EQ(config_path(env_of(c.env)), c.want / "config.toml");
+  }
+}
+
+TEST(DeserializeConfig, ReadsTheFourStringKeysAndIgnoresTheRest) {
+  struct Case {
+    std::string name;
+    std::string text;
+    Config want;
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", {}},
+      {"byte-order mark only", "\xEF\xBB\xBF", {}},
+      {"byte-order mark then a key", "\xEF\xBB\xBFurl = \"u\"\n", {.url = "u"}},
+      {"empty url is present", "url = \"\"\n", {.url = ""}},
+      {"all four",
+       "url = \"https://a.example\"\ntoken = \"t\"\napi_key = 'k'\ndefault_website_id = \"w\"\n",
+       {.url = "https://a.example", .token = "t", .api_key = "k", .default_website_id = "w"}},
+      {"other keys and tables ignored",
+       "color = 5\nlist = [1, 2]\ntoken = \"t\"\n[other]\nurl = 5\n[[arr]]\napi_key = 1\n[a.b]\ntoken = true\n",
+       {.token = "t"}},
+      {"keys are case-sensitive", "URL = \"x\"\nToken = 5\n", {}},
+      {"multi-line and escaped strings", "url = \"\"\"\na\\tb\"\"\"\ntoken = \"\\u00e9\\\"\"\n",
+       {.url = "a\tb", .token = "\xC3\xA9\""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto got = deserialize_config(c.text);
+    ASSERT_TRUE(got.ok()) << got.error().text;
+    EXPECT_EQ(*got, c.want);
+  }
+}
+
+TEST(DeserializeConfig, ReportsPositionAndReasonOfBadContent) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"known key holding a number", "url = 5\n",
+       "TOML parse error at line 1, column 7\ninvalid type: integer, expected a string for key `url`"},
+      {"known key holding a table", "token = \"t\"\n[api_key]\nx = 1\n",
+       "TOML parse error at line 2, column 1\ninvalid type: table, expected a string for key `api_key`"},
+      {"same key twice", "url = \"a\"\nurl = \"b\"\n",
+       "TOML parse error at line 2, column 7\nError while parsing key-value pair: cannot redefine existing string"},
+      {"unterminated string", "url = \"abc",
+       "TOML parse error at line 1, column 11\nError while parsing string: encountered end-of-file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto got = deserialize_config(c.text);
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(got.error().text, c.want);
+  }
+}
+
+TEST(DeserializeConfig, ParseErrorsNeverQuoteTheOffendingLine) {
+  // Each document holds a token-like value with a mistake on its line; none of the value
+  // may show in the message.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"token = \"s3cr\\qet9\"\n", "\\q"},
+      {"token = s3cret9\n", "s3c"},
+      {"token = 12s3cret9\n", "s3c"},
+      {"token = 99999999999999999999999\n", "999"},
+      {"token = \"s3cret9\" s3cret9\n", "s3c"},
+      {"token = \"ok\"\ntoken = \"s3cret9\"\n", "s3c"},
+      {"token = tru3s3cret9\n", "3s3"},
+      {"s3cret9 = = 1\n", "s3c"},
+      {"[s3cret9\n", "s3c"},
+      {"token = \"s3cret9\\uZZZZ\"\n", "ZZ"},
+      {"token = 0xs3cret9\n", "s3c"},
+      {"token = 1979-05-27Ts3cret9\n", "s3c"},
+      {"token = 2024-47-01\n", "47"},
+  };
+  for (const auto& [document, secret] : cases) {
+    SCOPED_TRACE(document);
+    const auto got = deserialize_config(document);
+    ASSERT_FALSE(got.ok());
+    const std::string& text = got.error().text;
+    EXPECT_TRUE(text.starts_with("TOML parse error at line ")) << text;
+    EXPECT_EQ(text.find(secret), std::string::npos) << text;
+  }
+}
+
+TEST(SerializeConfig, WritesPresentFieldsInOrderWithTomlEscapes) {
+  EXPECT_EQ(*serialize_config({}), "");
+  EXPECT_EQ(*serialize_config({.token = "t0k"}), "token = \"t0k\"\n");
+  EXPECT_EQ(*serialize_config({.url = "", .token = "t", .api_key = "k", .default_website_id = "w"}),
+            "url = \"\"\ntoken = \"t\"\napi_key = \"k\"\ndefault_website_id = \"w\"\n");
+  EXPECT_EQ(*serialize_config({.url = "u", .default_website_id = "w"}), "url = \"u\"\ndefault_website_id = \"w\"\n");
+  EXPECT_EQ(*serialize_config({.url = std::string("q\"b\\n\n\t\b\f\r\x01\x1f\x7f\0\xC3\xA9\xC2\x9B", 18)}),
+            "url = \"q\\\"b\\\\n\\n\\t\\b\\f\\r\\u0001\\u001F\\u007F\\u0000\xC3\xA9\xC2\x9B\"\n");
+  const auto bad = serialize_config({.api_key = "k\xFF"});
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error().text, "cannot write `api_key`: the value is not valid UTF-8");
+}
+
+class ConfigFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_root = fs::temp_directory_path() / ("vaxtel-config-" + std::to_string(::getpid()));
+    fs::remove_all(m_root);
+    fs::create_directories(m_root);
+    m_file = m_root / "vaxtel" / "config.toml";
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::permissions(m_root / "vaxtel", fs::perms::owner_all, ignored);
+    fs::remove_all(m_root);
+  }
+
+  static mode_t mode_of(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+  }
+  static std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  static void write(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  // Entries of the configuration folder, to see that no temporary file was left behind.
+  std::vector<std::string> folder_entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(m_file.parent_path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path m_root;
+  fs::path m_file;
+};
+
+TEST_F(ConfigFileTest, MissingFileOrFolderGivesEmptyRecordAndCreatesNothing) {
+  const auto got = load_config(m_file);
+  ASSERT_TRUE(got.ok());
+  EXPECT_EQ(*got, Config{});
+  EXPECT_FALSE(fs::exists(m_file.parent_path()));
+}
+
+TEST_F(ConfigFileTest, UnreadableContentIsAnError) {
+  write(m_file, "url = \"caf\xE9\"\n");
+  auto got = load_config(m_file);
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error().text, "stream did not contain valid UTF-8");
+
+  fs::remove(m_file);
+  fs::create_directory(m_file);
+  got = load_config(m_file);
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error().text, "Is a directory");
+}
+
+TEST_F(ConfigFileTest, SaveThenLoadGivesBackTheSameRecord) {
+  const std::vector<Config> records = {
+      {},
+      {.token = "only"},
+      {.url = "", .token = "", .api_key = "", .default_website_id = ""},
+      {.url = "https://a.example/\"quoted\"", .token = "back\\slash", .api_key = "line\nbreak\r\n",
+       .default_website_id = std::string("ctl\x01\x7f\0\t\b\f\xC2\x9B\xE2\x80\x94", 14)},
+  };
+  for (const auto& record : records) {
+    ASSERT_TRUE(save_config(record, m_file).ok());
+    const auto got = load_config(m_file);
+    ASSERT_TRUE(got.ok()) << got.error().text;
+    EXPECT_EQ(*got, record);
+    EXPECT_EQ(read(m_file), *serialize_config(record));
+  }
+}
+
+TEST_F(ConfigFileTest, CreatesMissingFoldersOwnerOnly) {
+  const fs::path deep = m_root / "a" / "b" / "vaxtel" / "config.toml";
+  fs::permissions(m_root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  ASSERT_TRUE(save_config({.url = "u"}, deep).ok());
+  EXPECT_EQ(mode_of(m_root / "a"), 0700u);
+  EXPECT_EQ(mode_of(m_root / "a" / "b"), 0700u);
+  EXPECT_EQ(mode_of(deep.parent_path()), 0700u);
+  EXPECT_EQ(mode_of(m_root), 0755u);  // an existing folder keeps its mode
+  EXPECT_EQ(mode_of(deep), 0600u);
+}
+
+TEST_F(ConfigFileTest, FileIsOwnerOnlyAfterEverySave) {
+  write(m_file, "url = \"old\"\n");
+  fs::permissions(m_file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+  ASSERT_EQ(mode_of(m_file), 0644u);
+  ASSERT_TRUE(save_config({.token = "t"}, m_file).ok());
+  EXPECT_EQ(mode_of(m_file), 0600u);
+  EXPECT_EQ(read(m_file), "token = \"t\"\n");
+  EXPECT_EQ(folder_entries(), std::vector<std::string>{"config.toml"});
+}
+
+TEST_F(ConfigFileTest, FailedRenameLeavesTheOldEntryAndNoTemporaryFile) {
+  // A folder in the file's place makes the final rename fail, also for root.
+  fs::create_directories(m_file);
+  write(m_file / "keep", "x");
+  const auto got = save_config({.url = "u"}, m_file);
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error().text, "Is a directory");
+  EXPECT_EQ(read(m_file / "keep"), "x");
+  EXPECT_EQ(folder_entries(), std::vector<std::string>{"config.toml"});
+}
+
+TEST_F(ConfigFileTest, FailedWriteLeavesTheOldFileUntouched) {
+  // A file-size limit makes the write itself fail part-way, also for root.
+  write(m_file, "url = \"old\"\n");
+  struct rlimit previous {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+  const auto previous_handler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = previous;
+  small.rlim_cur = 16;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const auto got = save_config({.token = std::string(100, 't')}, m_file);
+  ::setrlimit(RLIMIT_FSIZE, &previous);
+  ::signal(SIGXFSZ, previous_handler);
+
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error().text, "File too large");
+  EXPECT_EQ(read(m_file), "url = \"old\"\n");
+  EXPECT_EQ(folder_entries(), std::vector<std::string>{"config.toml"});
+}
+
+TEST_F(ConfigFileTest, FolderThatCannotBeCreatedIsAnError) {
+  write(m_root / "blocker", "file, not folder");
+  const auto got = save_config({.url = "u"}, m_root / "blocker" / "vaxtel" / "config.toml");
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error().text, "Not a directory");
+}
+
+TEST_F(ConfigFileTest, ReadOnlyFolderLeavesTheOldFileUntouched) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions; the rename and size-limit cases cover it";
+  write(m_file, "url = \"old\"\n");
+  fs::permissions(m_file.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+  const auto got = save_config({.url = "new"}, m_file);
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error().text, "Permission denied");
+  EXPECT_EQ(read(m_file), "url = \"old\"\n");
+  EXPECT_EQ(folder_entries(), std::vector<std::string>{"config.toml"});
+}
+
+}  // namespace
+}  // namespace vaxtel::cli

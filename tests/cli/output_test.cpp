@@ -1,0 +1,360 @@
+// Tests of the output helpers: exact text of tables, field lines, values, pagination,
+// masking, terminal escaping, colour bytes and the colour decision.
+#include <limits>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include <gtest/gtest.h>
+
+#include "output.hpp"
+#include "style.hpp"
+
+namespace vaxtel::cli {
+namespace {
+
+using nlohmann::json;
+
+const Style k_plain(Colour::Off);
+const Style k_coloured(Colour::On);
+
+struct TableCase {
+  std::string name;
+  std::vector<std::string> headers;
+  std::vector<TableRow> rows;
+  std::string want;
+};
+
+TEST(RenderTable, LaysOutColumnsByBytesAndFillsByCharacters) {
+  const std::vector<TableCase> cases = {
+      {"no rows", {"ID", "Name"}, {}, "  (no results)\n"},
+      {"widest cell or header sets the width, last column filled",
+       {"ID", "Name"},
+       {{"1", "Blog"}, {"22", "X"}},
+       "  ID  Name\n  --  ----\n  1   Blog\n  22  X   \n"},
+      // "é" is 2 bytes: the column is 3 wide although "éx" shows as 2 characters.
+      {"non-ASCII cell widens by bytes", {"A"}, {{"\xC3\xA9x"}}, "  A  \n  ---\n  \xC3\xA9x \n"},
+      {"cells past the last header keep their own width",
+       {"A"},
+       {{"1", "extra", "\xC3\xA9"}},
+       "  A\n  -\n  1  extra  \xC3\xA9 \n"},
+      {"short row has fewer cells", {"A", "B"}, {{"xy"}, {"1", "2"}}, "  A   B\n  --  -\n  xy\n  1   2\n"},
+      {"controls are escaped and counted as shown",
+       {"V"},
+       {{"a\nb\tc"}, {"\x1b[31m"}, {"\xC2\x9B"}},
+       "  V       \n  --------\n  a\\nb\\tc \n  \\x1b[31m\n  \\u{9b}  \n"},
+      {"invalid UTF-8 becomes U+FFFD", {"V"}, {{"a\xFFz"}}, "  V    \n  -----\n  a\xEF\xBF\xBDz  \n"},
+      {"outside text in a header is escaped too", {"K\x07"}, {{"1"}}, "  K\\x07\n  -----\n  1    \n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(render_table(c.headers, c.rows, k_plain), c.want);
+  }
+}
+
+TEST(RenderTable, ColourMakesHeaderBoldAndRuleDim) {
+  EXPECT_EQ(render_table({"ID", "Name"}, {{"1", "Blog"}}, k_coloured),
+            "  \x1b[1mID  Name\x1b[0m\n  \x1b[2m--  ----\x1b[0m\n  1   Blog\n");
+}
+
+struct ValueCase {
+  std::string name;
+  json value;
+  std::string want;
+};
+
+TEST(RenderValue, PicksTheShapeFromTheValue) {
+  const std::vector<ValueCase> cases = {
+      {"array of objects is a table keyed by the first object",
+       json::array({{{"b", 1}, {"a", nullptr}}, {{"a", "x"}}, 5}),
+       "  a  b\n  -  -\n  -  1\n  x  -\n"},
+      {"nested values in cells are compact JSON",
+       json::array({{{"k", {{"z", 1}, {"y", json::array({true})}}}}}),
+       "  k                 \n  ------------------\n  {\"y\":[true],\"z\":1}\n"},
+      {"empty array", json::array(), "[]\n"},
+      {"array of scalars, one per line", json::array({1, "a"}), "  1\n  \"a\"\n"},
+      {"lone string keeps its quotes", "a", "\"a\"\n"},
+      {"null", nullptr, "null\n"},
+      {"object as fields", {{"n", 2}}, "  n: 2\n"},
+      {"C1 control inside a JSON string is escaped for the terminal", json::array({"\xC2\x9B"}), "  \"\\u{9b}\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(render_value(c.value, k_plain), c.want);
+  }
+}
+
+TEST(RenderObjectFields, SkipsNullsAndKeepsKeyOrder) {
+  const json object = {{"c", "x"}, {"a", nullptr}, {"b", true}, {"d", {{"q", 1.5}}}};
+  EXPECT_EQ(render_object_fields(object, k_plain), "  b: true\n  c: x\n  d: {\"q\":1.5}\n");
+  EXPECT_EQ(render_object_fields(json::array({1}), k_plain), "");
+  EXPECT_EQ(render_object_fields({{"k", "v"}}, k_coloured), "  \x1b[1mk\x1b[0m: v\n");
+  // A value from the server can't move the cursor, but its line breaks stay.
+  EXPECT_EQ(render_object_fields({{"k", "a\x1b[2Jb\nc"}}, k_plain), "  k: a\\x1b[2Jb\nc\n");
+}
+
+TEST(JsonFieldText, GivesDisplayTextOrDash) {
+  const json object = {{"f", 1.5},  {"i", 10}, {"n", nullptr}, {"o", {{"a", 1}, {"b", "c"}}},
+                       {"s", "str"}, {"t", true}, {"u", json::array({1, 2})}};
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"f", "1.5"}, {"i", "10"}, {"n", "-"}, {"missing", "-"}, {"o", "{\"a\":1,\"b\":\"c\"}"},
+      {"s", "str"}, {"t", "true"}, {"u", "[1,2]"},
+  };
+  for (const auto& [key, want] : cases) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(json_field_text(object, key), want);
+  }
+  EXPECT_EQ(json_field_text(json::array({object}), "i"), "-");
+  EXPECT_EQ(json_field_text("text", "i"), "-");
+}
+
+struct PaginationCase {
+  std::string name;
+  std::optional<std::int64_t> page;
+  std::optional<std::int64_t> size;
+  std::optional<std::int64_t> total;
+  std::string want;
+};
+
+TEST(RenderPagination, PrintsTheLineOrNothing) {
+  constexpr auto max = std::numeric_limits<std::int64_t>::max();
+  constexpr auto min = std::numeric_limits<std::int64_t>::min();
+  const std::vector<PaginationCase> cases = {
+      {"middle page", 2, 25, 60, "  Showing 26-50 of 60 (page 2 of 3)\n"},
+      {"empty list", 1, 25, 0, "  Showing 1-0 of 0 (page 1 of 0)\n"},
+      {"past the end", 5, 25, 60, "  Showing 101-60 of 60 (page 5 of 3)\n"},
+      {"exact fit", 1, 25, 25, "  Showing 1-25 of 25 (page 1 of 1)\n"},
+      {"page absent", std::nullopt, 25, 60, ""},
+      {"size absent", 1, std::nullopt, 60, ""},
+      {"total absent", 1, 25, std::nullopt, ""},
+      {"page size zero", 1, 0, 60, ""},
+      {"page size negative", 1, -5, 60, ""},
+      {"page zero", 0, 25, 60, ""},
+      {"page negative", -1, 25, 60, ""},
+      {"page times size overflows", max, 2, 60, ""},
+      {"last item overflows while the first fits", 2, max / 2 + 1, 60, ""},
+      {"total plus size overflows", 1, 25, max, ""},
+      {"largest that fits", 1, 1, max - 1, fmt::format("  Showing 1-1 of {} (page 1 of {})\n", max - 1, max - 1)},
+      {"negative total is passed through", 1, 25, -5, "  Showing 1--5 of -5 (page 1 of 0)\n"},
+      {"most negative total", 1, 25, min, fmt::format("  Showing 1-{} of {} (page 1 of {})\n", min, min,
+                                                       (min + 24) / 25)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(render_pagination(c.page, c.size, c.total, k_plain), c.want);
+  }
+  EXPECT_EQ(render_pagination(1, 10, 3, k_coloured), "  \x1b[2mShowing\x1b[0m 1-3 of 3 (page 1 of 1)\n");
+}
+
+TEST(MaskSecret, KeepsFourCharactersEachSideOfLongSecrets) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", "****"},
+      {"abcdefgh", "****"},
+      {"abcdefghi", "abcd...fghi"},
+      {"tok_0123456789", "tok_...6789"},
+      // Ten two-byte letters: whole characters on each side, never half of one.
+      {"\xC3\xA0\xC3\xA1\xC3\xA2\xC3\xA3\xC3\xA4\xC3\xA5\xC3\xA6\xC3\xA7\xC3\xA8\xC3\xA9",
+       "\xC3\xA0\xC3\xA1\xC3\xA2\xC3\xA3...\xC3\xA6\xC3\xA7\xC3\xA8\xC3\xA9"},
+      {"\xC3\xA0\xC3\xA1\xC3\xA2\xC3\xA3\xC3\xA4\xC3\xA5\xC3\xA6\xC3\xA7", "****"},  // 8 characters, 16 bytes
+      {"\xFF" "abcdefgh", "\xEF\xBF\xBD" "abc...efgh"},
+  };
+  for (const auto& [secret, want] : cases) {
+    SCOPED_TRACE(secret);
+    EXPECT_EQ(mask_secret(secret), want);
+  }
+}
+
+TEST(SanitizeForTerminal, EscapesControlsAndReplacesBadBytes) {
+  struct Case {
+    std::string name;
+    std::string text;
+    Keep keep;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"plain text unchanged", "Blog \xE2\x80\x94 caf\xC3\xA9", Keep::Nothing, "Blog \xE2\x80\x94 caf\xC3\xA9"},
+      {"escape sequence", "a\x1b[31mb", Keep::LineFeedsAndTabs, "a\\x1b[31mb"},
+      {"line feed and tab kept", "a\nb\tc", Keep::LineFeedsAndTabs, "a\nb\tc"},
+      {"line feed and tab escaped", "a\nb\tc", Keep::Nothing, "a\\nb\\tc"},
+      {"carriage return always escaped", "a\rb", Keep::LineFeedsAndTabs, "a\\rb"},
+      {"NUL, bell, DEL", std::string("\0\x07\x7f", 3), Keep::LineFeedsAndTabs, "\\x00\\x07\\x7f"},
+      {"C1 controls", "\xC2\x80\xC2\x9B\xC2\x9F\xC2\xA0", Keep::Nothing, "\\u{80}\\u{9b}\\u{9f}\xC2\xA0"},
+      {"lone continuation byte", "a\x80z", Keep::Nothing, "a\xEF\xBF\xBDz"},
+      {"truncated sequence is one replacement", "a\xE2\x80", Keep::Nothing, "a\xEF\xBF\xBD"},
+      {"overlong form", "\xC0\xAF", Keep::Nothing, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"surrogate", "\xED\xA0\x80", Keep::Nothing, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"four-byte character kept", "\xF0\x9F\x98\x80", Keep::Nothing, "\xF0\x9F\x98\x80"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string once = sanitize_for_terminal(c.text, c.keep);
+    EXPECT_EQ(once, c.want);
+    EXPECT_EQ(sanitize_for_terminal(once, c.keep), once);
+  }
+}
+
+class OutputTest : public ::testing::Test {
+ protected:
+  Output make(Colour colour) { return Output(m_out, m_err, Style(colour)); }
+
+  std::ostringstream m_out;
+  std::ostringstream m_err;
+};
+
+TEST_F(OutputTest, ColourOffWritesNoEscapeSequences) {
+  Output out = make(Colour::Off);
+  out.print_heading("Summary");
+  out.print_field("Name", "Blog");
+  out.print_success("Link l1 deleted");
+  out.print_error("API error (500): boom");
+  out.print_pagination(2, 25, 60);
+  EXPECT_EQ(m_err.str(),
+            "Summary\n  Name: Blog\nLink l1 deleted\nAPI error (500): boom\n  Showing 26-50 of 60 (page 2 of 3)\n");
+  EXPECT_EQ(m_out.str(), "");
+}
+
+TEST_F(OutputTest, ColourOnWritesExactStyleBytes) {
+  Output out = make(Colour::On);
+  out.print_heading("Summary");
+  out.print_field("Name", "");
+  out.print_success("Saved");
+  out.print_error("Not authenticated.\n\nFor agents");
+  EXPECT_EQ(m_err.str(),
+            "\x1b[1;4mSummary\x1b[0m\n"
+            "  \x1b[1mName\x1b[0m: \n"
+            "\x1b[32mSaved\x1b[0m\n"
+            "\x1b[31mNot authenticated.\n\nFor agents\x1b[0m\n");
+}
+
+TEST_F(OutputTest, MessagesEscapeOutsideTextButKeepLineBreaks) {
+  Output out = make(Colour::Off);
+  out.print_error("API error (500): \x1b]0;pwned\x07 line1\nline2\xC2\x9B");
+  out.print_success("Link \x1b[2Jx deleted");
+  EXPECT_EQ(m_err.str(), "API error (500): \\x1b]0;pwned\\x07 line1\nline2\\u{9b}\nLink \\x1b[2Jx deleted\n");
+}
+
+TEST_F(OutputTest, JsonGoesToStandardOutputPrettyAndSorted) {
+  Output out = make(Colour::On);
+  out.print_json({{"b", json::array()}, {"a", {{"z", nullptr}}}, {"c", json::object()}, {"e", "\x1b"}});
+  out.print_json_text("{\n  \"id\": \"w1\"\n}");
+  EXPECT_EQ(m_out.str(),
+            "{\n  \"a\": {\n    \"z\": null\n  },\n  \"b\": [],\n  \"c\": {},\n  \"e\": \"\\u001b\"\n}\n"
+            "{\n  \"id\": \"w1\"\n}\n");
+  EXPECT_EQ(m_err.str(), "");
+}
+
+TEST_F(OutputTest, JsonWithInvalidUtf8StillWritesOneValidDocument) {
+  Output out = make(Colour::Off);
+  out.print_json({{"name", "a\xFF" "b"}});
+  EXPECT_EQ(m_out.str(), "{\n  \"name\": \"a\xEF\xBF\xBD" "b\"\n}\n");
+  EXPECT_TRUE(json::accept(m_out.str()));
+}
+
+TEST_F(OutputTest, TableAndValueGoToStandardError) {
+  Output out = make(Colour::Off);
+  out.print_table({"A"}, {});
+  out.print_value(json::array({1}));
+  out.print_object_fields({{"k", "v"}});
+  EXPECT_EQ(m_err.str(), "  (no results)\n  1\n  k: v\n");
+  EXPECT_EQ(m_out.str(), "");
+}
+
+struct ColourCase {
+  std::string name;
+  ColourInputs inputs;
+  Colour want;
+};
+
+ColourInputs terminal() {
+  ColourInputs inputs;
+  inputs.stdout_is_terminal = true;
+  return inputs;
+}
+
+template <class F>
+ColourInputs terminal_with(F change) {
+  ColourInputs inputs = terminal();
+  change(inputs);
+  return inputs;
+}
+
+TEST(DecideColour, FollowsTheOverridesThenTheStylingRules) {
+  const std::string not_utf8 = "\xFF";
+  const std::vector<ColourCase> cases = {
+      {"terminal, nothing set", terminal(), Colour::On},
+      {"not a terminal", ColourInputs{}, Colour::Off},
+      {"--no-color", terminal_with([](auto& i) { i.no_color_flag = true; }), Colour::Off},
+      {"--no-color beats CLICOLOR_FORCE",
+       terminal_with([](auto& i) {
+         i.no_color_flag = true;
+         i.clicolor_force = "1";
+       }),
+       Colour::Off},
+      {"NO_COLOR non-empty", terminal_with([](auto& i) { i.no_color = "1"; }), Colour::Off},
+      {"NO_COLOR non-empty beats CLICOLOR_FORCE",
+       terminal_with([](auto& i) {
+         i.no_color = "1";
+         i.clicolor_force = "1";
+       }),
+       Colour::Off},
+      {"NO_COLOR empty still means no colour", terminal_with([](auto& i) { i.no_color = ""; }), Colour::Off},
+      {"NO_COLOR empty with CLICOLOR_FORCE",
+       terminal_with([](auto& i) {
+         i.no_color = "";
+         i.clicolor_force = "yes";
+       }),
+       Colour::On},
+      {"NO_COLOR empty with CLICOLOR_FORCE=0",
+       terminal_with([](auto& i) {
+         i.no_color = "";
+         i.clicolor_force = "0";
+       }),
+       Colour::Off},
+      {"NO_COLOR not UTF-8 counts as unset", terminal_with([&](auto& i) { i.no_color = not_utf8; }), Colour::On},
+      {"TERM dumb", terminal_with([](auto& i) { i.term = "dumb"; }), Colour::Off},
+      {"TERM dumb beats CLICOLOR_FORCE",
+       terminal_with([](auto& i) {
+         i.term = "dumb";
+         i.clicolor_force = "1";
+       }),
+       Colour::Off},
+      {"TERM DUMB decides nothing", terminal_with([](auto& i) { i.term = "DUMB"; }), Colour::On},
+      {"CLICOLOR_FORCE can't colour a pipe",
+       [] {
+         ColourInputs i;
+         i.clicolor_force = "1";
+         return i;
+       }(),
+       Colour::Off},
+      {"CLICOLOR=0", terminal_with([](auto& i) { i.clicolor = "0"; }), Colour::Off},
+      {"CLICOLOR=1", terminal_with([](auto& i) { i.clicolor = "1"; }), Colour::On},
+      {"CLICOLOR=0 with CLICOLOR_FORCE",
+       terminal_with([](auto& i) {
+         i.clicolor = "0";
+         i.clicolor_force = "1";
+       }),
+       Colour::On},
+      {"CLICOLOR_FORCE not UTF-8 counts as unset",
+       terminal_with([&](auto& i) {
+         i.no_color = "";
+         i.clicolor_force = not_utf8;
+       }),
+       Colour::Off},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(decide_colour(c.inputs), c.want);
+  }
+}
+
+TEST(ProcessColour, SwitchControlsTheProcessStyle) {
+  const Colour before = process_colour();
+  set_process_colour(Colour::On);
+  EXPECT_EQ(process_style().red("x"), "\x1b[31mx\x1b[0m");
+  set_process_colour(Colour::Off);
+  EXPECT_EQ(process_style().red("x"), "x");
+  set_process_colour(before);
+}
+
+}  // namespace
+}  // namespace vaxtel::cli

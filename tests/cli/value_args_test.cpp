@@ -1,0 +1,96 @@
+// Tests of value arguments: literal text, "@path" files and "@-" standard input.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "value_args.hpp"
+
+namespace vaxtel::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs each case in a fresh folder so relative "@path" values resolve inside it.
+class ValueArgsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_previous = fs::current_path();
+    m_dir = fs::temp_directory_path() / ("vaxtel-value-args-" + std::to_string(::getpid()));
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir);
+    fs::current_path(m_dir);
+  }
+  void TearDown() override {
+    fs::current_path(m_previous);
+    fs::remove_all(m_dir);
+  }
+  static void write(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+
+  fs::path m_previous;
+  fs::path m_dir;
+};
+
+struct Case {
+  std::string name;
+  std::string value;
+  std::string stdin_text;
+  std::string want;  // the document, or the error text when want_error
+  bool want_error = false;
+};
+
+TEST_F(ValueArgsTest, ReadsLiteralFileOrStandardInput) {
+  write("body.json", "{\"a\":1}\n");
+  write("@x", "at-file");
+  write("-x", "dash-file");
+  write("bad.bin", "ok\xFF");
+  write("bom.json", "\xEF\xBB\xBF{}");
+  fs::create_directory("folder");
+
+  const std::vector<Case> cases = {
+      {"empty value", "", "unused", ""},
+      {"literal JSON", "{\"email\":\"a@b.c\"}", "", "{\"email\":\"a@b.c\"}"},
+      {"file keeps its final newline", "@body.json", "", "{\"a\":1}\n"},
+      {"byte-order mark is kept", "@bom.json", "", "\xEF\xBB\xBF{}"},
+      {"@@x names the file @x", "@@x", "", "at-file"},
+      {"@-x names the file -x", "@-x", "stdin", "dash-file"},
+      {"@- reads standard input whole", "@-", "line1\nline2\n", "line1\nline2\n"},
+      {"@- with empty input", "@-", "", ""},
+      {"literal that isn't valid UTF-8 is not checked", "caf\xE9", "", "caf\xE9"},
+      {"@ alone names the empty path", "@", "", "Cannot read : No such file or directory", true},
+      {"missing file", "@nope.json", "", "Cannot read nope.json: No such file or directory", true},
+      {"folder", "@folder", "", "Cannot read folder: Is a directory", true},
+      {"file not UTF-8", "@bad.bin", "", "Cannot read bad.bin: stream did not contain valid UTF-8", true},
+      {"stdin not UTF-8", "@-", "\xC3", "Cannot read stdin: stream did not contain valid UTF-8", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::istringstream in(c.stdin_text);
+    const auto got = read_value_arg(c.value, in);
+    ASSERT_EQ(got.ok(), !c.want_error);
+    EXPECT_EQ(c.want_error ? got.error().text : *got, c.want);
+  }
+}
+
+TEST_F(ValueArgsTest, ReadsLargeStandardInputWhole) {
+  std::string big;
+  for (int i = 0; i < 20000; ++i) big += "0123456789\xC3\xA9\n";
+  std::istringstream in(big);
+  const auto got = read_value_arg("@-", in);
+  ASSERT_TRUE(got.ok());
+  EXPECT_EQ(*got, big);
+}
+
+TEST_F(ValueArgsTest, AbsolutePathIsUsedAsGiven) {
+  write(m_dir / "doc.txt", "abs");
+  std::istringstream in;
+  const auto got = read_value_arg("@" + (m_dir / "doc.txt").string(), in);
+  ASSERT_TRUE(got.ok());
+  EXPECT_EQ(*got, "abs");
+}
+
+}  // namespace
+}  // namespace vaxtel::cli
