@@ -87,7 +87,9 @@ TEST_F(ValueArgsTest, ReadsLargeStandardInputWhole) {
 TEST_F(ValueArgsTest, AbsolutePathIsUsedAsGiven) {
   write(m_dir / "doc.txt", "abs");
   std::istringstream in;
-  const auto got = read_value_arg("@" + (m_dir / "doc.txt").string(), in);
+  std::string arg = "@";
+  arg += (m_dir / "doc.txt").string();  // not "@" + path: g++ 12 warns falsely on that form
+  const auto got = read_value_arg(arg, in);
   ASSERT_TRUE(got.ok());
   EXPECT_EQ(*got, "abs");
 }
