@@ -82,11 +82,21 @@ Result<ParsedUrl, std::string> parse_url(std::string_view text, std::string_view
   const std::string copy(text);
   CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, copy.c_str(), CURLU_URLENCODE);
   if (rc != CURLUE_OK) return url_error(text, rc);
-  if (!encoded_query.empty()) {
-    const std::string query(encoded_query);
-    rc = curl_url_set(handle.get(), CURLUPART_QUERY, query.c_str(), CURLU_APPENDQUERY);
-    if (rc != CURLUE_OK) return url_error(text, rc);
-  }
+  if (encoded_query.empty()) return describe(handle.get(), text);
+
+  // libcurl's own query setter lower-cases escapes; the pairs go in as encoded, before
+  // any fragment, and the result is parsed again without further encoding.
+  auto normalised = describe(handle.get(), text);
+  if (!normalised) return normalised;
+  std::string url = std::move(normalised->text);
+  const std::size_t hash = url.find('#');
+  const std::string fragment = hash == std::string::npos ? std::string() : url.substr(hash);
+  url.resize(url.size() - fragment.size());
+  url += url.find('?') == std::string::npos ? '?' : '&';
+  url += encoded_query;
+  url += fragment;
+  rc = curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0);
+  if (rc != CURLUE_OK) return url_error(text, rc);
   return describe(handle.get(), text);
 }
 
