@@ -174,12 +174,12 @@ TEST_F(ClientTest, MapsEachStatusAndBody) {
       {"302 without Location", 302, "", "API error (302 Found): "},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    server.on("GET", "/api/s" + std::to_string(i)).reply(cases[i].status, cases[i].body);
+    server.on("GET", std::string("/api/s") + std::to_string(i)).reply(cases[i].status, cases[i].body);
   }
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.name);
-    auto result = get<json>(client, "/api/s" + std::to_string(i));
+    auto result = get<json>(client, std::string("/api/s") + std::to_string(i));
     EXPECT_EQ(result ? "ok: " + result->dump() : result.error().to_string(), c.want);
   }
 }
@@ -213,11 +213,11 @@ TEST_F(ClientTest, DeleteIgnoresTheBodyOfASuccess) {
       {"404 empty", 404, "", "API error (404 Not Found): "},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    server.on("DELETE", "/api/d" + std::to_string(i)).reply(cases[i].status, cases[i].body);
+    server.on("DELETE", std::string("/api/d") + std::to_string(i)).reply(cases[i].status, cases[i].body);
   }
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
-    EXPECT_EQ(outcome(del(client, "/api/d" + std::to_string(i))), cases[i].want);
+    EXPECT_EQ(outcome(del(client, std::string("/api/d") + std::to_string(i))), cases[i].want);
   }
 }
 
@@ -265,12 +265,12 @@ TEST_F(ClientTest, RawRequestReadsAnyAnswer) {
       {"404 whole body", 404, R"({"message":"gone"})", R"(API error (404 Not Found): {"message":"gone"})"},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    server.on("GET", "/api/r" + std::to_string(i)).reply(cases[i].status, cases[i].body);
+    server.on("GET", std::string("/api/r") + std::to_string(i)).reply(cases[i].status, cases[i].body);
   }
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.name);
-    auto result = request_raw(client, "GET", "/api/r" + std::to_string(i), {});
+    auto result = request_raw(client, "GET", std::string("/api/r") + std::to_string(i), {});
     EXPECT_EQ(result ? "ok: " + result->dump() : result.error().to_string(), c.want);
   }
 }
@@ -392,7 +392,7 @@ TEST_F(ClientTest, TheCredentialGoesToTheBaseOriginOnly) {
   // Same port, other host name: another origin.
   ASSERT_EQ(outcome(request_raw(with_key, "GET", "http://localhost:" + port + "/x", {})), "ok");
   // A path that moves the host: "http://127.0.0.1:P" + "@127.0.0.1:Q/x".
-  ASSERT_EQ(outcome(get<json>(with_key, "@127.0.0.1:" + std::to_string(other.port()) + "/x")), "ok");
+  ASSERT_EQ(outcome(get<json>(with_key, std::string("@127.0.0.1:") + std::to_string(other.port()) + "/x")), "ok");
   // The base origin itself, spelled as a full URL.
   ASSERT_EQ(outcome(request_raw(with_key, "GET", "http://127.0.0.1:" + port + "/x", {})), "ok");
 
@@ -462,7 +462,7 @@ TEST_F(ClientTest, RedirectsStopAfterTen) {
 
   server.on("GET", "/ten").redirect(302, "/r1");
   for (int i = 1; i < 10; ++i) {
-    server.on("GET", "/r" + std::to_string(i)).redirect(307, "/r" + std::to_string(i + 1));
+    server.on("GET", std::string("/r") + std::to_string(i)).redirect(307, std::string("/r") + std::to_string(i + 1));
   }
   server.on("GET", "/r10").reply(200, R"("arrived")");
   EXPECT_EQ(outcome(get<json>(client, "/ten")), "ok");
@@ -708,12 +708,12 @@ TEST_F(ClientTest, CutsTheLoggedBodyAtACharacterBoundary) {
       {"character ending at byte 200", std::string(198, 'e') + "é" + "tail", std::string(198, 'e') + "é"},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    server.on("GET", "/api/b" + std::to_string(i)).reply(500, cases[i].body);
+    server.on("GET", std::string("/api/b") + std::to_string(i)).reply(500, cases[i].body);
   }
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
     LogCapture capture;
-    (void)get<json>(client, "/api/b" + std::to_string(i));
+    (void)get<json>(client, std::string("/api/b") + std::to_string(i));
     auto messages = capture.messages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1], "Response (500 Internal Server Error): " + cases[i].want_preview + "...");
