@@ -50,7 +50,7 @@ TEST_F(ClientTest, EachHelperSendsItsRequestExactly) {
     std::string want_body;
     std::optional<std::string> want_content_type;
   };
-  const std::string big(5000, 'x');
+  const std::string big(1100 * 1024, 'x');  // past the size where libcurl asks for 100-continue
   const std::vector<Case> cases = {
       {"get", [](auto& c) { return outcome(get<json>(c, "/api/me")); }, "GET", "/api/me", "/api/me", "", {}},
       {"get with an empty query", [](auto& c) { return outcome(get_with_query<json>(c, "/api/q0", {})); }, "GET",
