@@ -680,8 +680,19 @@ TEST_F(ClientTest, LogsEachRequestAndResponseWithoutCredentials) {
   for (const auto& line : capture.lines()) {
     EXPECT_EQ(line.level, spdlog::level::debug);
     EXPECT_EQ(line.logger, "vaxtel_api::client");
-    EXPECT_EQ(line.message.find("Bearer"), std::string::npos) << line.message;
+    // The token is also the posted password: neither header nor body is logged.
+    EXPECT_EQ(line.message.find("t0k"), std::string::npos) << line.message;
   }
+}
+
+TEST_F(ClientTest, NeverLogsAnApiKey) {
+  server.on("GET", "/api/me").reply(200, "{}");
+  const ApiClient with_key = new_client_with_api_key(server.url(), "k3y-secret");
+  LogCapture capture;
+  (void)get<json>(with_key, "/api/me");
+  (void)request_raw(with_key, "GET", "/api/none", "{bad");
+  ASSERT_EQ(capture.messages().size(), 3u);
+  for (const auto& message : capture.messages()) EXPECT_EQ(message.find("k3y"), std::string::npos) << message;
 }
 
 TEST_F(ClientTest, LogsTheRequestLineEvenWhenNothingIsSent) {
