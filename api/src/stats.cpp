@@ -1,4 +1,4 @@
-// Statistics: writing the records as typed JSON and as untyped values.
+// Statistics: writing the records as typed JSON and as untyped values, and the calls.
 
 #include "stats.hpp"
 
@@ -25,6 +25,39 @@ nlohmann::json active_visitors_to_value(const ActiveVisitors& active) {
 
 nlohmann::json metrics_to_value(const std::vector<Metric>& metrics) {
   return nlohmann::json(to_ordered_value(metrics, AbsentMembers::null));
+}
+
+PreparedRequest prepare_get_website_stats(const ApiClient& client, std::string_view website_id,
+                                          const QueryPairs& pairs) {
+  auto path = build_path("/api/websites/{}/stats", {website_id});
+  if (!path) return std::move(path).error();
+  return prepare_get_with_query(client, *path, pairs);
+}
+
+PreparedRequest prepare_get_active_visitors(const ApiClient& client, std::string_view website_id) {
+  auto path = build_path("/api/websites/{}/active", {website_id});
+  if (!path) return std::move(path).error();
+  return prepare_get(client, *path);
+}
+
+PreparedRequest prepare_get_metrics(const ApiClient& client, std::string_view website_id, const QueryPairs& pairs) {
+  auto path = build_path("/api/websites/{}/metrics", {website_id});
+  if (!path) return std::move(path).error();
+  return prepare_get_with_query(client, *path, pairs);
+}
+
+ApiResult<WebsiteStats> get_website_stats(const ApiClient& client, std::string_view website_id,
+                                          const QueryPairs& pairs) {
+  return handle_response<WebsiteStats>(send(client, prepare_get_website_stats(client, website_id, pairs)));
+}
+
+ApiResult<ActiveVisitors> get_active_visitors(const ApiClient& client, std::string_view website_id) {
+  return handle_response<ActiveVisitors>(send(client, prepare_get_active_visitors(client, website_id)));
+}
+
+ApiResult<std::vector<Metric>> get_metrics(const ApiClient& client, std::string_view website_id,
+                                           const QueryPairs& pairs) {
+  return handle_response<std::vector<Metric>>(send(client, prepare_get_metrics(client, website_id, pairs)));
 }
 
 }  // namespace vaxtel::api

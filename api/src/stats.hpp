@@ -1,6 +1,7 @@
 #pragma once
 // Statistics: summary counters, active visitors, metric rows and page-view series,
-// with their typed JSON forms and the untyped values the dashboards print.
+// with their typed JSON forms, the untyped values the dashboards print, and the three
+// statistics calls several commands share.
 
 #include <cstdint>
 #include <optional>
@@ -10,6 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <string_view>
+
+#include "client.hpp"
 #include "json_reader.hpp"
 
 namespace vaxtel::api {
@@ -123,5 +127,25 @@ nlohmann::json website_stats_to_value(const WebsiteStats& stats);
 nlohmann::json active_visitors_to_value(const ActiveVisitors& active);
 // An array of {"x": text, "y": count}, in list order.
 nlohmann::json metrics_to_value(const std::vector<Metric>& metrics);
+
+// The statistics calls: authenticated GETs of "/api/websites/{id}/stats" (with `pairs`),
+// "/api/websites/{id}/active" and "/api/websites/{id}/metrics" (with `pairs`), the id
+// encoded as one path segment and the pairs sent in order, repeats included. Each fails
+// with `invalid_id` (nothing sent, nothing logged), `not_authenticated`, `http`, `api`
+// or `json`, as `get_with_query` and `get` do.
+ApiResult<WebsiteStats> get_website_stats(const ApiClient& client, std::string_view website_id,
+                                          const QueryPairs& pairs);
+ApiResult<ActiveVisitors> get_active_visitors(const ApiClient& client, std::string_view website_id);
+// The rows in the server's order.
+ApiResult<std::vector<Metric>> get_metrics(const ApiClient& client, std::string_view website_id,
+                                           const QueryPairs& pairs);
+
+// The same requests prepared for `send_all` (their request lines are logged here); read
+// each answer with `handle_response<WebsiteStats>`, `<ActiveVisitors>` and
+// `<std::vector<Metric>>`.
+PreparedRequest prepare_get_website_stats(const ApiClient& client, std::string_view website_id,
+                                          const QueryPairs& pairs);
+PreparedRequest prepare_get_active_visitors(const ApiClient& client, std::string_view website_id);
+PreparedRequest prepare_get_metrics(const ApiClient& client, std::string_view website_id, const QueryPairs& pairs);
 
 }  // namespace vaxtel::api

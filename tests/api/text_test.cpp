@@ -1,0 +1,129 @@
+// The text helpers of the request machinery, reason phrases, and the client error's texts.
+
+#include "text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "api_error.hpp"
+#include "status.hpp"
+
+namespace vaxtel::api {
+namespace {
+
+TEST(ValidUtf8Test, ReplacesEachMaximalInvalidSubpart) {
+  struct Case {
+    std::string name;
+    std::string input;
+    std::string want;
+  };
+  const std::string r = "\xEF\xBF\xBD";
+  const std::vector<Case> cases = {
+      {"valid stays", "a é € 😀", "a é € 😀"},
+      {"lone continuation", "a\x80z", "a" + r + "z"},
+      {"invalid lead", "\xFF\xFE", r + r},
+      {"truncated three-byte", "\xE2\x82z", r + "z"},
+      {"truncated at the end", "ab\xF0\x9F\x98", "ab" + r},
+      {"overlong", "\xC0\xAF", r + r},
+      {"surrogate", "\xED\xA0\x80", r + r + r},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r},
+      {"embedded NUL kept", std::string("a\0b", 3), std::string("a\0b", 3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(to_valid_utf8(c.input), c.want);
+  }
+}
+
+TEST(CutAtCharBoundaryTest, NeverSplitsACharacter) {
+  const std::string ascii(300, 'a');
+  EXPECT_EQ(cut_at_char_boundary(ascii, 200), std::string(200, 'a'));
+  EXPECT_EQ(cut_at_char_boundary(std::string(200, 'b'), 200), std::string(200, 'b'));
+  EXPECT_EQ(cut_at_char_boundary("short", 200), "short");
+  EXPECT_EQ(cut_at_char_boundary("", 200), "");
+  // "€" (3 bytes) covering bytes 199..201: the cut moves back to byte 199.
+  const std::string straddling = std::string(199, 'c') + "€" + std::string(98, 'd');
+  EXPECT_EQ(cut_at_char_boundary(straddling, 200), std::string(199, 'c'));
+  // A character ending exactly at byte 200 stays.
+  const std::string ending = std::string(197, 'e') + "€" + "tail";
+  EXPECT_EQ(cut_at_char_boundary(ending, 200), std::string(197, 'e') + "€");
+}
+
+TEST(DebugQuotedTest, EscapesQuotesBackslashesAndControls) {
+  struct Case {
+    std::string input;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"plain", R"("plain")"},
+      {"", R"("")"},
+      {"say \"hi\"", R"("say \"hi\"")"},
+      {"a\\b", R"("a\\b")"},
+      {"\n\r\t", R"("\n\r\t")"},
+      {std::string("\0", 1), R"("\0")"},
+      {"\x1b\x7f", R"("\u{1b}\u{7f}")"},
+      {"\xC2\x85", R"("\u{85}")"},
+      {"é '", R"("é '")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.want);
+    EXPECT_EQ(debug_quoted(c.input), c.want);
+  }
+}
+
+TEST(StatusTextTest, UsesTheRegisteredPhraseOrSaysUnknown) {
+  struct Case {
+    int code;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {100, "100 Continue"},
+      {200, "200 OK"},
+      {204, "204 No Content"},
+      {301, "301 Moved Permanently"},
+      {401, "401 Unauthorized"},
+      {403, "403 Forbidden"},
+      {404, "404 Not Found"},
+      {422, "422 Unprocessable Content"},
+      {429, "429 Too Many Requests"},
+      {500, "500 Internal Server Error"},
+      {511, "511 Network Authentication Required"},
+      {306, "306 <unknown status code>"},
+      {418, "418 <unknown status code>"},
+      {599, "599 <unknown status code>"},
+      {99, "99 <unknown status code>"},
+      {512, "512 <unknown status code>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(status_text(c.code), c.want);
+  }
+}
+
+TEST(ApiErrorTest, ShowsEachKindAsTheUserReadsIt) {
+  struct Case {
+    ApiError error;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {ApiError::http("request to http://x/ failed: boom"), "request to http://x/ failed: boom"},
+      {ApiError::from_json({"EOF while parsing a value", 1, 0}), "EOF while parsing a value at line 1 column 0"},
+      {ApiError::from_json({"no position", std::nullopt, std::nullopt}), "no position"},
+      {ApiError::api(404, "Website not found"), "API error (404 Not Found): Website not found"},
+      {ApiError::api(599, ""), "API error (599 <unknown status code>): "},
+      {ApiError::not_authenticated(), "Not authenticated"},
+      {ApiError::login_failed("bad password"), "Login failed: bad password"},
+      {ApiError::unexpected_response("Unknown HTTP method: OPTIONS"),
+       "Unexpected response: Unknown HTTP method: OPTIONS"},
+      {ApiError::invalid_id(".."), R"(Invalid id: "..")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.want);
+    EXPECT_EQ(c.error.to_string(), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace vaxtel::api

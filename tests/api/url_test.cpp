@@ -1,0 +1,192 @@
+// Request URLs without a network: form encoding, path segments and the path builder,
+// parsing with normalisation, origins and redirect resolution.
+
+#include "url.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vaxtel::api {
+namespace {
+
+TEST(FormEncodeTest, EncodesPairsInOrderWithRepeats) {
+  EXPECT_EQ(form_encode_pairs({}), "");
+  EXPECT_EQ(form_encode_pairs({{"startAt", "1"}, {"q", "a b&c=d"}, {"startAt", "2"}, {"", ""}}),
+            "startAt=1&q=a+b%26c%3Dd&startAt=2&=");
+}
+
+TEST(FormEncodeTest, KeepsOnlyAlphanumericsAndFourMarks) {
+  struct Case {
+    std::string name;
+    std::string input;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"unreserved for forms", "azAZ09*-._", "azAZ09*-._"},
+      {"blank", "a b", "a+b"},
+      {"tilde and plus", "~+", "%7E%2B"},
+      {"reserved marks", "/?#[]@!$&'()*,;=%", "%2F%3F%23%5B%5D%40%21%24%26%27%28%29*%2C%3B%3D%25"},
+      {"non-ASCII as UTF-8 bytes", "é€", "%C3%A9%E2%82%AC"},
+      {"controls and DEL", std::string("\t\n\x7f\0", 4), "%09%0A%7F%00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(form_encode(c.input), c.want);
+  }
+}
+
+TEST(PathSegmentTest, EncodesEverythingButUnreserved) {
+  struct Case {
+    std::string id;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"abc-DEF_1.2~x", "abc-DEF_1.2~x"},
+      {"a/b", "a%2Fb"},
+      {"a?b", "a%3Fb"},
+      {"a#b", "a%23b"},
+      {"a b", "a%20b"},
+      {"100%", "100%25"},
+      {"%2e%2e", "%252e%252e"},
+      {"é", "%C3%A9"},
+      {"../users", "..%2Fusers"},
+      {"...", "..."},
+      {".a", ".a"},
+      {"+&=;:@", "%2B%26%3D%3B%3A%40"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    auto segment = path_segment(c.id);
+    ASSERT_TRUE(segment) << segment.error().to_string();
+    EXPECT_EQ(*segment, c.want);
+  }
+}
+
+TEST(PathSegmentTest, RefusesIdsThatNameNoObject) {
+  struct Case {
+    std::string id;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"", R"(Invalid id: "")"},
+      {".", R"(Invalid id: ".")"},
+      {"..", R"(Invalid id: "..")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.want);
+    auto segment = path_segment(c.id);
+    ASSERT_FALSE(segment);
+    EXPECT_EQ(segment.error().kind, ApiErrorKind::invalid_id);
+    EXPECT_EQ(segment.error().to_string(), c.want);
+  }
+}
+
+TEST(BuildPathTest, FillsEachPlaceholderWithAnEncodedSegment) {
+  auto one = build_path("/api/websites/{}/stats", {"a/b"});
+  ASSERT_TRUE(one);
+  EXPECT_EQ(*one, "/api/websites/a%2Fb/stats");
+  auto two = build_path("/api/teams/{}/users/{}", {"t 1", "u?2"});
+  ASSERT_TRUE(two);
+  EXPECT_EQ(*two, "/api/teams/t%201/users/u%3F2");
+  auto none = build_path("/api/me", {});
+  ASSERT_TRUE(none);
+  EXPECT_EQ(*none, "/api/me");
+}
+
+TEST(BuildPathTest, FailsOnTheFirstRefusedId) {
+  auto path = build_path("/api/teams/{}/users/{}", {"t", ".."});
+  ASSERT_FALSE(path);
+  EXPECT_EQ(path.error().to_string(), R"(Invalid id: "..")");
+}
+
+TEST(BuildPathTest, MismatchedCountsStopTheProgram) {
+  EXPECT_EXIT((void)build_path("/a/{}/{}", {"x"}), ::testing::ExitedWithCode(101), "fewer ids");
+  EXPECT_EXIT((void)build_path("/a/{}", {"x", "y"}), ::testing::ExitedWithCode(101), "more ids");
+}
+
+TEST(ParseUrlTest, NormalisesWhatMayNotStandInAPath) {
+  struct Case {
+    std::string name;
+    std::string input;
+    std::string query;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"plain", "http://127.0.0.1:8080/api/me", "", "http://127.0.0.1:8080/api/me"},
+      {"blank encoded", "http://h/a b", "", "http://h/a%20b"},
+      {"non-ASCII encoded", "http://h/é", "", "http://h/%c3%a9"},
+      {"dot segments removed", "http://h/api/./x/../../users", "", "http://h/users"},
+      {"escapes kept", "http://h/a%2Fb", "", "http://h/a%2Fb"},
+      {"scheme lower-cased", "HTTPS://h/x", "", "https://h/x"},
+      {"query added", "http://h/x", "a=1&b=2", "http://h/x?a=1&b=2"},
+      {"query appended", "http://h/x?a=1", "b=2", "http://h/x?a=1&b=2"},
+      {"escapes of the query kept upper-case", "http://h/x", "k=%C3%A9", "http://h/x?k=%C3%A9"},
+      {"query before a fragment", "http://h/x?a=1#top", "b=2", "http://h/x?a=1&b=2#top"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto parsed = parse_url(c.input, c.query);
+    ASSERT_TRUE(parsed) << parsed.error();
+    EXPECT_EQ(parsed->text, c.want);
+  }
+}
+
+TEST(ParseUrlTest, RejectsTextsThatAreNotAbsoluteHttpUrls) {
+  const std::vector<std::string> inputs = {
+      "",
+      "/api/me",
+      "127.0.0.1:8080/api/me",
+      "localhost/api",
+      "ftp://h/x",
+      "file:///etc/passwd",
+      "http://",
+      "http://h:99999/",
+      "http://h/a\nb",
+      std::string("http://h/a\0b", 12),
+  };
+  for (const auto& input : inputs) {
+    SCOPED_TRACE(input);
+    auto parsed = parse_url(input);
+    ASSERT_FALSE(parsed) << parsed->text;
+    EXPECT_TRUE(parsed.error().starts_with("invalid URL ")) << parsed.error();
+  }
+}
+
+TEST(ParseUrlTest, OriginsFillDefaultPortsAndIgnoreHostCase) {
+  auto origin = [](const std::string& url) { return parse_url(url)->origin; };
+  EXPECT_EQ(origin("http://Example.COM/a"), origin("http://example.com:80/b"));
+  EXPECT_EQ(origin("https://example.com/"), origin("https://example.com:443"));
+  EXPECT_EQ(origin("http://example.com/a"), (Origin{"http", "example.com", 80}));
+  EXPECT_NE(origin("http://example.com/"), origin("https://example.com/"));
+  EXPECT_NE(origin("http://127.0.0.1:8080/"), origin("http://localhost:8080/"));
+  EXPECT_NE(origin("http://127.0.0.1:8080/"), origin("http://127.0.0.1:8081/"));
+  // A user part before "@" changes the host.
+  EXPECT_EQ(origin("http://127.0.0.1:8080@other.example/x"), (Origin{"http", "other.example", 80}));
+}
+
+TEST(ResolveReferenceTest, ResolvesLocationsAgainstTheCurrentUrl) {
+  struct Case {
+    std::string location;
+    std::string want;
+  };
+  const std::string base = "http://h:8/a/b?q=1";
+  const std::vector<Case> cases = {
+      {"/x", "http://h:8/x"},
+      {"c d", "http://h:8/a/c%20d"},
+      {"../z?k=v", "http://h:8/z?k=v"},
+      {"//other:9/y", "http://other:9/y"},
+      {"https://o/p", "https://o/p"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.location);
+    auto resolved = resolve_reference(base, c.location);
+    ASSERT_TRUE(resolved) << resolved.error();
+    EXPECT_EQ(resolved->text, c.want);
+  }
+  EXPECT_FALSE(resolve_reference(base, "ftp://o/p"));
+}
+
+}  // namespace
+}  // namespace vaxtel::api
