@@ -47,6 +47,7 @@ constexpr std::string_view k_no_website_text =
 
 std::string cli_error_to_string(const CliError& error) {
   return std::visit(Overloaded{
+                        [](const CliError::Api& e) { return e.error.to_string(); },
                         [](const CliError::NotAuthenticated&) { return not_authenticated_text(); },
                         [](const CliError::NoUrl&) { return no_url_text(); },
                         [](const CliError::NoWebsite&) { return std::string(k_no_website_text); },
