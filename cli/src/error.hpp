@@ -10,6 +10,7 @@
 
 #include "api_error.hpp"
 #include "config.hpp"
+#include "output.hpp"
 #include "result.hpp"
 #include "value_args.hpp"
 
@@ -93,6 +94,12 @@ class CliError {
 // final line end), "Config error: {text}", the bare text of Other, and the empty text for
 // Reported. Cannot fail.
 std::string cli_error_to_string(const CliError& error);
+
+// The final report of a failed run: in Json mode the compact object {"error": message} and
+// a line end on `out`'s standard output (the message as it is, JSON-escaped); in Human mode
+// the message in red on its standard error, outside text escaped for the terminal.
+// Reported prints nothing in either mode.
+void report_error(const CliError& error, OutputMode mode, Output& out);
 
 // `result` with its error turned into a CliError: ApiError, ConfigError and ValueArgError
 // through the constructors above, and the plain message texts of the date functions as Other.

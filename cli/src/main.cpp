@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
 #include <spdlog/logger.h>
 #include <spdlog/spdlog.h>
 
@@ -47,20 +46,6 @@ void decide_colour_once(const Cli& cli) {
   ColourInputs inputs = colour_inputs_from_environment();
   inputs.no_color_flag = cli.no_color;
   set_process_colour(decide_colour(inputs));
-}
-
-// The final word on a failed run: compact {"error": message} on standard output under
-// --json, else the message in red on standard error (print_error escapes what came from
-// outside, such as a server's message).
-void report(const CliError& error, OutputMode mode, Output& out) {
-  if (error.is<CliError::Reported>()) return;
-  const std::string message = cli_error_to_string(error);
-  if (mode == OutputMode::Json) {
-    out.out() << compact_json(nlohmann::json{{"error", message}}) << '\n';
-    out.out().flush();
-  } else {
-    out.print_error(message);
-  }
 }
 
 // Flushes `stream` and its C stream; false when anything written to it was lost.
@@ -107,7 +92,7 @@ int run_program(const std::vector<std::string>& args) {
   Output out;
   auto result = run(std::move(cli), out);
   if (result) return k_exit_success;
-  report(result.error(), mode, out);
+  report_error(result.error(), mode, out);
   return k_exit_failure;
 }
 
