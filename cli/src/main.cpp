@@ -59,11 +59,11 @@ bool flushed(std::ostream& stream, std::FILE* file) {
 // closed pipe on standard output, for one (SIGPIPE is ignored so the write fails instead).
 int finish(int status) {
   const bool out_ok = flushed(std::cout, stdout);
-  if (!out_ok) {
-    std::cerr.clear();
+  bool err_ok = flushed(std::cerr, stderr);
+  if (!out_ok && err_ok) {
     Output(std::cout, std::cerr, process_style()).print_error("Cannot write to standard output");
+    err_ok = flushed(std::cerr, stderr);
   }
-  const bool err_ok = flushed(std::cerr, stderr);
   if (status == k_exit_success && (!out_ok || !err_ok)) return k_exit_failure;
   return status;
 }

@@ -226,23 +226,27 @@ TEST(ResolutionE2e, UrlThenCredentialThenWebsite) {
   }
 }
 
-// Runs the binary with standard output a pipe nobody reads (its reading end closed before
-// the start) and SIGPIPE at its default action; standard error is captured.
-RunResult run_with_closed_stdout(const std::vector<std::string>& args, const TestHome& home) {
+enum class Closed { StandardOutput, StandardError };
+
+// Runs the binary with one of its output streams a pipe nobody reads (its reading end
+// closed before the start) and SIGPIPE at its default action; the other stream is captured
+// (in `err` for a closed standard output, in `out` for a closed standard error).
+RunResult run_with_closed(Closed closed, const std::vector<std::string>& args, const TestHome& home) {
   RunResult result;
-  int out_pipe[2];
-  int err_pipe[2];
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
+  int dead_pipe[2];
+  int live_pipe[2];
+  if (::pipe2(dead_pipe, O_CLOEXEC) != 0 || ::pipe2(live_pipe, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe2 failed";
     return result;
   }
-  ::close(out_pipe[0]);
+  ::close(dead_pipe[0]);
+  const bool stdout_closed = closed == Closed::StandardOutput;
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+  posix_spawn_file_actions_adddup2(&actions, stdout_closed ? dead_pipe[1] : live_pipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, stdout_closed ? live_pipe[1] : dead_pipe[1], 2);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t defaults;
@@ -266,21 +270,22 @@ RunResult run_with_closed_stdout(const std::vector<std::string>& args, const Tes
   const int rc = ::posix_spawn(&pid, VAXTEL_BINARY, &actions, &attr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
+  ::close(dead_pipe[1]);
+  ::close(live_pipe[1]);
   if (rc != 0) {
-    ::close(err_pipe[0]);
+    ::close(live_pipe[0]);
     ADD_FAILURE() << "posix_spawn failed: " << rc;
     return result;
   }
+  std::string& captured = stdout_closed ? result.err : result.out;
   char buffer[4096];
   ssize_t n;
-  while ((n = ::read(err_pipe[0], buffer, sizeof buffer)) != 0) {
+  while ((n = ::read(live_pipe[0], buffer, sizeof buffer)) != 0) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) break;
-    result.err.append(buffer, static_cast<std::size_t>(n));
+    captured.append(buffer, static_cast<std::size_t>(n));
   }
-  ::close(err_pipe[0]);
+  ::close(live_pipe[0]);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -289,7 +294,7 @@ RunResult run_with_closed_stdout(const std::vector<std::string>& args, const Tes
   return result;
 }
 
-TEST(ClosedOutputE2e, LostResultFailsWithAMessage) {
+TEST(ClosedOutputE2e, LostResultOnStandardOutputFailsWithAMessage) {
   struct Case {
     std::string name;
     std::vector<std::string> args;
@@ -305,13 +310,25 @@ TEST(ClosedOutputE2e, LostResultFailsWithAMessage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TestHome home;
-    const RunResult r = run_with_closed_stdout(c.args, home);
+    const RunResult r = run_with_closed(Closed::StandardOutput, c.args, home);
     EXPECT_EQ(r.term_signal, 0) << "a closed pipe must not kill the process silently";
     EXPECT_EQ(r.exit_code, c.want_exit) << r;
     if (c.want_exit == 1) {
       EXPECT_EQ(r.err, "Cannot write to standard output\n");
     }
   }
+}
+
+TEST(ClosedOutputE2e, LostHumanOutputOnStandardErrorFailsToo) {
+  TestHome home;
+  const RunResult human = run_with_closed(Closed::StandardError, {"config", "show"}, home);
+  EXPECT_EQ(human.term_signal, 0);
+  EXPECT_EQ(human.exit_code, 1) << human;
+
+  // Machine output arrived; a closed standard error took nothing from it.
+  const RunResult json = run_with_closed(Closed::StandardError, {"--json", "config", "path"}, home);
+  EXPECT_EQ(json.exit_code, 0) << json;
+  EXPECT_EQ(json.out, "{\n  \"path\": \"" + (home.config_home() / "vaxtel" / "config.toml").string() + "\"\n}\n");
 }
 
 class LoginE2e : public FakeServerTest {};
