@@ -1,8 +1,10 @@
 // The root command, the top-level command table and the reading of a parse into `Cli`.
 #include "definition.hpp"
 
+#include <string>
 #include <utility>
 
+#include "error.hpp"
 #include "version.hpp"
 
 namespace vaxtel::cli {
@@ -16,13 +18,16 @@ namespace {
 
 constexpr const char* k_root_about = "CLI for self-hosted Vaxtel analytics instances";
 
-constexpr const char* k_root_after_help =
-    "Getting started:\n"
-    "  vaxtel auth login --url https://analytics.example.com\n"
-    "  vaxtel websites list\n"
-    "  vaxtel stats summary -w <website-id>\n"
-    "  vaxtel track \"page_view\" -w <website-id> --url /hello\n"
-    "  vaxtel today\n";
+std::string root_after_help() {
+  return "Getting started:\n"
+         "  vaxtel auth login --url " +
+         std::string(k_example_server_url) +
+         "\n"
+         "  vaxtel websites list\n"
+         "  vaxtel stats summary -w <website-id>\n"
+         "  vaxtel track \"page_view\" -w <website-id> --url /hello\n"
+         "  vaxtel today\n";
+}
 
 constexpr const char* k_websites_examples =
     "Examples:\n"
@@ -116,7 +121,7 @@ Command build_cli_command() {
       .help_when_bare()
       .about(k_root_about)
       .version(std::string(k_version))
-      .after_help(k_root_after_help);
+      .after_help(root_after_help());
   return root;
 }
 

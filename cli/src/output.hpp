@@ -24,6 +24,10 @@ namespace vaxtel::cli {
 
 using TableRow = std::vector<std::string>;
 
+// How a command prints its result: for a person (on standard error) or as JSON (on
+// standard output), as --json chooses.
+enum class OutputMode { Human, Json };
+
 // Pretty JSON (two-space indent) of `value` and a line feed. Invalid UTF-8 inside strings
 // is written as U+FFFD, so the result is always one valid document.
 std::string render_json(const nlohmann::json& value);
