@@ -93,6 +93,16 @@ class DispatchTest : public ::testing::Test {
 
 std::string not_available(const std::string& name) { return "The '" + name + "' command is not available yet"; }
 
+// The arm ran its command: the placeholder of one not written yet, or a command's request
+// to the server at 127.0.0.1:9, where nothing listens.
+void expect_reached(const std::string& name, const Result<void, CliError>& got) {
+  if (!got.ok() && cli_error_to_string(got.error()) == not_available(name)) return;
+  ASSERT_FALSE(got.ok());
+  EXPECT_TRUE(got.error().is<CliError::Api>());
+  EXPECT_TRUE(cli_error_to_string(got.error()).starts_with("request to http://127.0.0.1:9/"))
+      << cli_error_to_string(got.error());
+}
+
 TEST_F(DispatchTest, NothingConfiguredReportsTheMissingUrlFirst) {
   for (const auto& arm : all_arms()) {
     SCOPED_TRACE(arm.name);
@@ -127,7 +137,7 @@ TEST_F(DispatchTest, UrlAndCredentialWithoutWebsite) {
       ASSERT_FALSE(got.ok());
       EXPECT_EQ(got.error(), CliError::no_website());
     } else if (arm.name != "config") {
-      EXPECT_EQ(text_of(got), not_available(arm.name));
+      expect_reached(arm.name, got);
     }
   }
 }
@@ -141,7 +151,7 @@ TEST_F(DispatchTest, EverythingResolvedReachesEachCommand) {
       EXPECT_EQ(text_of(got), "<success>");
       EXPECT_EQ(out.str(), "(not set)\n");
     } else {
-      EXPECT_EQ(text_of(got), not_available(arm.name));
+      expect_reached(arm.name, got);
     }
   }
 }

@@ -207,8 +207,9 @@ TEST(ResolutionE2e, UrlThenCredentialThenWebsite) {
        not_available("me")},
       {"all from the file", {"stats", "summary"}, {},
        "url = \"" + url + "\"\ntoken = \"t\"\ndefault_website_id = \"w\"\n", not_available("stats")},
+      // The id "." names no website, so today stops before sending, showing which id it got.
       {"all from the environment", {"today"},
-       {{"VAXTEL_URL", url}, {"VAXTEL_TOKEN", "t"}, {"VAXTEL_WEBSITE", "w"}}, "", not_available("today")},
+       {{"VAXTEL_URL", url}, {"VAXTEL_TOKEN", "t"}, {"VAXTEL_WEBSITE", "."}}, "", "Invalid id: \".\""},
       {"track's own -w", {"--url", url, "--token", "t", "track", "ev", "-w", "w1"}, {}, "",
        not_available("track")},
       {"track's own --url is not the server", {"track", "ev", "--url", "/page"}, {{"VAXTEL_API_KEY", "k"}}, "",
