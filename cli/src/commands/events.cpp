@@ -196,7 +196,8 @@ class EventsRunner {
     std::vector<TableRow> rows;
     rows.reserve(elements->size());
     for (const auto& element : *elements) {
-      rows.push_back({string_cell(element, "eventName"), string_cell(element, "createdAt"), string_cell(element, "url")});
+      rows.push_back(
+          {string_cell(element, "eventName"), string_cell(element, "createdAt"), string_cell(element, "url")});
     }
     m_out.print_table({"Event", "Created", "URL"}, rows);
     return {};
