@@ -2,7 +2,6 @@
 #include "commands/stats.hpp"
 
 #include <algorithm>
-#include <type_traits>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
