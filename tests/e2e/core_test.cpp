@@ -205,8 +205,9 @@ TEST(ResolutionE2e, UrlThenCredentialThenWebsite) {
       {"empty stored key still selects the key", {"--url", url, "me"}, {}, "api_key = \"\"\n", not_available("me")},
       {"empty VAXTEL_TOKEN selects an empty token", {"--url", url, "me"}, {{"VAXTEL_TOKEN", ""}}, "",
        not_available("me")},
-      {"all from the file", {"stats", "summary"}, {},
-       "url = \"" + url + "\"\ntoken = \"t\"\ndefault_website_id = \"w\"\n", not_available("stats")},
+      // The command's own date failure shows that it was reached, with nothing sent.
+      {"all from the file", {"stats", "summary", "--start", "x"}, {},
+       "url = \"" + url + "\"\ntoken = \"t\"\ndefault_website_id = \"w\"\n", "Cannot parse date: x"},
       // The id "." names no website, so today stops before sending, showing which id it got.
       {"all from the environment", {"today"},
        {{"VAXTEL_URL", url}, {"VAXTEL_TOKEN", "t"}, {"VAXTEL_WEBSITE", "."}}, "", "Invalid id: \".\""},
