@@ -104,23 +104,12 @@ done
 
 export VAXTEL_URL=http://127.0.0.1:$nginx_port VAXTEL_API_KEY=bench-key VAXTEL_WEBSITE=w
 stats_url="http://127.0.0.1:$nginx_port/api/websites/w/stats?startAt=1700000000000&endAt=1700086400000"
-# `stats summary` when this build has it, else the raw request of the same path.
-stats_name="vaxtel stats summary --json"
-stats_cmd="$vaxtel stats summary --json"
-if ! $stats_cmd >/dev/null 2>&1; then
-  stats_name="vaxtel api /api/websites/w/stats --json"
-  stats_cmd="$vaxtel api /api/websites/w/stats --json"
-fi
 echo
 echo "## One statistics request (nginx, static JSON)"
-if $stats_cmd >/dev/null 2>&1; then
-  hyperfine -N --warmup 10 --style basic --export-markdown "$work/stats.md" \
-    -n "$stats_name" "$stats_cmd" \
-    -n "curl -s (same URL and header)" "curl -s -H 'x-vaxtel-api-key: bench-key' $stats_url" >/dev/null
-  cat "$work/stats.md"
-else
-  echo "skipped: neither 'stats summary' nor 'api' runs in this build"
-fi
+hyperfine -N --warmup 10 --style basic --export-markdown "$work/stats.md" \
+  -n "vaxtel stats summary --json" "$vaxtel stats summary --json" \
+  -n "curl -s (same URL and header)" "curl -s -H 'x-vaxtel-api-key: bench-key' $stats_url" >/dev/null
+cat "$work/stats.md"
 
 # ---- 3. dashboard's three requests against one, each answered after 200 ms.
 "$delay_server" --delay-ms 200 --port-file "$work/delay.port" &
