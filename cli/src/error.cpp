@@ -1,7 +1,8 @@
-// The texts of CliError.
+// The texts of CliError and the report of a failed run.
 #include "error.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 namespace vaxtel::cli {
 
@@ -47,6 +48,7 @@ constexpr std::string_view k_no_website_text =
 
 std::string cli_error_to_string(const CliError& error) {
   return std::visit(Overloaded{
+                        [](const CliError::Api& e) { return e.error.to_string(); },
                         [](const CliError::NotAuthenticated&) { return not_authenticated_text(); },
                         [](const CliError::NoUrl&) { return no_url_text(); },
                         [](const CliError::NoWebsite&) { return std::string(k_no_website_text); },
@@ -55,6 +57,17 @@ std::string cli_error_to_string(const CliError& error) {
                         [](const CliError::Reported&) { return std::string(); },
                     },
                     error.value());
+}
+
+void report_error(const CliError& error, OutputMode mode, Output& out) {
+  if (error.is<CliError::Reported>()) return;
+  const std::string message = cli_error_to_string(error);
+  if (mode == OutputMode::Json) {
+    out.out() << compact_json(nlohmann::json{{"error", message}}) << '\n';
+    out.out().flush();
+  } else {
+    out.print_error(message);
+  }
 }
 
 }  // namespace vaxtel::cli

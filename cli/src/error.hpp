@@ -8,7 +8,9 @@
 #include <utility>
 #include <variant>
 
+#include "api_error.hpp"
 #include "config.hpp"
+#include "output.hpp"
 #include "result.hpp"
 #include "value_args.hpp"
 
@@ -19,6 +21,14 @@ inline constexpr std::string_view k_example_server_url = "https://analytics.exam
 
 class CliError {
  public:
+  // A failed call of the client library, shown with the ApiError's own text.
+  struct Api {
+    api::ApiError error;
+    // Same kind and same text for the user.
+    bool operator==(const Api& other) const {
+      return error.kind == other.error.kind && error.to_string() == other.error.to_string();
+    }
+  };
   // No credential found anywhere: the long help on setting one up.
   struct NotAuthenticated {
     bool operator==(const NotAuthenticated&) const = default;
@@ -46,7 +56,7 @@ class CliError {
     bool operator==(const Reported&) const = default;
   };
 
-  using Variant = std::variant<NotAuthenticated, NoUrl, NoWebsite, Config, Other, Reported>;
+  using Variant = std::variant<Api, NotAuthenticated, NoUrl, NoWebsite, Config, Other, Reported>;
 
   static CliError not_authenticated() { return CliError(NotAuthenticated{}); }
   static CliError no_url() { return CliError(NoUrl{}); }
@@ -55,8 +65,9 @@ class CliError {
   static CliError other(std::string text) { return CliError(Other{std::move(text)}); }
   static CliError reported() { return CliError(Reported{}); }
 
-  // The conversions from the error types of the modules below: a configuration file
-  // failure becomes Config, a value argument failure becomes Other.
+  // The conversions from the error types of the modules below: a client failure becomes
+  // Api unchanged, a configuration file failure Config, a value argument failure Other.
+  explicit CliError(api::ApiError error) : m_value(Api{std::move(error)}) {}
   explicit CliError(ConfigError error) : m_value(Config{std::move(error.text)}) {}
   explicit CliError(ValueArgError error) : m_value(Other{std::move(error.text)}) {}
 
@@ -79,13 +90,19 @@ class CliError {
   Variant m_value;
 };
 
-// The message for the user: the exact texts of NotAuthenticated, NoUrl and NoWebsite (no
+// The message for the user: the ApiError's own text for Api, the exact texts of NotAuthenticated, NoUrl and NoWebsite (no
 // final line end), "Config error: {text}", the bare text of Other, and the empty text for
 // Reported. Cannot fail.
 std::string cli_error_to_string(const CliError& error);
 
-// `result` with its error turned into a CliError: ConfigError and ValueArgError through the
-// constructors above, and the plain message texts of the date functions as Other.
+// The final report of a failed run: in Json mode the compact object {"error": message} and
+// a line end on `out`'s standard output (the message as it is, JSON-escaped); in Human mode
+// the message in red on its standard error, outside text escaped for the terminal.
+// Reported prints nothing in either mode.
+void report_error(const CliError& error, OutputMode mode, Output& out);
+
+// `result` with its error turned into a CliError: ApiError, ConfigError and ValueArgError
+// through the constructors above, and the plain message texts of the date functions as Other.
 template <class T, class E>
 Result<T, CliError> to_cli_result(Result<T, E> result) {
   if (!result) {

@@ -1,29 +1,74 @@
-// Entry point of the vaxtel program: parses the command line and ends early on help,
-// version and usage errors.
+// Entry point of the vaxtel program: parses the command line, decides colour and logging,
+// runs the command and reports its failure. The only place that ends the process.
+#include <csignal>
 #include <cstdio>
+#include <exception>
+#include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <spdlog/logger.h>
+#include <spdlog/spdlog.h>
 
 #include "argparse/help.hpp"
 #include "argparse/parser.hpp"
 #include "definition.hpp"
+#include "dispatch.hpp"
+#include "error.hpp"
+#include "logging.hpp"
+#include "output.hpp"
+#include "style.hpp"
 
 namespace {
 
+using namespace vaxtel::cli;
+
+constexpr int k_exit_success = 0;
 constexpr int k_exit_failure = 1;
 constexpr int k_exit_usage = 2;
+constexpr int k_exit_fatal = 101;
 
 void write(std::FILE* stream, const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stream);
   std::fflush(stream);
 }
 
-}  // namespace
+// spdlog's default logger writes to standard output until replaced; nothing may reach
+// standard output but the program's results.
+void silence_default_logger() {
+  auto logger = std::make_shared<spdlog::logger>("");
+  logger->set_level(spdlog::level::off);
+  spdlog::set_default_logger(std::move(logger));
+}
 
-int main(int argc, char** argv) {
-  using namespace vaxtel::cli;
-  const std::vector<std::string> args(argv, argv + argc);
+void decide_colour_once(const Cli& cli) {
+  ColourInputs inputs = colour_inputs_from_environment();
+  inputs.no_color_flag = cli.no_color;
+  set_process_colour(decide_colour(inputs));
+}
 
+// Flushes `stream` and its C stream; false when anything written to it was lost.
+bool flushed(std::ostream& stream, std::FILE* file) {
+  stream.flush();
+  const bool flush_failed = std::fflush(file) != 0;
+  return stream.good() && !flush_failed && std::ferror(file) == 0;
+}
+
+// A run whose output did not all arrive has not succeeded, whatever it returned: a
+// closed pipe on standard output, for one (SIGPIPE is ignored so the write fails instead).
+int finish(int status) {
+  const bool out_ok = flushed(std::cout, stdout);
+  bool err_ok = flushed(std::cerr, stderr);
+  if (!out_ok && err_ok) {
+    Output(std::cout, std::cerr, process_style()).print_error("Cannot write to standard output");
+    err_ok = flushed(std::cerr, stderr);
+  }
+  if (status == k_exit_success && (!out_ok || !err_ok)) return k_exit_failure;
+  return status;
+}
+
+int run_program(const std::vector<std::string>& args) {
   const argparse::Command root = build_cli_command();
   argparse::ParseOutcome outcome = argparse::parse(root, args);
   if (outcome.kind != argparse::OutcomeKind::parsed) {
@@ -31,14 +76,36 @@ int main(int argc, char** argv) {
     return outcome.exit_code();
   }
 
-  auto cli = parse_cli(outcome.matches);
-  if (!cli) {
+  auto parsed = parse_cli(outcome.matches);
+  if (!parsed) {
     // Formatted against a fresh definition, as every reading error is.
-    write(stderr, argparse::format_read_error(build_cli_command(), cli.error(),
+    write(stderr, argparse::format_read_error(build_cli_command(), parsed.error(),
                                               argparse::program_name(args, root)));
     return k_exit_usage;
   }
+  Cli cli = std::move(*parsed);
 
-  write(stderr, "vaxtel: command not available yet\n");
+  decide_colour_once(cli);
+  if (cli.verbose) install_logging(log_filter_from_environment(), log_ansi_from_environment());
+
+  const OutputMode mode = cli.json ? OutputMode::Json : OutputMode::Human;
+  Output out;
+  auto result = run(std::move(cli), out);
+  if (result) return k_exit_success;
+  report_error(result.error(), mode, out);
   return k_exit_failure;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);
+  try {
+    silence_default_logger();
+    const std::vector<std::string> args(argv, argv + argc);
+    return finish(run_program(args));
+  } catch (const std::exception& e) {
+    write(stderr, std::string("vaxtel: internal error: ") + e.what() + "\n");
+    return k_exit_fatal;
+  }
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "client.hpp"
 #include "config.hpp"
 #include "error.hpp"
 #include "result.hpp"
@@ -25,5 +26,16 @@ Result<std::string, CliError> resolve_url(const std::optional<std::string>& flag
 // NoWebsite when none of them yields one.
 Result<std::string, CliError> resolve_website_id(const std::optional<std::string>& flag, const Config& config,
                                                  const EnvLookup& env = process_env);
+
+// A client for `base_url` carrying the first credential found: the API key (`api_key_flag`,
+// then VAXTEL_API_KEY, then the stored `api_key`), else the token (`token_flag`, then
+// VAXTEL_TOKEN, then the stored `token`), else a token from a login with VAXTEL_USERNAME and
+// VAXTEL_PASSWORD when both count; the login runs on every call and its token is kept
+// nowhere else. Fails with NotAuthenticated when none is found (nothing is sent), and with
+// Api holding the login's error when the login fails. `http` is for tests.
+Result<api::ApiClient, CliError> build_client(const std::string& base_url, const Config& config,
+                                              const std::optional<std::string>& token_flag,
+                                              const std::optional<std::string>& api_key_flag,
+                                              const EnvLookup& env = process_env, api::HttpSettings http = {});
 
 }  // namespace vaxtel::cli

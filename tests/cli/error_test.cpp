@@ -1,5 +1,6 @@
 // Tests of CliError: the exact texts the user sees and the conversions into it.
 #include <algorithm>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,67 @@ TEST(ToCliResult, PassesValuesAndConvertsErrors) {
   auto value = to_cli_result(Result<std::string, ValueArgError>(ValueArgError{"Cannot read stdin: x"}));
   ASSERT_FALSE(value);
   EXPECT_EQ(value.error(), CliError::other("Cannot read stdin: x"));
+}
+
+TEST(ReportError, OneJsonLineOnStandardOutputOrOneRedLineOnStandardError) {
+  struct Case {
+    std::string name;
+    CliError error;
+    OutputMode mode;
+    Colour colour;
+    std::string want_out;
+    std::string want_err;
+  };
+  const std::string server_message = "API error (500 Internal Server Error): bad\x1b[2J\nnext \"q\"";
+  const std::vector<Case> cases = {
+      {"json: compact, line ends escaped, em dash as UTF-8", CliError::not_authenticated(), OutputMode::Json,
+       Colour::On,
+       "{\"error\":\"Not authenticated.\\n\\nFor agents / scripts (preferred):\\nexport "
+       "VAXTEL_URL=https://analytics.example.com\\nexport VAXTEL_API_KEY=<api-key>          # long-lived, "
+       "generated in admin UI\\nOR (username/password \xE2\x80\x94 auto-mints a JWT each run):\\nexport "
+       "VAXTEL_URL=https://analytics.example.com\\nexport VAXTEL_USERNAME=admin\\nexport "
+       "VAXTEL_PASSWORD=<password>\\n\\nFor interactive use:\\nvaxtel auth login --url <url> --username <u> "
+       "--password <p>\"}\n",
+       ""},
+      {"json: a server's controls are JSON-escaped, not terminal-escaped",
+       CliError(api::ApiError::api(500, "bad\x1b[2J\nnext \"q\"")), OutputMode::Json, Colour::Off,
+       "{\"error\":\"API error (500 Internal Server Error): bad\\u001b[2J\\nnext \\\"q\\\"\"}\n", ""},
+      {"human: plain when colour is off", CliError::no_url(), OutputMode::Human, Colour::Off, "",
+       cli_error_to_string(CliError::no_url()) + "\n"},
+      {"human: the whole message as one red span", CliError::no_website(), OutputMode::Human, Colour::On, "",
+       "\x1b[31m" + cli_error_to_string(CliError::no_website()) + "\x1b[0m\n"},
+      {"human: a server's controls are escaped, its line ends kept",
+       CliError(api::ApiError::api(500, "bad\x1b[2J\nnext \"q\"")), OutputMode::Human, Colour::Off, "",
+       "API error (500 Internal Server Error): bad\\x1b[2J\nnext \"q\"\n"},
+      {"reported: nothing in human mode", CliError::reported(), OutputMode::Human, Colour::On, "", ""},
+      {"reported: nothing in json mode", CliError::reported(), OutputMode::Json, Colour::On, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ostringstream out;
+    std::ostringstream err;
+    Output output(out, err, Style(c.colour));
+    report_error(c.error, c.mode, output);
+    EXPECT_EQ(out.str(), c.want_out);
+    EXPECT_EQ(err.str(), c.want_err);
+  }
+  EXPECT_EQ(cli_error_to_string(CliError(api::ApiError::api(500, "bad\x1b[2J\nnext \"q\""))), server_message);
+}
+
+TEST(CliErrorConversion, ClientErrorsPassThroughUnchanged) {
+  const std::vector<api::ApiError> errors = {
+      api::ApiError::not_authenticated(), api::ApiError::login_failed("Invalid credentials"),
+      api::ApiError::api(404, "Website not found"), api::ApiError::http("Connection refused"),
+      api::ApiError::unexpected_response("Unknown HTTP method: BREW")};
+  for (const auto& error : errors) {
+    SCOPED_TRACE(error.to_string());
+    const CliError wrapped(error);
+    ASSERT_TRUE(wrapped.is<CliError::Api>());
+    EXPECT_EQ(wrapped.get_if<CliError::Api>()->error.kind, error.kind);
+    EXPECT_EQ(cli_error_to_string(wrapped), error.to_string());
+  }
+  EXPECT_EQ(cli_error_to_string(CliError(api::ApiError::not_authenticated())), "Not authenticated")
+      << "a refused credential is one line, never the long help";
 }
 
 }  // namespace

@@ -394,15 +394,20 @@ TEST(HelpE2e, UsageErrorsOnStandardErrorWithStatusTwo) {
   EXPECT_EQ(bad_env.err.substr(0, bad_env.err.find('\n')), "error: invalid UTF-8 was detected in one or more arguments");
 }
 
-TEST(HelpE2e, AcceptedLineStopsBeforeDispatch) {
+TEST(HelpE2e, AcceptedLineGoesOnToDispatch) {
+  // Nothing is configured, so each accepted line ends at the first setting it lacks.
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"today"}, {"me"}, {"api", "/api/websites", "--json"}, {"stats", "summary"}}) {
+       {std::vector<std::string>{"today"}, {"me"}, {"api", "/api/websites"}, {"stats", "summary"}}) {
     SCOPED_TRACE(args.front());
     const RunResult r = run_cli(args);
     EXPECT_EQ(r.exit_code, 1) << r;
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "vaxtel: command not available yet\n");
+    EXPECT_TRUE(r.err.starts_with("No Vaxtel URL configured.\n")) << r;
   }
+  const RunResult json = run_cli({"api", "/api/websites", "--json"});
+  EXPECT_EQ(json.exit_code, 1) << json;
+  EXPECT_TRUE(json.out.starts_with("{\"error\":\"No Vaxtel URL configured.\\n")) << json;
+  EXPECT_EQ(json.err, "");
 }
 
 }  // namespace

@@ -1,0 +1,177 @@
+// Tests of the top-level dispatch run in-process on every one of the 23 arms: what each
+// resolves, in which order missing settings are reported, and the broken configuration
+// file that stops them all.
+#include <map>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "dispatch.hpp"
+#include "support/run_cli.hpp"
+
+// Records name only what a case sets.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace vaxtel::cli {
+namespace {
+
+// What an arm resolves before its command runs.
+enum class Needs {
+  Website,      // URL, client, website id
+  Client,       // URL, client
+  OptionalSite, // URL, client; the website id only when there is one (boards, share)
+  Nothing,      // auth tries URL and client but needs neither; config resolves nothing
+};
+
+struct Arm {
+  std::string name;
+  Commands command;
+  Needs needs;
+};
+
+std::vector<Arm> all_arms() {
+  return {
+      {"dashboard", cmd::Dashboard{}, Needs::Website},
+      {"today", cmd::Today{}, Needs::Website},
+      {"health", cmd::Health{}, Needs::Client},
+      {"auth", cmd::Auth{AuthStatus{}}, Needs::Nothing},
+      {"config", cmd::Config{ConfigGet{"url"}}, Needs::Nothing},
+      {"me", cmd::Me{}, Needs::Client},
+      {"websites", cmd::Websites{}, Needs::Client},
+      {"stats", cmd::Stats{}, Needs::Website},
+      {"events", cmd::Events{}, Needs::Website},
+      {"sessions", cmd::Sessions{}, Needs::Website},
+      {"replays", cmd::Replays{}, Needs::Website},
+      {"users", cmd::Users{}, Needs::Client},
+      {"teams", cmd::Teams{}, Needs::Client},
+      {"reports", cmd::Reports{}, Needs::Website},
+      {"segments", cmd::Segments{}, Needs::Website},
+      {"boards", cmd::Boards{}, Needs::OptionalSite},
+      {"links", cmd::Links{}, Needs::Client},
+      {"pixels", cmd::Pixels{}, Needs::Client},
+      {"track", cmd::Track{.event_name = "ev"}, Needs::Website},
+      {"batch", cmd::Batch{.file = "events.json"}, Needs::Client},
+      {"admin", cmd::Admin{}, Needs::Client},
+      {"share", cmd::Share{}, Needs::OptionalSite},
+      {"api", cmd::Api{.method = "GET", .path = "/api/me"}, Needs::Client},
+  };
+}
+
+class DispatchTest : public ::testing::Test {
+ protected:
+  // Runs `command` with the given global options; the environment holds only the
+  // configuration folder and `vars`.
+  Result<void, CliError> run_arm(Commands command, std::map<std::string, std::string> vars = {},
+                                 std::optional<std::string> url = std::nullopt,
+                                 std::optional<std::string> api_key = std::nullopt,
+                                 std::optional<std::string> website = std::nullopt) {
+    vars["XDG_CONFIG_HOME"] = home.config_home().string();
+    EnvLookup env = [vars](const char* name) -> std::optional<std::string> {
+      const auto found = vars.find(name);
+      if (found == vars.end()) return std::nullopt;
+      return found->second;
+    };
+    Cli cli;
+    cli.url = std::move(url);
+    cli.api_key = std::move(api_key);
+    cli.website = std::move(website);
+    cli.command = std::move(command);
+    out.str("");
+    err.str("");
+    Output output(out, err, Style(Colour::Off));
+    return run(std::move(cli), output, env);
+  }
+
+  static std::string text_of(const Result<void, CliError>& result) {
+    return result ? "<success>" : cli_error_to_string(result.error());
+  }
+
+  test::TestHome home;
+  std::ostringstream out;
+  std::ostringstream err;
+};
+
+std::string not_available(const std::string& name) { return "The '" + name + "' command is not available yet"; }
+
+TEST_F(DispatchTest, NothingConfiguredReportsTheMissingUrlFirst) {
+  for (const auto& arm : all_arms()) {
+    SCOPED_TRACE(arm.name);
+    const auto got = run_arm(arm.command);
+    switch (arm.needs) {
+      case Needs::Nothing:
+        EXPECT_EQ(text_of(got), arm.name == "config" ? "<success>" : not_available(arm.name));
+        break;
+      default:
+        ASSERT_FALSE(got.ok());
+        EXPECT_EQ(got.error(), CliError::no_url());
+    }
+    EXPECT_EQ(err.str(), "") << "run prints nothing of its own";
+  }
+}
+
+TEST_F(DispatchTest, UrlWithoutCredentialReportsNotAuthenticated) {
+  for (const auto& arm : all_arms()) {
+    SCOPED_TRACE(arm.name);
+    const auto got = run_arm(arm.command, {{"VAXTEL_WEBSITE", "w"}}, "http://127.0.0.1:9");
+    if (arm.needs == Needs::Nothing) continue;
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(got.error(), CliError::not_authenticated());
+  }
+}
+
+TEST_F(DispatchTest, UrlAndCredentialWithoutWebsite) {
+  for (const auto& arm : all_arms()) {
+    SCOPED_TRACE(arm.name);
+    const auto got = run_arm(arm.command, {}, "http://127.0.0.1:9", "key");
+    if (arm.needs == Needs::Website) {
+      ASSERT_FALSE(got.ok());
+      EXPECT_EQ(got.error(), CliError::no_website());
+    } else if (arm.name != "config") {
+      EXPECT_EQ(text_of(got), not_available(arm.name));
+    }
+  }
+}
+
+TEST_F(DispatchTest, EverythingResolvedReachesEachCommand) {
+  for (const auto& arm : all_arms()) {
+    SCOPED_TRACE(arm.name);
+    const auto got = run_arm(arm.command, {{"VAXTEL_URL", "http://127.0.0.1:9"}, {"VAXTEL_API_KEY", "k"}}, std::nullopt,
+                             std::nullopt, "w1");
+    if (arm.name == "config") {
+      EXPECT_EQ(text_of(got), "<success>");
+      EXPECT_EQ(out.str(), "(not set)\n");
+    } else {
+      EXPECT_EQ(text_of(got), not_available(arm.name));
+    }
+  }
+}
+
+TEST_F(DispatchTest, TrackTakesItsOwnWebsiteFirst) {
+  const auto own = run_arm(cmd::Track{.event_name = "ev", .website = "own"}, {}, "http://127.0.0.1:9", "k");
+  EXPECT_EQ(text_of(own), not_available("track"));
+  const auto global = run_arm(cmd::Track{.event_name = "ev"}, {}, "http://127.0.0.1:9", "k", "global");
+  EXPECT_EQ(text_of(global), not_available("track"));
+}
+
+TEST_F(DispatchTest, BrokenConfigurationFileStopsEveryArm) {
+  test::write_file(home.config_home() / "vaxtel" / "config.toml", "url = [\n");
+  for (const auto& arm : all_arms()) {
+    SCOPED_TRACE(arm.name);
+    const auto got = run_arm(arm.command, {}, "http://127.0.0.1:9", "k", "w");
+    ASSERT_FALSE(got.ok());
+    ASSERT_TRUE(got.error().is<CliError::Config>());
+    EXPECT_TRUE(text_of(got).starts_with("Config error: TOML parse error at line ")) << text_of(got);
+  }
+}
+
+TEST_F(DispatchTest, ConfigArmWritesTheFileItLoaded) {
+  const auto set = run_arm(cmd::Config{ConfigSet{"url", "https://a"}});
+  ASSERT_TRUE(set.ok()) << text_of(set);
+  EXPECT_EQ(test::read_file(home.config_home() / "vaxtel" / "config.toml"), "url = \"https://a\"\n");
+  // The next run loads it: the URL is found, the credential is not.
+  const auto stats = run_arm(cmd::Stats{});
+  EXPECT_EQ(text_of(stats), cli_error_to_string(CliError::not_authenticated()));
+}
+
+}  // namespace
+}  // namespace vaxtel::cli
