@@ -1,6 +1,7 @@
 // Tests of the auth command run in-process against the loopback server: what each
 // subcommand sends, prints and stores, its failures, and that secrets stay masked.
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 
 #include "command_outcome.hpp"
 #include "commands/auth.hpp"
+#include "dispatch.hpp"
 #include "support/fake_server.hpp"
 #include "support/run_cli.hpp"
 
@@ -317,6 +319,55 @@ TEST_F(AuthCommandTest, VerifyAsksTheServer) {
   const auto before = server.requests().size();
   EXPECT_EQ(outcome(run(AuthVerify{}, OutputMode::Human)), "NotAuthenticated");
   EXPECT_EQ(server.requests().size(), before);
+}
+
+// Through the dispatcher: only verify prepares a client, so only verify may log in with
+// VAXTEL_USERNAME and VAXTEL_PASSWORD.
+TEST_F(AuthCommandTest, OnlyVerifyLogsInWithTheEnvironmentsPassword) {
+  std::map<std::string, std::string> vars = {{"XDG_CONFIG_HOME", home.config_home().string()},
+                                             {"VAXTEL_URL", server.url()},
+                                             {"VAXTEL_USERNAME", "ada"},
+                                             {"VAXTEL_PASSWORD", "s3cret"}};
+  const EnvLookup env = [&vars](const char* name) -> std::optional<std::string> {
+    const auto found = vars.find(name);
+    if (found == vars.end()) return std::nullopt;
+    return found->second;
+  };
+  auto dispatch = [&](AuthCommand command) {
+    Cli cli;
+    if (auto url = env("VAXTEL_URL")) cli.url = url;  // the parser binds it to --url
+    cli.command = cmd::Auth{std::move(command)};
+    captured.clear();
+    return vaxtel::cli::run(std::move(cli), captured.output, env);
+  };
+
+  test::write_file(file, "url = \"" + server.url() + "\"\ntoken = \"stored-token\"\n");
+  server.on("POST", "/api/auth/logout").with_header("Authorization", "Bearer stored-token").reply(200, "{}");
+  EXPECT_EQ(outcome(dispatch(AuthStatus{})), "ok");
+  EXPECT_EQ(outcome(dispatch(AuthLogout{})), "ok");
+  EXPECT_EQ(outcome(dispatch(AuthLogin{.api_key = "K"})), "ok");
+  ASSERT_EQ(server.requests().size(), 1u) << "no login before status, logout or an API-key login";
+
+  // The stored key would win over the password; remove it so the login is what remains.
+  fs::remove(file);
+  server.on("POST", "/api/auth/login")
+      .with_body(R"({"username":"ada","password":"s3cret"})")
+      .reply(200, k_login_answer);
+  server.on("POST", "/api/auth/verify")
+      .with_header("Authorization", "Bearer tok-1234567890")
+      .reply(200, R"({"valid":true})");
+  EXPECT_EQ(outcome(dispatch(AuthVerify{})), "ok");
+  EXPECT_EQ(captured.err.str(), "Verified\n  valid: true\n");
+
+  // A refused login leaves verify without a client; its own error is dropped.
+  server.on("POST", "/api/auth/login").with_body(R"({"username":"ada","password":"wrong"})").reply(401, "{}");
+  vars["VAXTEL_PASSWORD"] = "wrong";
+  EXPECT_EQ(outcome(dispatch(AuthVerify{})), "NotAuthenticated");
+
+  // A key but no URL: the missing client, not the missing URL, is reported.
+  vars = {{"XDG_CONFIG_HOME", home.config_home().string()}, {"VAXTEL_API_KEY", "k"}};
+  EXPECT_EQ(outcome(dispatch(AuthVerify{})), "NotAuthenticated");
+  EXPECT_EQ(server.requests().size(), 4u);
 }
 
 }  // namespace
