@@ -180,7 +180,8 @@ TEST_F(AuthCommandTest, LoginFailuresStoreAndPrintNothing) {
       {"no URL comes before no username", {}, {.password = "b"}, "NoUrl", file},
       {"no username", {.url = server.url()}, {.password = "b"}, "Other: --username is required", file},
       {"no password", {}, {.url = server.url(), .username = "a"}, "Other: --password is required", file},
-      {"refused", {.url = server.url()}, {.username = "a", .password = "b"}, "Api: Login failed: bad credentials", file},
+      {"refused", {.url = server.url()}, {.username = "a", .password = "b"}, "Api: Login failed: bad credentials",
+       file},
       {"unwritable file", {.url = server.url()}, {.username = "ok", .password = "ok"}, "Config", blocked},
   };
   for (const auto& c : cases) {

@@ -44,7 +44,8 @@ TEST_F(ApiE2e, SendsTheRequestAsAskedAndPrintsTheReplySorted) {
     std::string want_out;
   };
   const std::string reply = R"({"z":1,"a":{"y":true,"b":[2,1]}})";
-  const std::string sorted = "{\n  \"a\": {\n    \"b\": [\n      2,\n      1\n    ],\n    \"y\": true\n  },\n  \"z\": 1\n}\n";
+  const std::string sorted =
+      "{\n  \"a\": {\n    \"b\": [\n      2,\n      1\n    ],\n    \"y\": true\n  },\n  \"z\": 1\n}\n";
   const std::vector<Case> cases = {
       {"default GET", {"api", "/api/me"}, std::nullopt, "GET", "/api/me?", "", reply, sorted},
       {"get", {"api", "-X", "get", "/api/websites?page=2"}, std::nullopt, "GET", "/api/websites?page=2", "", reply,

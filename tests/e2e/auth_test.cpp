@@ -155,7 +155,8 @@ TEST_F(AuthE2e, LoginFailuresLeaveTheFileAlone) {
        "login --url <url>`."},
       {"no username", {"auth", "login", "--url", url, "-p", "b"}, false, "--username is required"},
       {"no password", {"auth", "login", "--url", url, "-u", "a"}, false, "--password is required"},
-      {"refused", {"auth", "login", "--url", url, "-u", "a", "-p", "wrong"}, true, "Login failed: Invalid\tcredentials"},
+      {"refused", {"auth", "login", "--url", url, "-u", "a", "-p", "wrong"}, true,
+       "Login failed: Invalid\tcredentials"},
   };
   server.on("POST", "/api/auth/login").reply(401, R"({"message":"Invalid\tcredentials"})").times(2);
   for (const auto& c : cases) {

@@ -62,7 +62,8 @@ TEST_F(MeE2e, EachSubcommandSendsItsRequestAndPrintsTheAnswer) {
        "  Showing 11-20 of 27 (page 2 of 3)\n"},
       {"teams, json", {"me", "teams", "--json"}, "GET", "/api/me/teams?page=1&pageSize=25", "",
        R"({"data":[{"name":"Core","id":"t1"}],"count":1})",
-       "{\n  \"count\": 1,\n  \"data\": [\n    {\n      \"id\": \"t1\",\n      \"name\": \"Core\"\n    }\n  ]\n}\n", ""},
+       "{\n  \"count\": 1,\n  \"data\": [\n    {\n      \"id\": \"t1\",\n      \"name\": \"Core\"\n    }\n  ]\n}\n",
+       ""},
       {"teams, empty", {"me", "teams", "--query", "x y"}, "GET", "/api/me/teams?page=1&pageSize=25&query=x+y", "",
        R"({"data":[],"count":0})", "", "My Teams\n  (no results)\n  Showing 1-0 of 0 (page 1 of 0)\n"},
   };
