@@ -60,4 +60,41 @@ ApiResult<std::vector<Metric>> get_metrics(const ApiClient& client, std::string_
   return handle_response<std::vector<Metric>>(send(client, prepare_get_metrics(client, website_id, pairs)));
 }
 
+namespace {
+
+// GET `pattern` with the website id as its one segment, decoded as `T`; a query only
+// when `pairs` is given.
+template <class T>
+ApiResult<T> get_for_website(const ApiClient& client, std::string_view pattern, std::string_view website_id,
+                             const QueryPairs* pairs) {
+  auto path = build_path(pattern, {website_id});
+  if (!path) return std::move(path).error();
+  if (pairs == nullptr) return get<T>(client, *path);
+  return get_with_query<T>(client, *path, *pairs);
+}
+
+}  // namespace
+
+ApiResult<PageviewsResponse> get_pageviews(const ApiClient& client, std::string_view website_id,
+                                           const QueryPairs& pairs) {
+  return get_for_website<PageviewsResponse>(client, "/api/websites/{}/pageviews", website_id, &pairs);
+}
+
+ApiResult<nlohmann::json> get_metrics_expanded(const ApiClient& client, std::string_view website_id,
+                                               const QueryPairs& pairs) {
+  return get_for_website<nlohmann::json>(client, "/api/websites/{}/metrics/expanded", website_id, &pairs);
+}
+
+ApiResult<nlohmann::json> get_values(const ApiClient& client, std::string_view website_id, const QueryPairs& pairs) {
+  return get_for_website<nlohmann::json>(client, "/api/websites/{}/values", website_id, &pairs);
+}
+
+ApiResult<nlohmann::json> get_date_range(const ApiClient& client, std::string_view website_id) {
+  return get_for_website<nlohmann::json>(client, "/api/websites/{}/daterange", website_id, nullptr);
+}
+
+ApiResult<nlohmann::json> get_realtime(const ApiClient& client, std::string_view website_id) {
+  return get_for_website<nlohmann::json>(client, "/api/realtime/{}", website_id, nullptr);
+}
+
 }  // namespace vaxtel::api

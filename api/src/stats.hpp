@@ -1,7 +1,7 @@
 #pragma once
 // Statistics: summary counters, active visitors, metric rows and page-view series,
-// with their typed JSON forms, the untyped values the dashboards print, and the three
-// statistics calls several commands share.
+// with their typed JSON forms, the untyped values the dashboards print, the three
+// statistics calls several commands share and the ones only the stats command makes.
 
 #include <cstdint>
 #include <optional>
@@ -147,5 +147,20 @@ PreparedRequest prepare_get_website_stats(const ApiClient& client, std::string_v
                                           const QueryPairs& pairs);
 PreparedRequest prepare_get_active_visitors(const ApiClient& client, std::string_view website_id);
 PreparedRequest prepare_get_metrics(const ApiClient& client, std::string_view website_id, const QueryPairs& pairs);
+
+// The calls of the stats command: authenticated GETs of "/api/websites/{id}/pageviews",
+// "/api/websites/{id}/metrics/expanded" and "/api/websites/{id}/values" with `pairs` in
+// order, and of "/api/websites/{id}/daterange" and "/api/realtime/{id}" without a query;
+// the id encoded as one path segment, no query key added. `get_pageviews` decodes a
+// `PageviewsResponse` (both lists required); the others keep the answer as an untyped
+// value. Each fails as the calls above: `invalid_id` (nothing sent), `not_authenticated`,
+// `http`, `api` or `json`.
+ApiResult<PageviewsResponse> get_pageviews(const ApiClient& client, std::string_view website_id,
+                                           const QueryPairs& pairs);
+ApiResult<nlohmann::json> get_metrics_expanded(const ApiClient& client, std::string_view website_id,
+                                               const QueryPairs& pairs);
+ApiResult<nlohmann::json> get_values(const ApiClient& client, std::string_view website_id, const QueryPairs& pairs);
+ApiResult<nlohmann::json> get_date_range(const ApiClient& client, std::string_view website_id);
+ApiResult<nlohmann::json> get_realtime(const ApiClient& client, std::string_view website_id);
 
 }  // namespace vaxtel::api

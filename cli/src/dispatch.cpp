@@ -74,17 +74,15 @@ class Dispatcher {
     return with_client([&]([[maybe_unused]] const api::ApiClient& client) { return not_available("websites"); });
   }
 
-  Result<void, CliError> operator()(const cmd::Stats&) {
-    return with_website(m_cli.website, [&]([[maybe_unused]] const api::ApiClient& client,
-                                           [[maybe_unused]] const std::string& website_id) {
-      return not_available("stats");
+  Result<void, CliError> operator()(const cmd::Stats& stats) {
+    return with_website(m_cli.website, [&](const api::ApiClient& client, const std::string& website_id) {
+      return run_stats_command(client, stats.command, website_id, m_mode, m_out);
     });
   }
 
-  Result<void, CliError> operator()(const cmd::Events&) {
-    return with_website(m_cli.website, [&]([[maybe_unused]] const api::ApiClient& client,
-                                           [[maybe_unused]] const std::string& website_id) {
-      return not_available("events");
+  Result<void, CliError> operator()(const cmd::Events& events) {
+    return with_website(m_cli.website, [&](const api::ApiClient& client, const std::string& website_id) {
+      return run_events_command(client, events.command, website_id, m_mode, m_out);
     });
   }
 

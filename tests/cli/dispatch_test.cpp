@@ -153,6 +153,14 @@ TEST_F(DispatchTest, EverythingResolvedReachesEachCommand) {
     if (arm.name == "config") {
       EXPECT_EQ(text_of(got), "<success>");
       EXPECT_EQ(out.str(), "(not set)\n");
+    } else if (arm.name == "stats" || arm.name == "events") {
+      // The command ran: its request for the resolved website found no server.
+      ASSERT_FALSE(got.ok());
+      const auto* failure = got.error().get_if<CliError::Api>();
+      ASSERT_NE(failure, nullptr) << text_of(got);
+      EXPECT_EQ(failure->error.kind, api::ApiErrorKind::http);
+      EXPECT_NE(failure->error.message.find("http://127.0.0.1:9/api/websites/w1/"), std::string::npos)
+          << failure->error.message;
     } else {
       EXPECT_TRUE(reached(arm.name, got)) << text_of(got);
     }

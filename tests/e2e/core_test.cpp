@@ -202,8 +202,9 @@ TEST(ResolutionE2e, UrlThenCredentialThenWebsite) {
        not_available("websites")},
       {"share runs without a website", {"--url", url, "--api-key", "k", "share", "get", "s"}, {}, "",
        not_available("share")},
-      {"all from the file", {"stats", "summary"}, {},
-       "url = \"" + url + "\"\ntoken = \"t\"\ndefault_website_id = \"w\"\n", not_available("stats")},
+      // The command's own date failure shows that it was reached, with nothing sent.
+      {"all from the file", {"stats", "summary", "--start", "x"}, {},
+       "url = \"" + url + "\"\ntoken = \"t\"\ndefault_website_id = \"w\"\n", "Cannot parse date: x"},
       {"all from the environment", {"today"},
        {{"VAXTEL_URL", url}, {"VAXTEL_TOKEN", "t"}, {"VAXTEL_WEBSITE", "w"}}, "", not_available("today")},
       {"track's own --url is not the server", {"track", "ev", "--url", "/page"}, {{"VAXTEL_API_KEY", "k"}}, "",

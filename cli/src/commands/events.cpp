@@ -1,7 +1,14 @@
 // events: list, series and the event-data views.
 #include "commands/events.hpp"
 
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
 #include "commands/common_args.hpp"
+// The client library's header; the quoted form would find this folder's own events.hpp.
+#include <events.hpp>
 
 namespace vaxtel::cli {
 
@@ -130,6 +137,180 @@ Result<EventsCommand, ReadError> parse_events_command(argparse::Matches& matches
     return EventsCommand{EventsData{std::move(*data)}};
   }
   return argparse::invalid_subcommand_error(sub->name);
+}
+
+namespace {
+
+using nlohmann::json;
+
+// A member's text when `element` is an object holding it as a string, else "-".
+std::string string_cell(const json& element, std::string_view key) {
+  if (!element.is_object()) return "-";
+  const auto member = element.find(key);
+  if (member == element.end() || !member->is_string()) return "-";
+  return member->get<std::string>();
+}
+
+// A member of any kind as compact JSON (null included) when `element` is an object holding
+// it, else "-".
+std::string any_cell(const json& element, std::string_view key) {
+  if (!element.is_object()) return "-";
+  const auto member = element.find(key);
+  if (member == element.end()) return "-";
+  return compact_json(*member);
+}
+
+// The rows of an event list: the answer itself when it is an array, or its "data" member
+// when that is one; null for any other answer.
+const json* event_list_rows(const json& answer) {
+  if (answer.is_array()) return &answer;
+  if (answer.is_object()) {
+    const auto data = answer.find("data");
+    if (data != answer.end() && data->is_array()) return &*data;
+  }
+  return nullptr;
+}
+
+// One subcommand: its heading, the client call that sends it, and how its answer is shown.
+class EventsRunner {
+ public:
+  EventsRunner(const api::ApiClient& client, std::string_view website_id, OutputMode mode, Output& out,
+               const Clock& now)
+      : m_client(client), m_website_id(website_id), m_mode(mode), m_out(out), m_now(now) {}
+
+  Result<void, CliError> operator()(const EventsList& args) {
+    auto pairs = range_pairs(args.start, args.end, args.period);
+    if (!pairs) return std::move(pairs).error();
+    add_if_given(*pairs, "page", args.page);
+    add_if_given(*pairs, "pageSize", args.page_size);
+    add_if_given(*pairs, "query", args.query);
+    auto answer = api::get_events(m_client, m_website_id, *pairs);
+    if (!answer) return CliError(std::move(answer).error());
+    if (json_mode()) return print_json(*answer);
+    m_out.print_heading("Events");
+    const json* elements = event_list_rows(*answer);
+    if (elements == nullptr) {
+      m_out.print_json(*answer);
+      return {};
+    }
+    std::vector<TableRow> rows;
+    rows.reserve(elements->size());
+    for (const auto& element : *elements) {
+      rows.push_back(
+          {string_cell(element, "eventName"), string_cell(element, "createdAt"), string_cell(element, "url")});
+    }
+    m_out.print_table({"Event", "Created", "URL"}, rows);
+    return {};
+  }
+
+  Result<void, CliError> operator()(const EventsSeries& args) {
+    auto pairs = range_pairs(args.start, args.end, args.period);
+    if (!pairs) return std::move(pairs).error();
+    pairs->emplace_back("unit", args.unit);
+    add_if_given(*pairs, "timezone", args.tz);
+    auto answer = api::get_event_series(m_client, m_website_id, *pairs);
+    if (!answer) return CliError(std::move(answer).error());
+    if (json_mode()) return print_json(*answer);
+    m_out.print_heading("Event Series");
+    // Only a bare array is a series; a wrapped one is shown whole.
+    if (!answer->is_array()) {
+      m_out.print_json(*answer);
+      return {};
+    }
+    std::vector<TableRow> rows;
+    rows.reserve(answer->size());
+    for (const auto& element : *answer) rows.push_back({string_cell(element, "x"), any_cell(element, "y")});
+    m_out.print_table({"Time", "Count"}, rows);
+    return {};
+  }
+
+  Result<void, CliError> operator()(const EventsData& data) { return std::visit(*this, data.command); }
+
+  Result<void, CliError> operator()(const EventDataList& args) {
+    auto pairs = range_pairs(args.start, args.end, std::nullopt);
+    if (!pairs) return std::move(pairs).error();
+    add_if_given(*pairs, "event", args.event);
+    add_if_given(*pairs, "page", args.page);
+    add_if_given(*pairs, "pageSize", args.page_size);
+    return show("Event Data", api::get_event_data_events(m_client, m_website_id, *pairs));
+  }
+
+  Result<void, CliError> operator()(const EventDataFields& args) {
+    auto pairs = range_pairs(args.start, args.end, std::nullopt);
+    if (!pairs) return std::move(pairs).error();
+    return show("Event Data Fields", api::get_event_data_fields(m_client, m_website_id, *pairs));
+  }
+
+  Result<void, CliError> operator()(const EventDataProperties& args) {
+    auto pairs = range_pairs(args.start, args.end, std::nullopt);
+    if (!pairs) return std::move(pairs).error();
+    return show("Event Data Properties", api::get_event_data_properties(m_client, m_website_id, *pairs));
+  }
+
+  Result<void, CliError> operator()(const EventDataValues& args) {
+    auto pairs = range_pairs(args.start, args.end, std::nullopt);
+    if (!pairs) return std::move(pairs).error();
+    pairs->emplace_back("eventName", args.event);
+    pairs->emplace_back("propertyName", args.property_name);
+    return show("Event Data Values", api::get_event_data_values(m_client, m_website_id, *pairs));
+  }
+
+  Result<void, CliError> operator()(const EventDataStats& args) {
+    auto pairs = range_pairs(args.start, args.end, std::nullopt);
+    if (!pairs) return std::move(pairs).error();
+    return show("Event Data Stats", api::get_event_data_stats(m_client, m_website_id, *pairs));
+  }
+
+  Result<void, CliError> operator()(const EventDataGet& args) {
+    return show("Event Data", api::get_event_data(m_client, m_website_id, args.event_id));
+  }
+
+ private:
+  bool json_mode() const { return m_mode == OutputMode::Json; }
+
+  Result<void, CliError> print_json(const json& answer) {
+    m_out.print_json(answer);
+    return {};
+  }
+
+  // "startAt" and "endAt" of the range the three expressions give.
+  Result<api::QueryPairs, CliError> range_pairs(const std::optional<std::string>& start,
+                                                const std::optional<std::string>& end,
+                                                const std::optional<std::string>& period) const {
+    auto range = to_cli_result(resolve_time_range(start, end, period, m_now));
+    if (!range) return std::move(range).error();
+    return api::QueryPairs{{"startAt", range->start_at}, {"endAt", range->end_at}};
+  }
+
+  static void add_if_given(api::QueryPairs& pairs, const char* key, const std::optional<std::string>& value) {
+    if (value) pairs.emplace_back(key, *value);
+  }
+
+  static void add_if_given(api::QueryPairs& pairs, const char* key, const std::optional<std::int64_t>& value) {
+    if (value) pairs.emplace_back(key, std::to_string(*value));
+  }
+
+  // A data view: the answer in whatever shape it came, under its heading.
+  Result<void, CliError> show(std::string_view heading, api::ApiResult<json> answer) {
+    if (!answer) return CliError(std::move(answer).error());
+    if (json_mode()) return print_json(*answer);
+    m_out.print(render_heading(heading, m_out.style()) + render_value(*answer, m_out.style()));
+    return {};
+  }
+
+  const api::ApiClient& m_client;
+  std::string_view m_website_id;
+  OutputMode m_mode;
+  Output& m_out;
+  const Clock& m_now;
+};
+
+}  // namespace
+
+Result<void, CliError> run_events_command(const api::ApiClient& client, const EventsCommand& command,
+                                          std::string_view website_id, OutputMode mode, Output& out,
+                                          const Clock& now) {
+  return std::visit(EventsRunner(client, website_id, mode, out, now), command);
 }
 
 }  // namespace vaxtel::cli

@@ -1,15 +1,21 @@
 #pragma once
 // events: list, series and the event-data views under `events data` (list, fields,
-// properties, values, stats, get). Argument records, definitions and reading.
+// properties, values, stats, get). Argument records, definitions, reading and the command.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
 
+#include <string_view>
+
 #include "argparse/definition.hpp"
 #include "argparse/matches.hpp"
 #include "argparse/reading.hpp"
+#include "client.hpp"
+#include "dates.hpp"
+#include "error.hpp"
+#include "output.hpp"
 #include "result.hpp"
 
 namespace vaxtel::cli {
@@ -85,5 +91,18 @@ argparse::Command build_event_data_commands(argparse::Command data);
 // invalid-subcommand or missing-argument error when they disagree with the definition.
 Result<EventsCommand, argparse::ReadError> parse_events_command(argparse::Matches& matches);
 Result<EventDataCommand, argparse::ReadError> parse_event_data_command(argparse::Matches& matches);
+
+// Runs one events subcommand for the website `website_id`: resolves its time range against
+// `now` (all but `events data get`), sends its one request and prints the answer through
+// `out`: in Json mode the answer as pretty JSON on standard output; otherwise a heading
+// and a table (list, series; an answer they cannot tabulate goes to standard output as
+// JSON) or the generic rendering of the answer (the data views) on standard error.
+// Fails, with nothing printed, with Other and the date message when a date expression does
+// not resolve (nothing sent), and with Api holding the client's error unchanged (an id of
+// "", "." or "..", no credential, a refused credential, an error status, a transport
+// failure, an answer that is not JSON).
+Result<void, CliError> run_events_command(const api::ApiClient& client, const EventsCommand& command,
+                                          std::string_view website_id, OutputMode mode, Output& out,
+                                          const Clock& now = system_now);
 
 }  // namespace vaxtel::cli

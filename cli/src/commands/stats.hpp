@@ -1,16 +1,23 @@
 #pragma once
 // stats: summary, active, pageviews, metrics, breakdown, values, range and realtime.
-// Argument records, definitions and reading.
+// Argument records, definitions, reading, and the command with its summary lines.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
 
+#include <string_view>
+
 #include "argparse/definition.hpp"
 #include "argparse/matches.hpp"
 #include "argparse/reading.hpp"
+#include "client.hpp"
+#include "dates.hpp"
+#include "error.hpp"
+#include "output.hpp"
 #include "result.hpp"
+#include "style.hpp"
 
 namespace vaxtel::cli {
 
@@ -85,5 +92,43 @@ argparse::Command build_stats_commands(argparse::Command stats);
 // Reads the matches of `stats`; fails with a missing-subcommand, invalid-subcommand or
 // missing-argument error when they disagree with the definition.
 Result<StatsCommand, argparse::ReadError> parse_stats_command(argparse::Matches& matches);
+
+// The server's name for the metric type `metric_type` as typed: "url", "page" and "pages"
+// give "path", "host" gives "hostname", "referer" gives "referrer"; any other text (other
+// casings and surrounding blanks included) comes back unchanged. Cannot fail.
+std::string normalize_metric_type(std::string_view metric_type);
+
+// Which way a counter moved against the previous period; it picks the colour.
+enum class ChangeDirection { Up, Down, Flat };
+
+struct StatChange {
+  // "+20%", "-100%", "0%": whole percent rounded half to even; "-0%" when a fall rounds to
+  // zero, "+0%" for a rise that does.
+  std::string text;
+  ChangeDirection direction;
+  bool operator==(const StatChange&) const = default;
+};
+
+// The change of `value` against `previous`: none when `previous` is absent or 0, else the
+// percentage (value - previous) / previous * 100, the difference taken exactly (no 64-bit
+// overflow for any two counters) and the direction following its sign. Cannot fail.
+std::optional<StatChange> stat_change(std::int64_t value, std::optional<std::int64_t> previous);
+
+// One summary line: "  {label}: {value}" with the label bold, then " (+20%) " (green),
+// " (-5%) " (red) or " (0%) " (plain) when `stat_change` gives a change, and a line feed.
+// Cannot fail.
+std::string render_stat_with_change(std::string_view label, std::int64_t value, std::optional<std::int64_t> previous,
+                                    const Style& style);
+
+// Runs one stats subcommand for the website `website_id`: resolves its time range against
+// `now` (summary, pageviews, metrics, breakdown, values), sends its one request and prints
+// the answer through `out`, as headings, field lines and tables or, in Json mode, as one
+// pretty JSON document on standard output. Fails, with nothing printed, with Other and the
+// date message when a date expression does not resolve (nothing sent), and with Api
+// holding the client's error unchanged (an id of "", "." or "..", no credential, a
+// refused credential, an error status, a transport failure, an answer that does not decode).
+Result<void, CliError> run_stats_command(const api::ApiClient& client, const StatsCommand& command,
+                                         std::string_view website_id, OutputMode mode, Output& out,
+                                         const Clock& now = system_now);
 
 }  // namespace vaxtel::cli
