@@ -54,7 +54,7 @@ TEST_F(ApiCommandTest, SendsTheMethodAndBodyAndPrintsTheReplySorted) {
       {"PATCH with a literal body, re-written compact and sorted",
        {.method = "PATCH", .path = "/api/websites/w1", .body = R"( {"name": "B", "domain": "b.test"} )"}, "",
        "PATCH", "/api/websites/w1", R"({"domain":"b.test","name":"B"})", "{}", "{}\n"},
-      {"PUT with a body file", {.method = "put", .path = "/api/x", .body = "@" + body_file.string()}, "", "PUT",
+      {"PUT with a body file", {.method = "put", .path = "/api/x", .body = std::string("@").append(body_file.string())}, "", "PUT",
        "/api/x", R"({"a":null,"z":[1,{"x":1,"y":2}]})", "true", "true\n"},
       {"POST with the body on standard input", {.method = "POST", .path = "/api/x", .body = "@-"}, "[3, \"é\"]",
        "POST", "/api/x", "[3,\"\xC3\xA9\"]", "\"ok\"", "\"ok\"\n"},
@@ -94,7 +94,7 @@ TEST_F(ApiCommandTest, CredentialGoesOnlyToTheBaseUrlsOrigin) {
   const std::vector<Case> cases = {
       {"absolute URL of the base origin", server.url() + "/api/me", "{\n  \"where\": \"base\"\n}\n"},
       {"absolute URL elsewhere", other.url() + "/x", "{\n  \"where\": \"other\"\n}\n"},
-      {"path that moves the host", "@" + other_host + "/x", "{\n  \"where\": \"other\"\n}\n"},
+      {"path that moves the host", std::string("@").append(other_host).append("/x"), "{\n  \"where\": \"other\"\n}\n"},
   };
   // Both kinds of credential; libcurl turns the user part of "base@other" into a Basic
   // header of its own, which must not carry the token.

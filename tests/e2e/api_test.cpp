@@ -54,7 +54,7 @@ TEST_F(ApiE2e, SendsTheRequestAsAskedAndPrintsTheReplySorted) {
        "/api/me?", "", reply, sorted},
       {"PATCH with literal text", {"api", "-X", "PATCH", "/api/websites/w1", "--body", R"({"b": 1, "a": [1, 2]})"},
        std::nullopt, "PATCH", "/api/websites/w1?", R"({"a":[1,2],"b":1})", "{}", "{}\n"},
-      {"put from a file", {"api", "-X", "put", "/api/websites/w1", "--body", "@" + body_file.string()}, std::nullopt,
+      {"put from a file", {"api", "-X", "put", "/api/websites/w1", "--body", std::string("@").append(body_file.string())}, std::nullopt,
        "PUT", "/api/websites/w1?", R"({"domain":"blog.test","name":"Blog"})", "[]", "[]\n"},
       {"POST from standard input", {"api", "-X", "POST", "/api/x", "--body", "@-"}, "  {\"k\": \"v\"}\n", "POST",
        "/api/x?", R"({"k":"v"})", "\"done\"", "\"done\"\n"},
