@@ -203,6 +203,18 @@ bool HttpClient::start_hop(Transfer& t) {
     return false;
   }
   const Origin& origin = parsed->origin;
+  const bool base_origin = t.request.credential_origin && *t.request.credential_origin == origin;
+  // A user name in the URL of another host is no credential of ours: a path such as
+  // "@other.example/x" turns the base URL's host into one.
+  std::string url = t.request.url;
+  if (!base_origin) {
+    auto stripped = without_userinfo(url);
+    if (!stripped) {
+      t.result = Result<RawResponse, std::string>(Err{stripped.error()});
+      return false;
+    }
+    url = std::move(*stripped);
+  }
 
   t.body.clear();
   t.header = HeaderState{};
@@ -216,7 +228,7 @@ bool HttpClient::start_hop(Transfer& t) {
   CURL* e = t.easy;
   curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.error_buffer);
-  curl_easy_setopt(e, CURLOPT_URL, t.request.url.c_str());
+  curl_easy_setopt(e, CURLOPT_URL, url.c_str());
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   // Redirects are followed by `finish_hop`: libcurl would carry our headers to any host.
@@ -264,7 +276,7 @@ bool HttpClient::start_hop(Transfer& t) {
     curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     if (method == Method::delete_) curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, "DELETE");
   }
-  if (t.request.credential && t.request.credential_origin && *t.request.credential_origin == origin) {
+  if (t.request.credential && base_origin) {
     const HeaderField& field = *t.request.credential;
     // "Name:" with nothing after it would remove the header; "Name;" sends it empty.
     const std::string line = field.value.empty() ? field.name + ";" : field.name + ": " + field.value;

@@ -1,4 +1,4 @@
-// Tracking: the default kind and the writing of items and answers.
+// Tracking: the default kind, the writing of items and answers, and sending one event.
 
 #include "tracking.hpp"
 
@@ -13,5 +13,13 @@ void serialize_send_payload(const SendPayload& item, std::string& out) {
 std::string send_response_json(const SendResponse& response) { return record_to_pretty(response); }
 
 std::string batch_response_json(const BatchResponse& response) { return record_to_pretty(response); }
+
+ApiResult<SendResponse> send_event(const ApiClient& client, const SendPayload& payload) {
+  std::string body;
+  serialize_send_payload(payload, body);
+  // The collection endpoint is public: a credential sent there would only leak it.
+  return handle_response<SendResponse>(
+      send(client, prepare_without_credential(client, Method::post, "/api/send", {}, std::move(body))));
+}
 
 }  // namespace vaxtel::api

@@ -1,5 +1,6 @@
 #pragma once
-// Tracking: the event records sent to the server and its answers to a send and a batch.
+// Tracking: the event records sent to the server, its answers to a send and a batch, and
+// the send itself.
 
 #include <cstdint>
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "client.hpp"
 #include "json_reader.hpp"
 
 namespace vaxtel::api {
@@ -105,5 +107,12 @@ void serialize_send_payload(const SendPayload& item, std::string& out);
 // no final line break. They cannot fail.
 std::string send_response_json(const SendResponse& response);
 std::string batch_response_json(const BatchResponse& response);
+
+// POSTs `payload` as `serialize_send_payload` writes it to "/api/send" on the base URL of
+// `client`, as "application/json", without a credential header and without a request
+// line; the answer is read as `check_response` reads it (response line included) and
+// decoded as a SendResponse. Fails with `http`, `not_authenticated` (401, 403), `api`, or
+// `json` when the 2xx body is no SendResponse (an empty one included).
+ApiResult<SendResponse> send_event(const ApiClient& client, const SendPayload& payload);
 
 }  // namespace vaxtel::api

@@ -100,6 +100,21 @@ Result<ParsedUrl, std::string> parse_url(std::string_view text, std::string_view
   return describe(handle.get(), text);
 }
 
+Result<std::string, std::string> without_userinfo(std::string_view url) {
+  UrlHandle handle(curl_url());
+  if (!handle) return Err{std::string("out of memory while parsing a URL")};
+  if (url.find('\0') != std::string_view::npos) return Err{url_error(url, CURLUE_MALFORMED_INPUT)};
+  const std::string copy(url);
+  CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, copy.c_str(), 0);
+  if (rc == CURLUE_OK) rc = curl_url_set(handle.get(), CURLUPART_USER, nullptr, 0);
+  if (rc == CURLUE_OK) rc = curl_url_set(handle.get(), CURLUPART_PASSWORD, nullptr, 0);
+  if (rc == CURLUE_OK) rc = curl_url_set(handle.get(), CURLUPART_OPTIONS, nullptr, 0);
+  CurlText full;
+  if (rc == CURLUE_OK) rc = curl_url_get(handle.get(), CURLUPART_URL, &full.text, 0);
+  if (rc != CURLUE_OK) return Err{url_error(url, rc)};
+  return Ok{std::string(full.text)};
+}
+
 Result<ParsedUrl, std::string> resolve_reference(std::string_view base, std::string_view reference) {
   UrlHandle handle(curl_url());
   if (!handle) return std::string("out of memory while parsing a URL");

@@ -34,6 +34,10 @@ struct ParsedUrl {
 // the parser rejects it or its scheme is not http or https.
 Result<ParsedUrl, std::string> parse_url(std::string_view text, std::string_view encoded_query = {});
 
+// `url` (absolute, as `parse_url` writes it) without its user name and password, which
+// libcurl would otherwise send as a Basic credential. Fails like `parse_url`.
+Result<std::string, std::string> without_userinfo(std::string_view url);
+
 // Resolves `reference` (a redirect's Location, absolute or relative) against the absolute
 // URL `base`. Fails like `parse_url`.
 Result<ParsedUrl, std::string> resolve_reference(std::string_view base, std::string_view reference);

@@ -50,23 +50,23 @@ class Dispatcher {
     return with_client([&](const api::ApiClient& client) { return run_health_command(client, m_mode, m_out); });
   }
 
-  // URL and client are optional here, and failures to get them are dropped: each auth
-  // subcommand decides what it needs. The client is tried only once a URL is known.
-  Result<void, CliError> operator()(const cmd::Auth&) {
-    [[maybe_unused]] std::optional<api::ApiClient> client;
-    const auto url = resolve_url(m_cli.url, m_config, m_env);
-    if (url) {
-      if (auto built = build_client(*url, m_config, m_cli.token, m_cli.api_key, m_env)) client = std::move(*built);
+  // Only verify uses a client, so only verify resolves one: the other subcommands must not
+  // send a login with VAXTEL_USERNAME and VAXTEL_PASSWORD for nothing. A failure to get it
+  // is dropped, and verify reports the client missing.
+  Result<void, CliError> operator()(const cmd::Auth& auth) {
+    std::optional<api::ApiClient> client;
+    if (std::holds_alternative<AuthVerify>(auth.command)) {
+      if (auto built = need_client()) client = std::move(*built);
     }
-    return not_available("auth");
+    return run_auth_command(auth.command, client, m_config, config_path(m_env), m_mode, m_out);
   }
 
   Result<void, CliError> operator()(const cmd::Config& config) {
     return run_config_command(config.command, m_config, config_path(m_env), m_mode, m_out);
   }
 
-  Result<void, CliError> operator()(const cmd::Me&) {
-    return with_client([&]([[maybe_unused]] const api::ApiClient& client) { return not_available("me"); });
+  Result<void, CliError> operator()(const cmd::Me& me) {
+    return with_client([&](const api::ApiClient& client) { return run_me_command(me.command, client, m_mode, m_out); });
   }
 
   Result<void, CliError> operator()(const cmd::Websites&) {
@@ -147,8 +147,9 @@ class Dispatcher {
   // still be configured.
   Result<void, CliError> operator()(const cmd::Track& track) {
     return with_website(track.website ? track.website : m_cli.website,
-                        [&]([[maybe_unused]] const api::ApiClient& client,
-                            [[maybe_unused]] const std::string& website_id) { return not_available("track"); });
+                        [&](const api::ApiClient& client, const std::string& website_id) {
+                          return run_track_command(track, client, website_id, m_mode, m_out);
+                        });
   }
 
   Result<void, CliError> operator()(const cmd::Batch&) {
@@ -167,8 +168,9 @@ class Dispatcher {
     });
   }
 
-  Result<void, CliError> operator()(const cmd::Api&) {
-    return with_client([&]([[maybe_unused]] const api::ApiClient& client) { return not_available("api"); });
+  // Its output is JSON in either mode.
+  Result<void, CliError> operator()(const cmd::Api& raw) {
+    return with_client([&](const api::ApiClient& client) { return run_api_command(raw, client, m_out); });
   }
 
  private:

@@ -396,7 +396,11 @@ TEST_F(ClientTest, TheCredentialGoesToTheBaseOriginOnly) {
   // The base origin itself, spelled as a full URL.
   ASSERT_EQ(outcome(request_raw(with_key, "GET", "http://127.0.0.1:" + port + "/x", {})), "ok");
 
-  for (const auto& r : other.requests()) EXPECT_FALSE(r.has_header("x-vaxtel-api-key")) << r.describe();
+  for (const auto& r : other.requests()) {
+    EXPECT_FALSE(r.has_header("x-vaxtel-api-key")) << r.describe();
+    // Nor the base URL's host and port, which the joined text made a user name and password.
+    EXPECT_FALSE(r.has_header("Authorization")) << r.describe();
+  }
   auto here = server.requests();
   ASSERT_EQ(here.size(), 2u);
   EXPECT_FALSE(here[0].has_header("x-vaxtel-api-key")) << here[0].describe();

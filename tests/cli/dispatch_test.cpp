@@ -2,11 +2,13 @@
 // resolves, in which order missing settings are reported, and the broken configuration
 // file that stops them all.
 #include <map>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "dispatch.hpp"
+#include "support/fake_server.hpp"
 #include "support/run_cli.hpp"
 
 // Records name only what a case sets.
@@ -93,14 +95,16 @@ class DispatchTest : public ::testing::Test {
 
 std::string not_available(const std::string& name) { return "The '" + name + "' command is not available yet"; }
 
-// The arm ran its command: the placeholder of one not written yet, or a command's request
-// to the server at 127.0.0.1:9, where nothing listens.
-void expect_reached(const std::string& name, const Result<void, CliError>& got) {
-  if (!got.ok() && cli_error_to_string(got.error()) == not_available(name)) return;
-  ASSERT_FALSE(got.ok());
-  EXPECT_TRUE(got.error().is<CliError::Api>());
-  EXPECT_TRUE(cli_error_to_string(got.error()).starts_with("request to http://127.0.0.1:9/"))
-      << cli_error_to_string(got.error());
+// Whether the arm `name` ran its command. A placeholder says so; a written command that
+// talks to the server fails on the closed port 9 with the transport's text.
+bool reached(const std::string& name, const Result<void, CliError>& got) {
+  static const std::set<std::string> written = {"dashboard", "today",   "health", "config", "auth",
+                                                "me",        "replays", "track",  "api"};
+  if (!written.contains(name)) return !got.ok() && cli_error_to_string(got.error()) == not_available(name);
+  if (got.ok()) return true;
+  const auto* failed = got.error().get_if<CliError::Api>();
+  return failed != nullptr && failed->error.kind == api::ApiErrorKind::http &&
+         failed->error.to_string().starts_with("request to http://127.0.0.1:9/api/");
 }
 
 TEST_F(DispatchTest, NothingConfiguredReportsTheMissingUrlFirst) {
@@ -109,13 +113,13 @@ TEST_F(DispatchTest, NothingConfiguredReportsTheMissingUrlFirst) {
     const auto got = run_arm(arm.command);
     switch (arm.needs) {
       case Needs::Nothing:
-        EXPECT_EQ(text_of(got), arm.name == "config" ? "<success>" : not_available(arm.name));
+        EXPECT_TRUE(reached(arm.name, got)) << text_of(got);
         break;
       default:
         ASSERT_FALSE(got.ok());
         EXPECT_EQ(got.error(), CliError::no_url());
+        EXPECT_EQ(err.str(), "") << "run prints nothing of its own";
     }
-    EXPECT_EQ(err.str(), "") << "run prints nothing of its own";
   }
 }
 
@@ -136,8 +140,8 @@ TEST_F(DispatchTest, UrlAndCredentialWithoutWebsite) {
     if (arm.needs == Needs::Website) {
       ASSERT_FALSE(got.ok());
       EXPECT_EQ(got.error(), CliError::no_website());
-    } else if (arm.name != "config") {
-      expect_reached(arm.name, got);
+    } else {
+      EXPECT_TRUE(reached(arm.name, got)) << text_of(got);
     }
   }
 }
@@ -159,16 +163,24 @@ TEST_F(DispatchTest, EverythingResolvedReachesEachCommand) {
       EXPECT_NE(failure->error.message.find("http://127.0.0.1:9/api/websites/w1/"), std::string::npos)
           << failure->error.message;
     } else {
-      expect_reached(arm.name, got);
+      EXPECT_TRUE(reached(arm.name, got)) << text_of(got);
     }
   }
 }
 
 TEST_F(DispatchTest, TrackTakesItsOwnWebsiteFirst) {
-  const auto own = run_arm(cmd::Track{.event_name = "ev", .website = "own"}, {}, "http://127.0.0.1:9", "k");
-  EXPECT_EQ(text_of(own), not_available("track"));
-  const auto global = run_arm(cmd::Track{.event_name = "ev"}, {}, "http://127.0.0.1:9", "k", "global");
-  EXPECT_EQ(text_of(global), not_available("track"));
+  test::FakeServer server;
+  server.on("POST", "/api/send")
+      .with_body(R"({"type":"event","payload":{"website":"own","name":"ev"}})")
+      .reply(200, "{}");
+  server.on("POST", "/api/send")
+      .with_body(R"({"type":"event","payload":{"website":"global","name":"ev"}})")
+      .reply(200, "{}");
+  const auto own = run_arm(cmd::Track{.event_name = "ev", .website = "own"}, {}, server.url(), "k", "global");
+  EXPECT_EQ(text_of(own), "<success>");
+  const auto global = run_arm(cmd::Track{.event_name = "ev"}, {}, server.url(), "k", "global");
+  EXPECT_EQ(text_of(global), "<success>");
+  server.verify();
 }
 
 TEST_F(DispatchTest, BrokenConfigurationFileStopsEveryArm) {

@@ -202,20 +202,16 @@ TEST(ResolutionE2e, UrlThenCredentialThenWebsite) {
        not_available("websites")},
       {"share runs without a website", {"--url", url, "--api-key", "k", "share", "get", "s"}, {}, "",
        not_available("share")},
-      {"empty stored key still selects the key", {"--url", url, "me"}, {}, "api_key = \"\"\n", not_available("me")},
-      {"empty VAXTEL_TOKEN selects an empty token", {"--url", url, "me"}, {{"VAXTEL_TOKEN", ""}}, "",
-       not_available("me")},
       // The command's own date failure shows that it was reached, with nothing sent.
       {"all from the file", {"stats", "summary", "--start", "x"}, {},
        "url = \"" + url + "\"\ntoken = \"t\"\ndefault_website_id = \"w\"\n", "Cannot parse date: x"},
       // The id "." names no website, so today stops before sending, showing which id it got.
       {"all from the environment", {"today"},
        {{"VAXTEL_URL", url}, {"VAXTEL_TOKEN", "t"}, {"VAXTEL_WEBSITE", "."}}, "", "Invalid id: \".\""},
-      {"track's own -w", {"--url", url, "--token", "t", "track", "ev", "-w", "w1"}, {}, "",
-       not_available("track")},
       {"track's own --url is not the server", {"track", "ev", "--url", "/page"}, {{"VAXTEL_API_KEY", "k"}}, "",
        k_no_url},
-      {"auth needs nothing resolved", {"auth", "status"}, {}, "", not_available("auth")},
+      {"auth verify misses the client, not the URL", {"auth", "verify"}, {{"VAXTEL_API_KEY", "k"}}, "",
+       k_not_authenticated},
       {"config needs nothing resolved", {"config", "get", "url"}, {}, "", ""},
   };
   for (const auto& c : cases) {
@@ -369,14 +365,17 @@ TEST_F(LoginE2e, RefusedLoginEndsTheRunBeforeTheWebsiteIsLookedAt) {
 }
 
 TEST_F(LoginE2e, AnyKeyOrTokenMeansNoLogin) {
+  server.on("GET", "/api/me").with_header("x-vaxtel-api-key", "k").reply(200, "{}");
+  server.on("GET", "/api/me").with_header("Authorization", "Bearer t").reply(200, "{}");
   const Env env = {{"VAXTEL_URL", server.url()}, {"VAXTEL_USERNAME", "admin"}, {"VAXTEL_PASSWORD", "pw"}};
   for (const auto& extra : std::vector<Env>{{{"VAXTEL_API_KEY", "k"}}, {{"VAXTEL_TOKEN", "t"}}}) {
     Env all = env;
     all.insert(extra.begin(), extra.end());
     const RunResult r = run_cli({"me"}, RunOptions{.env = all});
-    EXPECT_EQ(r.err, not_available("me") + "\n") << r;
+    EXPECT_EQ(r.exit_code, 0) << r;
+    EXPECT_EQ(r.err, "Profile\n") << r;
   }
-  EXPECT_TRUE(server.requests().empty());
+  for (const auto& request : server.requests()) EXPECT_EQ(request.path, "/api/me");
 }
 
 TEST_F(LoginE2e, UnreachableServerDuringLoginReportsTheTransportError) {

@@ -1,6 +1,8 @@
 // api: raw requests.
 #include "commands/api.hpp"
 
+#include "value_args.hpp"
+
 namespace vaxtel::cli {
 
 using argparse::Arg;
@@ -20,6 +22,20 @@ Result<cmd::Api, ReadError> parse_api_command(argparse::Matches& matches) {
   auto path = argparse::require_text(matches, "path");
   if (!path) return path.error();
   return cmd::Api{std::move(*method), std::move(*path), matches.take_text("body")};
+}
+
+Result<void, CliError> run_api_command(const cmd::Api& args, const api::ApiClient& client, Output& out,
+                                       std::istream& stdin_stream) {
+  std::optional<std::string> body;
+  if (args.body) {
+    auto read = read_value_arg(*args.body, stdin_stream);
+    if (!read) return Err{CliError(std::move(read).error())};
+    body = std::move(*read);
+  }
+  auto answer = api::request_raw(client, args.method, args.path, body);
+  if (!answer) return Err{CliError(std::move(answer).error())};
+  out.print_json(*answer);
+  return {};
 }
 
 }  // namespace vaxtel::cli

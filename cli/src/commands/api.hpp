@@ -1,12 +1,17 @@
 #pragma once
-// api: raw requests to any path of the server. Argument record, definition and reading.
+// api: raw requests to any path of the server. Argument record, definition, reading, and
+// the command itself.
 
+#include <iostream>
 #include <optional>
 #include <string>
 
 #include "argparse/definition.hpp"
 #include "argparse/matches.hpp"
 #include "argparse/reading.hpp"
+#include "client.hpp"
+#include "error.hpp"
+#include "output.hpp"
 #include "result.hpp"
 
 namespace vaxtel::cli::cmd {
@@ -30,5 +35,13 @@ argparse::Command build_api_command(argparse::Command api);
 // Reads the matches of `api`; fails with a missing-argument error when they disagree with
 // the definition.
 Result<cmd::Api, argparse::ReadError> parse_api_command(argparse::Matches& matches);
+
+// Sends the request `args` describes with `client` (see api::request_raw: the credential
+// only to the base URL's origin) and prints the answer as JSON on standard output, in
+// either mode. The body is read first, "@-" from `stdin_stream`. Fails with Other when the
+// body cannot be read, or with Api (unknown method, body not JSON, transport, a status
+// outside 200-299 with the whole answer). Prints nothing on failure.
+Result<void, CliError> run_api_command(const cmd::Api& args, const api::ApiClient& client, Output& out,
+                                       std::istream& stdin_stream = std::cin);
 
 }  // namespace vaxtel::cli

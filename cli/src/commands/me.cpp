@@ -1,7 +1,13 @@
 // me: profile, password, websites and teams.
 #include "commands/me.hpp"
 
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
 #include "commands/common_args.hpp"
+// Angle brackets: the quoted form would find this folder's me.hpp, not the client's.
+#include <me.hpp>
 
 namespace vaxtel::cli {
 
@@ -57,6 +63,118 @@ Result<MeCommand, ReadError> parse_me_command(argparse::Matches& matches) {
   if (sub->name == "websites") return MeCommand{read_paged_list<MeWebsites>(m)};
   if (sub->name == "teams") return MeCommand{read_paged_list<MeTeams>(m)};
   return argparse::invalid_subcommand_error(sub->name);
+}
+
+namespace {
+
+using nlohmann::json;
+
+struct ListColumn {
+  std::string header;
+  std::string member;
+};
+
+Result<void, CliError> profile(const api::ApiClient& client, OutputMode mode, Output& out) {
+  auto answer = api::get_me(client);
+  if (!answer) return Err{CliError(std::move(answer).error())};
+  if (mode == OutputMode::Json) {
+    out.print_json(*answer);
+  } else {
+    out.print_heading("Profile");
+    out.print_object_fields(*answer);
+  }
+  return {};
+}
+
+Result<void, CliError> password(const MePassword& args, const api::ApiClient& client, OutputMode mode,
+                                Output& out) {
+  if (!args.current) return Err{CliError::other("--current is required")};
+  if (!args.new_) return Err{CliError::other("--new is required")};
+  auto answer = api::change_my_password(client, *args.current, *args.new_);
+  if (!answer) return Err{CliError(std::move(answer).error())};
+  if (mode == OutputMode::Json) {
+    out.print_json(*answer);
+  } else {
+    out.print_success("Password changed successfully.");
+  }
+  return {};
+}
+
+// The member as a cell: only a string shows; anything else, or no such member, is "-".
+std::string cell(const json& element, const std::string& member) {
+  if (!element.is_object()) return "-";
+  const auto it = element.find(member);
+  if (it == element.end() || !it->is_string()) return "-";
+  return it->get<std::string>();
+}
+
+std::optional<std::int64_t> total_count(const json& answer) {
+  const auto it = answer.find("count");
+  if (it == answer.end()) return std::nullopt;
+  if (it->is_number_unsigned()) {
+    const auto count = it->get<std::uint64_t>();
+    if (count > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(count);
+  }
+  if (it->is_number_integer()) return it->get<std::int64_t>();
+  return std::nullopt;
+}
+
+template <class List>
+Result<void, CliError> list(const List& args, const api::ApiClient& client, OutputMode mode, Output& out) {
+  constexpr bool websites = std::is_same_v<List, MeWebsites>;
+  api::QueryPairs pairs;
+  if (args.page) pairs.emplace_back("page", std::to_string(*args.page));
+  if (args.page_size) pairs.emplace_back("pageSize", std::to_string(*args.page_size));
+  if (args.query) pairs.emplace_back("query", *args.query);
+  auto answer = websites ? api::list_my_websites(client, pairs) : api::list_my_teams(client, pairs);
+  if (!answer) return Err{CliError(std::move(answer).error())};
+  if (mode == OutputMode::Json) {
+    out.print_json(*answer);
+    return {};
+  }
+
+  out.print_heading(websites ? "My Websites" : "My Teams");
+  const json* data = nullptr;
+  if (answer->is_object()) {
+    const auto it = answer->find("data");
+    if (it != answer->end() && it->is_array()) data = &*it;
+  }
+  if (data == nullptr) {
+    out.print_object_fields(*answer);
+    return {};
+  }
+  std::vector<ListColumn> columns = {{"ID", "id"}, {"Name", "name"}};
+  if (websites) columns.push_back({"Domain", "domain"});
+  std::vector<std::string> headers;
+  for (const auto& column : columns) headers.push_back(column.header);
+  std::vector<TableRow> rows;
+  for (const auto& element : *data) {
+    auto& row = rows.emplace_back();
+    for (const auto& column : columns) row.push_back(cell(element, column.member));
+  }
+  out.print_table(headers, rows);
+  out.print_pagination(args.page, args.page_size, total_count(*answer));
+  return {};
+}
+
+}  // namespace
+
+Result<void, CliError> run_me_command(const std::optional<MeCommand>& command, const api::ApiClient& client,
+                                      OutputMode mode, Output& out) {
+  if (!command) return profile(client, mode, out);
+  return std::visit(
+      [&](const auto& args) -> Result<void, CliError> {
+        using Args = std::decay_t<decltype(args)>;
+        if constexpr (std::is_same_v<Args, MeProfile>) {
+          return profile(client, mode, out);
+        } else if constexpr (std::is_same_v<Args, MePassword>) {
+          return password(args, client, mode, out);
+        } else {
+          return list(args, client, mode, out);
+        }
+      },
+      *command);
 }
 
 }  // namespace vaxtel::cli

@@ -1,6 +1,6 @@
 #pragma once
 // me: profile, password, websites and teams (a bare `me` means the profile). Argument
-// records, definitions and reading.
+// records, definitions, reading, and the command itself.
 
 #include <cstdint>
 #include <optional>
@@ -11,6 +11,9 @@
 #include "argparse/definition.hpp"
 #include "argparse/matches.hpp"
 #include "argparse/reading.hpp"
+#include "client.hpp"
+#include "error.hpp"
+#include "output.hpp"
 #include "result.hpp"
 
 namespace vaxtel::cli {
@@ -47,5 +50,12 @@ bool is_me_command_name(std::string_view name);
 // Reads the matches of `me`, which should hold a subcommand; fails with a
 // missing-subcommand or invalid-subcommand error otherwise.
 Result<MeCommand, argparse::ReadError> parse_me_command(argparse::Matches& matches);
+
+// Runs one me subcommand with `client` (no `command`: the profile). The profile and the
+// password change's answer print as field lines or JSON; the lists print as a table with a
+// pagination line, or whole as JSON. Fails with Other "--current is required" / "--new is
+// required" before any request, or with Api for a failed request. Prints nothing on failure.
+Result<void, CliError> run_me_command(const std::optional<MeCommand>& command, const api::ApiClient& client,
+                                      OutputMode mode, Output& out);
 
 }  // namespace vaxtel::cli

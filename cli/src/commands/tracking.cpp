@@ -1,6 +1,9 @@
 // track and batch: sending tracking events.
 #include "commands/tracking.hpp"
 
+// Angle brackets: the quoted form would find this folder's tracking.hpp, not the client's.
+#include <tracking.hpp>
+
 namespace vaxtel::cli {
 
 using argparse::Arg;
@@ -37,6 +40,33 @@ Result<cmd::Batch, ReadError> parse_batch_command(argparse::Matches& matches) {
   auto file = argparse::require_text(matches, "file");
   if (!file) return file.error();
   return cmd::Batch{std::move(*file)};
+}
+
+Result<void, CliError> run_track_command(const cmd::Track& track, const api::ApiClient& client,
+                                         std::string_view website_id, OutputMode mode, Output& out) {
+  api::SendPayload item;
+  item.payload.website = std::string(website_id);
+  item.payload.hostname = track.hostname;
+  item.payload.url = track.url;
+  item.payload.name = track.event_name;
+  if (track.data) {
+    auto data = api::parse_json(*track.data);
+    if (!data) return Err{CliError::other("Invalid JSON data: " + data.error().to_string())};
+    item.payload.data = std::move(*data);
+  }
+
+  auto answer = api::send_event(client, item);
+  if (!answer) return Err{CliError(std::move(answer).error())};
+  if (mode == OutputMode::Json) {
+    out.print_json_text(api::send_response_json(*answer));
+    return {};
+  }
+  out.print_success("Event sent");
+  out.print_heading("Response");
+  if (answer->session_id) out.print_field("Session ID", *answer->session_id);
+  if (answer->visit_id) out.print_field("Visit ID", *answer->visit_id);
+  if (answer->cache) out.print_field("Cache", *answer->cache);
+  return {};
 }
 
 }  // namespace vaxtel::cli

@@ -1,12 +1,17 @@
 #pragma once
-// track and batch: sending tracking events. Argument records, definitions and reading.
+// track and batch: sending tracking events. Argument records, definitions, reading, and
+// the track command itself.
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "argparse/definition.hpp"
 #include "argparse/matches.hpp"
 #include "argparse/reading.hpp"
+#include "client.hpp"
+#include "error.hpp"
+#include "output.hpp"
 #include "result.hpp"
 
 namespace vaxtel::cli::cmd {
@@ -40,5 +45,12 @@ argparse::Command build_batch_command(argparse::Command batch);
 // they disagree with the definition.
 Result<cmd::Track, argparse::ReadError> parse_track_command(argparse::Matches& matches);
 Result<cmd::Batch, argparse::ReadError> parse_batch_command(argparse::Matches& matches);
+
+// Sends the event `track` names for `website_id` to the server of `client` (without its
+// credential) and prints the answer: "Event sent" and its fields, or the answer as JSON.
+// Fails with Other "Invalid JSON data: {reason}" when `track.data` is not JSON (nothing
+// sent), or with Api when the send fails. Prints nothing on failure.
+Result<void, CliError> run_track_command(const cmd::Track& track, const api::ApiClient& client,
+                                         std::string_view website_id, OutputMode mode, Output& out);
 
 }  // namespace vaxtel::cli
