@@ -34,21 +34,20 @@ class Dispatcher {
         m_mode(cli.json ? OutputMode::Json : OutputMode::Human) {}
 
   Result<void, CliError> operator()(const cmd::Dashboard&) {
-    return with_website(m_cli.website, [&]([[maybe_unused]] const api::ApiClient& client,
-                                           [[maybe_unused]] const std::string& website_id) {
-      return not_available("dashboard");
+    return with_website(m_cli.website, [&](const api::ApiClient& client, const std::string& website_id) {
+      return run_dashboard_command(client, website_id, m_mode, m_out);
     });
   }
 
   Result<void, CliError> operator()(const cmd::Today&) {
-    return with_website(m_cli.website, [&]([[maybe_unused]] const api::ApiClient& client,
-                                           [[maybe_unused]] const std::string& website_id) {
-      return not_available("today");
+    return with_website(m_cli.website, [&](const api::ApiClient& client, const std::string& website_id) {
+      return run_today_command(client, website_id, m_mode, m_out);
     });
   }
 
+  // Its request carries no credential, but one must still be configured.
   Result<void, CliError> operator()(const cmd::Health&) {
-    return with_client([&]([[maybe_unused]] const api::ApiClient& client) { return not_available("health"); });
+    return with_client([&](const api::ApiClient& client) { return run_health_command(client, m_mode, m_out); });
   }
 
   // Only verify uses a client, so only verify resolves one: the other subcommands must not
@@ -93,10 +92,9 @@ class Dispatcher {
     });
   }
 
-  Result<void, CliError> operator()(const cmd::Replays&) {
-    return with_website(m_cli.website, [&]([[maybe_unused]] const api::ApiClient& client,
-                                           [[maybe_unused]] const std::string& website_id) {
-      return not_available("replays");
+  Result<void, CliError> operator()(const cmd::Replays& replays) {
+    return with_website(m_cli.website, [&](const api::ApiClient& client, const std::string& website_id) {
+      return run_replays_command(client, replays.command, website_id, m_mode, m_out);
     });
   }
 

@@ -1,4 +1,4 @@
-// Health answer: reading and the pretty output.
+// Health answer: reading, the pretty output, and the request against the loopback server.
 
 #include "admin.hpp"
 
@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "decode_helpers.hpp"
+#include "log_capture.hpp"
+#include "support/fake_server.hpp"
 
 namespace vaxtel::api {
 namespace {
@@ -46,6 +48,80 @@ TEST(HeartbeatResponseTest, AcceptsOnlyBooleans) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.got, c.error);
   }
+}
+
+class HeartbeatCallTest : public test::FakeServerTest {};
+
+TEST_F(HeartbeatCallTest, AsksWithoutAnyCredential) {
+  server.on("GET", "/api/heartbeat?").reply(200, R"({"ok":true,"uptime":12})").times(3);
+  const std::vector<std::pair<std::string, ApiClient>> clients = {
+      {"token", new_client_with_token(server.url() + "/", "t0k-secret")},
+      {"api key", new_client_with_api_key(server.url(), "key-secret")},
+      {"none", new_client(server.url())},
+  };
+  for (const auto& [name, client] : clients) {
+    SCOPED_TRACE(name);
+    auto answer = get_heartbeat(client);
+    ASSERT_TRUE(answer) << answer.error().to_string();
+    EXPECT_TRUE(answer->ok);
+  }
+  for (const auto& request : server.requests()) {
+    SCOPED_TRACE(request.describe());
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.target, "/api/heartbeat");
+    EXPECT_FALSE(request.has_header("Authorization"));
+    EXPECT_FALSE(request.has_header("x-vaxtel-api-key"));
+    EXPECT_EQ(request.header("User-Agent"), "vaxtel-cli/0.1.0");
+    EXPECT_TRUE(request.body.empty());
+  }
+}
+
+TEST_F(HeartbeatCallTest, FailsOnEveryAnswerThatIsNotAHealthObject) {
+  struct Case {
+    std::string name;
+    int status;
+    std::string body;
+    ApiErrorKind kind;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"unauthorised", 401, R"({"message":"no"})", ApiErrorKind::not_authenticated, "Not authenticated"},
+      {"forbidden", 403, "", ApiErrorKind::not_authenticated, "Not authenticated"},
+      {"server error with message", 503, R"({"message":"db down"})", ApiErrorKind::api,
+       "API error (503 Service Unavailable): db down"},
+      {"server error, plain body", 500, "boom", ApiErrorKind::api, "API error (500 Internal Server Error): boom"},
+      {"empty body", 200, "", ApiErrorKind::json, "EOF while parsing a value at line 1 column 0"},
+      {"ok not boolean", 200, R"({"ok":"yes"})", ApiErrorKind::json,
+       "invalid type: string \"yes\", expected a boolean at line 1 column 11"},
+      {"ok twice", 200, R"({"ok":true,"ok":false})", ApiErrorKind::json, "duplicate field `ok` at line 1 column 15"},
+      {"text after the object", 200, R"({"ok":true} x)", ApiErrorKind::json, "trailing characters at line 1 column 13"},
+  };
+  const ApiClient client = new_client_with_token(server.url(), "t");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.on("GET", "/api/heartbeat").reply(c.status, c.body);
+    auto answer = get_heartbeat(client);
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error().kind, c.kind);
+    EXPECT_EQ(answer.error().to_string(), c.text);
+  }
+}
+
+TEST_F(HeartbeatCallTest, LogsTheAnswerButNoRequestLine) {
+  server.on("GET", "/api/heartbeat").reply(200, R"({"ok":false})");
+  testing::LogCapture capture;
+  auto answer = get_heartbeat(new_client_with_token(server.url(), "t0k-secret"));
+  ASSERT_TRUE(answer) << answer.error().to_string();
+  EXPECT_FALSE(answer->ok);
+  EXPECT_EQ(capture.messages(), (std::vector<std::string>{R"(Response (200 OK): {"ok":false}...)"}));
+}
+
+TEST(HeartbeatCall, ReportsAServerThatCannotBeReached) {
+  test::ClosedPort closed;
+  auto answer = get_heartbeat(new_client_with_token(closed.url(), "t"));
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error().kind, ApiErrorKind::http);
+  EXPECT_NE(answer.error().to_string().find(closed.url()), std::string::npos) << answer.error().to_string();
 }
 
 }  // namespace

@@ -98,7 +98,8 @@ std::string not_available(const std::string& name) { return "The '" + name + "' 
 // Whether the arm `name` ran its command. A placeholder says so; a written command that
 // talks to the server fails on the closed port 9 with the transport's text.
 bool reached(const std::string& name, const Result<void, CliError>& got) {
-  static const std::set<std::string> written = {"config", "auth", "me", "track", "api"};
+  static const std::set<std::string> written = {"dashboard", "today",   "health", "config", "auth",
+                                                "me",        "replays", "track",  "api"};
   if (!written.contains(name)) return !got.ok() && cli_error_to_string(got.error()) == not_available(name);
   if (got.ok()) return true;
   const auto* failed = got.error().get_if<CliError::Api>();

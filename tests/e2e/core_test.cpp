@@ -205,8 +205,9 @@ TEST(ResolutionE2e, UrlThenCredentialThenWebsite) {
       // The command's own date failure shows that it was reached, with nothing sent.
       {"all from the file", {"stats", "summary", "--start", "x"}, {},
        "url = \"" + url + "\"\ntoken = \"t\"\ndefault_website_id = \"w\"\n", "Cannot parse date: x"},
+      // The id "." names no website, so today stops before sending, showing which id it got.
       {"all from the environment", {"today"},
-       {{"VAXTEL_URL", url}, {"VAXTEL_TOKEN", "t"}, {"VAXTEL_WEBSITE", "w"}}, "", not_available("today")},
+       {{"VAXTEL_URL", url}, {"VAXTEL_TOKEN", "t"}, {"VAXTEL_WEBSITE", "."}}, "", "Invalid id: \".\""},
       {"track's own --url is not the server", {"track", "ev", "--url", "/page"}, {{"VAXTEL_API_KEY", "k"}}, "",
        k_no_url},
       {"auth verify misses the client, not the URL", {"auth", "verify"}, {{"VAXTEL_API_KEY", "k"}}, "",

@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Benchmarks of the vaxtel binary against servers this script starts on loopback, each
+# measured side by side with a baseline in one hyperfine run (see bench/README.md).
+# Needs hyperfine, nginx, curl and cc (scripts/deps --bench installs them).
+# Usage: bench/run.sh            (builds into build/bench unless VAXTEL_BUILD names a build)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${VAXTEL_BUILD:-$root/build/bench}
+
+for tool in hyperfine nginx curl cc cmake; do
+  if ! command -v "$tool" >/dev/null 2>&1 && ! [ -x "/usr/sbin/$tool" ]; then
+    echo "bench: '$tool' is missing; run scripts/deps --bench" >&2
+    exit 1
+  fi
+done
+nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j4 --target vaxtel delay_server >/dev/null
+vaxtel=$build/cli/vaxtel
+delay_server=$build/bench/delay_server
+
+work=$(mktemp -d)
+delay_pid=""
+cleanup() {
+  if [ -f "$work/nginx.pid" ]; then kill "$(cat "$work/nginx.pid")" 2>/dev/null || true; fi
+  if [ -n "$delay_pid" ]; then kill "$delay_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# No configuration file of the user's may take part.
+export XDG_CONFIG_HOME=$work/config HOME=$work/home
+mkdir -p "$XDG_CONFIG_HOME" "$HOME"
+unset VAXTEL_URL VAXTEL_TOKEN VAXTEL_API_KEY VAXTEL_WEBSITE VAXTEL_USERNAME VAXTEL_PASSWORD
+
+echo "vaxtel benchmarks: $(date -u +%Y-%m-%d), nproc = $(nproc), $(uname -m)"
+
+# A loopback port nobody answers on right now.
+free_port() {
+  local port
+  while true; do
+    port=$((20000 + RANDOM % 40000))
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+      echo "$port"
+      return
+    fi
+  done
+}
+
+# ---- 1. Process start-up: vaxtel --version against a C program that does nothing, and
+# ---- curl --version, which loads the same libcurl and TLS libraries.
+printf 'int main(void) { return 0; }\n' >"$work/trivial.c"
+cc -O2 -o "$work/trivial" "$work/trivial.c"
+echo
+echo "## Start-up"
+hyperfine -N --warmup 20 --style basic --export-markdown "$work/startup.md" \
+  -n "vaxtel --version" "$vaxtel --version" \
+  -n "trivial C program" "$work/trivial" \
+  -n "curl --version" "curl --version" >/dev/null
+cat "$work/startup.md"
+
+# ---- 2. One statistics read against nginx serving a static file, and curl fetching it.
+mkdir -p "$work/www/api/websites/w" "$work/tmp"
+cat >"$work/www/api/websites/w/stats" <<'JSON'
+{"pageviews":1200,"visitors":400,"visits":550,"bounces":120,"totaltime":36000,"comparison":{"pageviews":1000,"visitors":300,"visits":500,"bounces":100,"totaltime":30000}}
+JSON
+# nginx's workers may run as another user: let them read the files.
+chmod -R a+rX "$work"
+for attempt in 1 2 3 4 5; do
+  nginx_port=$(free_port)
+  cat >"$work/nginx.conf" <<CONF
+worker_processes 1;
+pid $work/nginx.pid;
+error_log $work/nginx-error.log;
+events { worker_connections 256; }
+http {
+  access_log off;
+  client_body_temp_path $work/tmp/body;
+  proxy_temp_path $work/tmp/proxy;
+  fastcgi_temp_path $work/tmp/fastcgi;
+  uwsgi_temp_path $work/tmp/uwsgi;
+  scgi_temp_path $work/tmp/scgi;
+  server {
+    listen 127.0.0.1:$nginx_port;
+    root $work/www;
+    default_type application/json;
+  }
+}
+CONF
+  if "$nginx_bin" -p "$work" -c "$work/nginx.conf" -e "$work/nginx-error.log" 2>/dev/null; then break; fi
+  nginx_port=""
+done
+if [ -z "$nginx_port" ]; then
+  echo "bench: nginx did not start:" >&2
+  cat "$work/nginx-error.log" >&2
+  exit 1
+fi
+for _ in $(seq 50); do
+  curl -sf "http://127.0.0.1:$nginx_port/api/websites/w/stats" >/dev/null && break
+  sleep 0.1
+done
+
+export VAXTEL_URL=http://127.0.0.1:$nginx_port VAXTEL_API_KEY=bench-key VAXTEL_WEBSITE=w
+stats_url="http://127.0.0.1:$nginx_port/api/websites/w/stats?startAt=1700000000000&endAt=1700086400000"
+echo
+echo "## One statistics request (nginx, static JSON)"
+hyperfine -N --warmup 10 --style basic --export-markdown "$work/stats.md" \
+  -n "vaxtel stats summary --json" "$vaxtel stats summary --json" \
+  -n "curl -s (same URL and header)" "curl -s -H 'x-vaxtel-api-key: bench-key' $stats_url" >/dev/null
+cat "$work/stats.md"
+
+# ---- 3. dashboard's three requests against one, each answered after 200 ms.
+"$delay_server" --delay-ms 200 --port-file "$work/delay.port" &
+delay_pid=$!
+for _ in $(seq 50); do
+  [ -f "$work/delay.port" ] && break
+  sleep 0.1
+done
+delay_port=$(cat "$work/delay.port")
+export VAXTEL_URL=http://127.0.0.1:$delay_port
+echo
+echo "## dashboard (3 requests) against one request, every answer delayed by 200 ms"
+hyperfine -N --warmup 2 --runs 20 --style basic --export-markdown "$work/dashboard.md" \
+  -n "vaxtel dashboard (3 requests)" "$vaxtel dashboard --json" \
+  -n "vaxtel health (1 request)" "$vaxtel health --json" \
+  -n "curl -s (1 request)" "curl -s http://127.0.0.1:$delay_port/api/websites/w/stats" >/dev/null
+cat "$work/dashboard.md"

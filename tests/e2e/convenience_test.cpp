@@ -1,0 +1,305 @@
+// dashboard, today and health through the built binary against the loopback server: the
+// requests, the split between the streams, exit statuses, the order in which failures are
+// reported, and that the overviews' requests overlap.
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/fake_server.hpp"
+#include "support/run_cli.hpp"
+
+// Run options name only what a case sets.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace vaxtel::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Env = std::map<std::string, std::string>;
+
+const std::string k_stats = R"({"pageviews":120,"visitors":40,"visits":55,"bounces":12,"totaltime":3600})";
+const std::string k_active = R"({"visitors":3})";
+const std::string k_pages = R"([{"x":"/","y":9},{"x":"/pricing","y":4}])";
+
+const std::string k_counters =
+    "  Active Now: 3\n"
+    "  Pageviews: 120\n"
+    "  Visitors: 40\n"
+    "  Visits: 55\n"
+    "  Bounces: 12\n"
+    "  Total Time: 3600\n";
+
+const std::string k_stats_json =
+    "  \"stats\": {\n"
+    "    \"bounces\": 12,\n"
+    "    \"comparison\": null,\n"
+    "    \"pageviews\": 120,\n"
+    "    \"totaltime\": 3600,\n"
+    "    \"visitors\": 40,\n"
+    "    \"visits\": 55\n"
+    "  }";
+
+std::int64_t now_millis() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// The value of query pair `name` of `request`, as sent.
+std::string query_value(const RecordedRequest& request, const std::string& name) {
+  for (const auto& pair : request.query_pairs) {
+    if (pair.name == name) return pair.value;
+  }
+  return "<absent>";
+}
+
+class ConvenienceE2e : public FakeServerTest {
+ protected:
+  Env env() const { return {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}, {"VAXTEL_WEBSITE", "w1"}}; }
+  RunResult run(const std::vector<std::string>& args) { return run_cli(args, RunOptions{.env = env()}); }
+};
+
+TEST_F(ConvenienceE2e, DashboardAsksForTheLast24HoursInBothModes) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string want_out;
+    std::string want_err;
+  };
+  const std::vector<Case> cases = {
+      {"human",
+       {"dashboard"},
+       "",
+       "Dashboard (last 24h)\n" + k_counters +
+           "\n"
+           "Top Pages\n"
+           "  URL       Views\n"
+           "  --------  -----\n"
+           "  /         9    \n"
+           "  /pricing  4    \n"},
+      {"json",
+       {"dashboard", "--json"},
+       "{\n"
+       "  \"active\": {\n"
+       "    \"visitors\": 3\n"
+       "  },\n" +
+           k_stats_json +
+           ",\n"
+           "  \"topPages\": [\n"
+           "    {\n"
+           "      \"x\": \"/\",\n"
+           "      \"y\": 9\n"
+           "    },\n"
+           "    {\n"
+           "      \"x\": \"/pricing\",\n"
+           "      \"y\": 4\n"
+           "    }\n"
+           "  ]\n"
+           "}\n",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.on("GET", "/api/websites/w1/stats").with_header("x-vaxtel-api-key", "k3y").reply(200, k_stats);
+    server.on("GET", "/api/websites/w1/active?").with_header("x-vaxtel-api-key", "k3y").reply(200, k_active);
+    server.on("GET", "/api/websites/w1/metrics").with_header("x-vaxtel-api-key", "k3y").reply(200, k_pages);
+    const std::size_t before = server.requests().size();
+    const std::int64_t started = now_millis();
+    const RunResult r = run(c.args);
+    const std::int64_t finished = now_millis();
+    EXPECT_EQ(r.exit_code, 0) << r;
+    EXPECT_EQ(r.out, c.want_out);
+    EXPECT_EQ(r.err, c.want_err);
+
+    const auto log = server.requests();
+    ASSERT_EQ(log.size() - before, 3u);
+    for (std::size_t i = before; i < log.size(); ++i) {
+      const auto& request = log[i];
+      SCOPED_TRACE(request.describe());
+      EXPECT_EQ(request.method, "GET");
+      EXPECT_EQ(request.body, "");
+      EXPECT_FALSE(request.has_header("Authorization"));
+      if (request.path == "/api/websites/w1/active") continue;
+      const std::vector<std::string> want_keys =
+          request.path == "/api/websites/w1/metrics" ? std::vector<std::string>{"startAt", "endAt", "type"}
+                                                     : std::vector<std::string>{"startAt", "endAt"};
+      std::vector<std::string> keys;
+      for (const auto& pair : request.query_pairs) keys.push_back(pair.name);
+      EXPECT_EQ(keys, want_keys);
+      const std::int64_t start = std::stoll(query_value(request, "startAt"));
+      const std::int64_t end = std::stoll(query_value(request, "endAt"));
+      EXPECT_EQ(end - start, 86'400'000);
+      EXPECT_GE(end, started);
+      EXPECT_LE(end, finished);
+      if (keys.size() == 3) {
+        EXPECT_EQ(query_value(request, "type"), "path");
+      }
+    }
+  }
+}
+
+TEST_F(ConvenienceE2e, DashboardTakesTheWebsiteFromTheConfigurationFile) {
+  server.on("GET", "/api/websites/stored-site/stats").with_header("Authorization", "Bearer t0k").reply(200, k_stats);
+  server.on("GET", "/api/websites/stored-site/active").with_header("Authorization", "Bearer t0k").reply(200, k_active);
+  server.on("GET", "/api/websites/stored-site/metrics").with_header("Authorization", "Bearer t0k").reply(200, "[]");
+  TestHome home;
+  write_file(home.config_home() / "vaxtel" / "config.toml",
+             "url = \"" + server.url() + "/\"\ntoken = \"t0k\"\ndefault_website_id = \"stored-site\"\n");
+  const RunResult r = run_cli({"dashboard"}, RunOptions{.home = &home});
+  EXPECT_EQ(r.exit_code, 0) << r;
+  EXPECT_TRUE(r.err.ends_with("Top Pages\n  (no results)\n")) << r;
+}
+
+TEST_F(ConvenienceE2e, OverviewsReportTheFirstFailureInFixedOrderAndPrintNothingElse) {
+  struct Case {
+    std::string name;
+    std::string command;
+    int stats_status;
+    int active_status;
+    int pages_status;  // dashboard only
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"dashboard: active fails, stats fails too", "dashboard", 500, 502, 200,
+       "API error (500 Internal Server Error): stats broke"},
+      {"dashboard: active fails alone", "dashboard", 200, 502, 200, "API error (502 Bad Gateway): active broke"},
+      {"dashboard: pages and active fail", "dashboard", 200, 401, 500, "Not authenticated"},
+      {"dashboard: pages fail alone", "dashboard", 200, 200, 404, "API error (404 Not Found): pages broke"},
+      {"today: both fail", "today", 403, 500, 0, "Not authenticated"},
+      {"today: active fails", "today", 200, 500, 0, "API error (500 Internal Server Error): active broke"},
+  };
+  const auto body = [](int status, const std::string& ok, const std::string& what) {
+    return status == 200 ? ok : R"({"message":")" + what + R"( broke"})";
+  };
+  for (const auto& c : cases) {
+    for (const bool json : {false, true}) {
+      SCOPED_TRACE(c.name + (json ? ", json" : ""));
+      const std::size_t before = server.requests().size();
+      server.on("GET", "/api/websites/w1/stats").reply(c.stats_status, body(c.stats_status, k_stats, "stats"));
+      server.on("GET", "/api/websites/w1/active").reply(c.active_status, body(c.active_status, k_active, "active"));
+      if (c.command == "dashboard") {
+        server.on("GET", "/api/websites/w1/metrics").reply(c.pages_status, body(c.pages_status, k_pages, "pages"));
+      }
+      std::vector<std::string> args = {c.command};
+      if (json) args.push_back("--json");
+      const RunResult r = run(args);
+      EXPECT_EQ(r.exit_code, 1) << r;
+      if (json) {
+        EXPECT_EQ(r.out, R"({"error":")" + c.want + "\"}\n");
+        EXPECT_EQ(r.err, "");
+      } else {
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.want + "\n");
+      }
+      EXPECT_EQ(server.requests().size() - before, c.command == "dashboard" ? 3u : 2u) << "every request was sent";
+    }
+  }
+}
+
+TEST_F(ConvenienceE2e, OverviewRequestsOverlap) {
+  for (const std::string command : {"dashboard", "today"}) {
+    SCOPED_TRACE(command);
+    const std::size_t before = server.requests().size();
+    server.on("GET", "/api/websites/w1/stats").delay(400ms).reply(200, k_stats);
+    server.on("GET", "/api/websites/w1/active").delay(400ms).reply(200, k_active);
+    if (command == "dashboard") server.on("GET", "/api/websites/w1/metrics").delay(400ms).reply(200, k_pages);
+    const RunResult r = run({command, "--json"});
+    EXPECT_EQ(r.exit_code, 0) << r;
+    auto log = server.requests();
+    log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(before));
+    ASSERT_EQ(log.size(), command == "dashboard" ? 3u : 2u);
+    // Each request arrived before any answer was sent: all were in flight at once.
+    for (const auto& answered : log) {
+      ASSERT_TRUE(answered.completed_at.has_value()) << answered.describe();
+      for (const auto& arrived : log) {
+        EXPECT_LT(arrived.arrived_at, *answered.completed_at) << arrived.describe() << answered.describe();
+      }
+    }
+  }
+}
+
+TEST_F(ConvenienceE2e, TodayRunsFromMidnightUtcToNow) {
+  server.on("GET", "/api/websites/w1/stats").with_header("x-vaxtel-api-key", "k3y").reply(200, k_stats).times(2);
+  server.on("GET", "/api/websites/w1/active?").with_header("x-vaxtel-api-key", "k3y").reply(200, k_active).times(2);
+  const std::int64_t started = now_millis();
+  const RunResult human = run({"today"});
+  const RunResult json = run({"--json", "today"});
+  const std::int64_t finished = now_millis();
+  EXPECT_EQ(human.exit_code, 0) << human;
+  EXPECT_EQ(human.out, "");
+  EXPECT_EQ(human.err, "Today\n" + k_counters);
+  EXPECT_EQ(json.exit_code, 0) << json;
+  EXPECT_EQ(json.err, "");
+  EXPECT_EQ(json.out, "{\n  \"active\": {\n    \"visitors\": 3\n  },\n" + k_stats_json + "\n}\n");
+
+  for (const auto& request : server.requests()) {
+    if (request.path != "/api/websites/w1/stats") continue;
+    SCOPED_TRACE(request.describe());
+    ASSERT_EQ(request.query_pairs.size(), 2u);
+    const std::int64_t start = std::stoll(query_value(request, "startAt"));
+    const std::int64_t end = std::stoll(query_value(request, "endAt"));
+    EXPECT_GE(end, started);
+    EXPECT_LE(end, finished);
+    EXPECT_EQ(start, end - end % 86'400'000) << "midnight UTC of the day the range ends";
+  }
+}
+
+TEST_F(ConvenienceE2e, HealthSucceedsOnlyWhenTheServerSaysOk) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    int status;
+    std::string body;
+    int want_exit;
+    std::string want_out;
+    std::string want_err;
+  };
+  const std::vector<Case> cases = {
+      {"healthy", {"health"}, 200, R"({"ok":true})", 0, "", "Vaxtel instance is healthy.\n"},
+      {"healthy, json", {"health", "--json"}, 200, R"({"ok":true,"db":"up"})", 0, "{\n  \"ok\": true\n}\n", ""},
+      {"unhealthy: the red line once", {"health"}, 200, R"({"ok":false})", 1, "",
+       "Vaxtel instance returned unhealthy status.\n"},
+      {"unhealthy, json: the document alone", {"--json", "health"}, 200, R"({"ok":false})", 1,
+       "{\n  \"ok\": false\n}\n", ""},
+      {"refused", {"health"}, 401, "", 1, "", "Not authenticated\n"},
+      {"failed status, json", {"health", "--json"}, 500, R"({"message":"db down"})", 1,
+       R"({"error":"API error (500 Internal Server Error): db down"})"
+       "\n",
+       ""},
+      {"not a health answer", {"health"}, 200, R"({"status":"ok"})", 1, "", "missing field `ok` at line 1 column 15\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.on("GET", "/api/heartbeat?").reply(c.status, c.body);
+    const RunResult r = run(c.args);
+    EXPECT_EQ(r.exit_code, c.want_exit) << r;
+    EXPECT_EQ(r.out, c.want_out);
+    EXPECT_EQ(r.err, c.want_err);
+  }
+  for (const auto& request : server.requests()) {
+    SCOPED_TRACE(request.describe());
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_FALSE(request.has_header("x-vaxtel-api-key"));
+    EXPECT_FALSE(request.has_header("Authorization"));
+  }
+}
+
+TEST(HealthE2e, AServerThatIsNotThereIsAFailure) {
+  ClosedPort closed;
+  const RunResult r = run_cli({"health"}, RunOptions{.env = {{"VAXTEL_URL", closed.url()}, {"VAXTEL_TOKEN", "t"}}});
+  EXPECT_EQ(r.exit_code, 1) << r;
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(r.err.starts_with("request to " + closed.url() + "/api/heartbeat failed: ")) << r;
+  EXPECT_EQ(r.err.find("healthy"), std::string::npos) << r;
+}
+
+TEST_F(ConvenienceE2e, HealthNeedsACredentialAlthoughItSendsNone) {
+  const RunResult r = run_cli({"health"}, RunOptions{.env = {{"VAXTEL_URL", server.url()}}});
+  EXPECT_EQ(r.exit_code, 1) << r;
+  EXPECT_TRUE(r.err.starts_with("Not authenticated.\n\nFor agents / scripts (preferred):\n")) << r;
+  EXPECT_TRUE(server.requests().empty());
+}
+
+}  // namespace
+}  // namespace vaxtel::test
