@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "text.hpp"
+#include "utf8.hpp"
 #include "version.hpp"
 
 namespace vaxtel::api {

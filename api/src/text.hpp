@@ -1,16 +1,12 @@
 #pragma once
-// Text helpers of the request machinery: making bodies valid UTF-8, cutting log
-// previews at a character boundary, and quoting texts for log lines.
+// Text helpers of the request machinery: cutting log previews at a character boundary,
+// and quoting texts for log lines.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace vaxtel::api {
-
-// `bytes` with every invalid UTF-8 sequence replaced by U+FFFD (each maximal invalid
-// subpart becomes one replacement character). It cannot fail.
-std::string to_valid_utf8(std::string bytes);
 
 // The first `limit` bytes of `text`, moved back to the start of a character that the cut
 // would split; a text of at most `limit` bytes comes back whole.

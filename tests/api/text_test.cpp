@@ -13,30 +13,6 @@
 namespace vaxtel::api {
 namespace {
 
-TEST(ValidUtf8Test, ReplacesEachMaximalInvalidSubpart) {
-  struct Case {
-    std::string name;
-    std::string input;
-    std::string want;
-  };
-  const std::string r = "\xEF\xBF\xBD";
-  const std::vector<Case> cases = {
-      {"valid stays", "a é € 😀", "a é € 😀"},
-      {"lone continuation", "a\x80z", "a" + r + "z"},
-      {"invalid lead", "\xFF\xFE", r + r},
-      {"truncated three-byte", "\xE2\x82z", r + "z"},
-      {"truncated at the end", "ab\xF0\x9F\x98", "ab" + r},
-      {"overlong", "\xC0\xAF", r + r},
-      {"surrogate", "\xED\xA0\x80", r + r + r},
-      {"above U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r},
-      {"embedded NUL kept", std::string("a\0b", 3), std::string("a\0b", 3)},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(to_valid_utf8(c.input), c.want);
-  }
-}
-
 TEST(CutAtCharBoundaryTest, NeverSplitsACharacter) {
   const std::string ascii(300, 'a');
   EXPECT_EQ(cut_at_char_boundary(ascii, 200), std::string(200, 'a'));

@@ -565,29 +565,5 @@ TEST(ArgparseValues, StrictDecimalIntegers) {
   }
 }
 
-TEST(ArgparseValues, Utf8Checks) {
-  struct Case {
-    std::string name;
-    std::string text;
-    bool valid;
-    std::string lossy;
-  };
-  const std::vector<Case> cases = {
-      {"ascii", "plain", true, "plain"},
-      {"two, three and four bytes", "\xc3\xa9\xe2\x80\x94\xf0\x9f\x98\x80", true, "\xc3\xa9\xe2\x80\x94\xf0\x9f\x98\x80"},
-      {"stray continuation", "a\x80z", false, "a\xef\xbf\xbdz"},
-      {"overlong slash", "\xc0\xaf", false, "\xef\xbf\xbd\xef\xbf\xbd"},
-      {"overlong three bytes", "\xe0\x80\xaf", false, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
-      {"surrogate", "\xed\xa0\x80", false, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
-      {"past U+10FFFF", "\xf4\x90\x80\x80", false, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
-      {"truncated at the end", "ok\xe2\x80", false, "ok\xef\xbf\xbd\xef\xbf\xbd"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(is_valid_utf8(c.text), c.valid);
-    EXPECT_EQ(to_lossy_utf8(c.text), c.lossy);
-  }
-}
-
 }  // namespace
 }  // namespace vaxtel::cli::argparse

@@ -57,7 +57,7 @@ std::string arg_right(const Arg& arg, const EnvLookup& env) {
   if (!arg.help().empty()) parts.push_back(arg.help());
   if (arg.env()) {
     const std::optional<std::string> value = env ? env(*arg.env()) : std::nullopt;
-    parts.push_back("[env: " + *arg.env() + "=" + to_lossy_utf8(value.value_or("")) + "]");
+    parts.push_back("[env: " + *arg.env() + "=" + to_valid_utf8(value.value_or("")) + "]");
   }
   if (arg.default_value()) parts.push_back("[default: " + *arg.default_value() + "]");
   std::string out;

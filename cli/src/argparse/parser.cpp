@@ -489,7 +489,7 @@ std::string program_name(const std::vector<std::string>& args, const Command& ro
   const std::string& path = args.front();
   const std::size_t slash = path.find_last_of('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  return name.empty() ? root.name() : to_lossy_utf8(name);
+  return name.empty() ? root.name() : to_valid_utf8(std::string(name));
 }
 
 ParseOutcome parse(const Command& root, const std::vector<std::string>& args, const EnvLookup& env) {

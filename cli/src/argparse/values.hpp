@@ -1,20 +1,15 @@
 #pragma once
-// Reading of single command-line values: UTF-8 checks and strict decimal integers.
+// Reading of single command-line values: strict decimal integers. UTF-8 checks are the
+// shared ones of utf8.hpp.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "result.hpp"
+#include "utf8.hpp"
 
 namespace vaxtel::cli::argparse {
-
-// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or values past
-// U+10FFFF).
-bool is_valid_utf8(std::string_view text);
-
-// `text` with every ill-formed UTF-8 sequence replaced by U+FFFD.
-std::string to_lossy_utf8(std::string_view text);
 
 // A decimal 64-bit signed integer: an optional "+" or "-", then one or more ASCII digits
 // and nothing else ("010" is 10). Fails with the reason: "cannot parse integer from empty

@@ -1,11 +1,11 @@
 #pragma once
-// UTF-8 decoding helpers shared by the printing, configuration and value-argument code.
+// UTF-8 decoding, checking and repair, shared by the client library and the program.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace vaxtel::cli {
+namespace vaxtel {
 
 // One step of decoding: the scalar value at the front of a text and the bytes it takes.
 // An invalid sequence has `valid` false and `length` covering its maximal ill-formed
@@ -30,4 +30,7 @@ void append_utf8(std::string& out, char32_t code_point);
 
 inline constexpr std::string_view k_replacement_character = "\xEF\xBF\xBD";
 
-}  // namespace vaxtel::cli
+// `bytes` with every maximal ill-formed subpart replaced by one U+FFFD. It cannot fail.
+std::string to_valid_utf8(std::string bytes);
+
+}  // namespace vaxtel

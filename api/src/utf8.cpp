@@ -1,7 +1,7 @@
 // UTF-8 decoding by the well-formed byte sequences of the Unicode standard.
 #include "utf8.hpp"
 
-namespace vaxtel::cli {
+namespace vaxtel {
 
 namespace {
 
@@ -84,4 +84,32 @@ void append_utf8(std::string& out, char32_t code_point) {
   }
 }
 
-}  // namespace vaxtel::cli
+std::string to_valid_utf8(std::string bytes) {
+  std::string_view rest(bytes);
+  // Most texts are valid: find the first fault before copying anything.
+  while (!rest.empty()) {
+    if (static_cast<unsigned char>(rest.front()) < 0x80) {
+      rest.remove_prefix(1);
+      continue;
+    }
+    const Utf8Step step = decode_utf8_step(rest);
+    if (!step.valid) break;
+    rest.remove_prefix(step.length);
+  }
+  if (rest.empty()) return bytes;
+
+  std::string out(bytes, 0, bytes.size() - rest.size());
+  out.reserve(bytes.size() + 2);
+  while (!rest.empty()) {
+    const Utf8Step step = decode_utf8_step(rest);
+    if (step.valid) {
+      out.append(rest.substr(0, step.length));
+    } else {
+      out.append(k_replacement_character);
+    }
+    rest.remove_prefix(step.length);
+  }
+  return out;
+}
+
+}  // namespace vaxtel
