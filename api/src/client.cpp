@@ -8,6 +8,7 @@
 #include "log.hpp"
 #include "status.hpp"
 #include "text.hpp"
+#include "upper_case.hpp"
 
 namespace vaxtel::api {
 
@@ -48,14 +49,6 @@ std::string joined_url(const ApiClient& client, std::string_view path) {
   std::string url = client.base_url();
   url += path;
   return url;
-}
-
-std::string ascii_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
 }
 
 std::optional<Method> method_from_name(std::string_view upper) {
@@ -247,7 +240,7 @@ ApiResult<nlohmann::json> request_raw(const ApiClient& client, std::string_view 
   const std::string url = absolute ? std::string(path) : joined_url(client, path);
   client_log().debug("{} {}", method, url);
 
-  const std::string upper = ascii_upper(method);
+  const std::string upper = unicode_upper(method);
   const auto parsed_method = method_from_name(upper);
   if (!parsed_method) return ApiError::unexpected_response("Unknown HTTP method: " + upper);
 

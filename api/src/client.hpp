@@ -171,12 +171,13 @@ ApiResult<nlohmann::json> post_empty(const ApiClient& client, std::string_view p
 // Writes no response line.
 ApiResult<void> del(const ApiClient& client, std::string_view path);
 
-// The request of the `api` command: `method` in any case (GET, PUT, POST, PATCH, DELETE;
-// else `unexpected_response` "Unknown HTTP method: {}"), `path` joined to the base URL
-// unless it begins with "http", `body` a JSON text sent compact (`json` error when it is
-// not JSON). The credential goes to the base URL's origin only. A 2xx answer gives its
-// body as JSON, or null when it is empty or not JSON; any other status gives `api` with
-// the whole body. Logs "{method} {url}" and the response line.
+// The request of the `api` command: `method` in any case, compared after Unicode
+// upper-casing (GET, PUT, POST, PATCH, DELETE; else `unexpected_response` "Unknown HTTP
+// method: {}" with the upper-cased name), `path` joined to the base URL unless it begins
+// with "http", `body` a JSON text sent compact (`json` error when it is not JSON). The
+// credential goes to the base URL's origin only. A 2xx answer gives its body as JSON, or
+// null when it is empty or not JSON; any other status gives `api` with the whole body.
+// Logs "{method} {url}" and the response line.
 ApiResult<nlohmann::json> request_raw(const ApiClient& client, std::string_view method, std::string_view path,
                                       std::optional<std::string_view> body);
 

@@ -287,6 +287,9 @@ TEST_F(ClientTest, RawRequestRefusesBeforeSending) {
        "Unexpected response: Unknown HTTP method: OPTIONS"},
       {"method with a blank", [&] { return outcome(request_raw(client, "get ", "/api/x", {})); },
        "Unexpected response: Unknown HTTP method: GET "},
+      {"method upper-cased beyond ASCII",
+       [&] { return outcome(request_raw(client, "g\xC3\xA9t", "/api/x", {})); },
+       "Unexpected response: Unknown HTTP method: G\xC3\x89T"},
       {"no credential", [&] { return outcome(request_raw(anonymous, "GET", "/api/x", {})); }, "Not authenticated"},
       {"body not JSON", [&] { return outcome(request_raw(client, "POST", "/api/x", "{nope")); },
        "key must be a string at line 1 column 2"},
@@ -298,6 +301,13 @@ TEST_F(ClientTest, RawRequestRefusesBeforeSending) {
     EXPECT_TRUE(c.call().starts_with(c.want)) << c.call();
   }
   EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(ClientTest, RawRequestMatchesTheMethodAfterUnicodeUpperCasing) {
+  // "ſ" (long s) and "ﬆ" (ligature st) upper-case to ASCII letters.
+  server.on("POST", "/api/u").times(2).reply(200, "{}");
+  EXPECT_EQ(outcome(request_raw(client, "po\xC5\xBFt", "/api/u", {})), "ok");
+  EXPECT_EQ(outcome(request_raw(client, "Po\xEF\xAC\x86", "/api/u", {})), "ok");
 }
 
 TEST_F(ClientTest, RawRequestTakesAFullUrlAsIs) {

@@ -9,6 +9,7 @@
 
 #include "api_error.hpp"
 #include "status.hpp"
+#include "upper_case.hpp"
 
 namespace vaxtel::api {
 namespace {
@@ -46,6 +47,31 @@ TEST(DebugQuotedTest, EscapesQuotesBackslashesAndControls) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.want);
     EXPECT_EQ(debug_quoted(c.input), c.want);
+  }
+}
+
+TEST(UnicodeUpperTest, MapsEachCharacterByTheFullMapping) {
+  struct Case {
+    std::string name;
+    std::string input;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"ASCII", "patch Get-1", "PATCH GET-1"},
+      {"empty", "", ""},
+      {"Latin-1 letters", "g\xC3\xA9t \xC3\xBF", "G\xC3\x89T \xC5\xB8"},                  // é, ÿ
+      {"sharp s grows", "stra\xC3\x9F" "e", "STRASSE"},                               // ß
+      {"long s and ligature st become ASCII", "po\xC5\xBFt po\xEF\xAC\x86", "POST POST"},  // ſ, ﬆ
+      {"every other letter of Latin Extended-A", "\xC4\x81\xC4\x80", "\xC4\x80\xC4\x80"},  // ā Ā
+      {"Greek with a three-character mapping", "\xCE\x90", "\xCE\x99\xCC\x88\xCC\x81"},  // ΐ
+      {"Cyrillic", "\xD0\xB4", "\xD0\x94"},                                         // д
+      {"outside the BMP", "\xF0\x90\x90\xA8", "\xF0\x90\x90\x80"},                     // Deseret
+      {"no upper case", "\xE2\x82\xAC 7", "\xE2\x82\xAC 7"},                             // €
+      {"invalid bytes kept", "a\xFF" "b\xC3", "A\xFF" "B\xC3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(unicode_upper(c.input), c.want);
   }
 }
 
