@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/common_args.hpp"
+#include "query_pairs.hpp"
 // The client library's header; the quoted form would find this folder's own events.hpp.
 #include <events.hpp>
 
@@ -179,7 +180,7 @@ class EventsRunner {
       : m_client(client), m_website_id(website_id), m_mode(mode), m_out(out), m_now(now) {}
 
   Result<void, CliError> operator()(const EventsList& args) {
-    auto pairs = range_pairs(args.start, args.end, args.period);
+    auto pairs = range_pairs(args.start, args.end, args.period, m_now);
     if (!pairs) return std::move(pairs).error();
     add_if_given(*pairs, "page", args.page);
     add_if_given(*pairs, "pageSize", args.page_size);
@@ -204,7 +205,7 @@ class EventsRunner {
   }
 
   Result<void, CliError> operator()(const EventsSeries& args) {
-    auto pairs = range_pairs(args.start, args.end, args.period);
+    auto pairs = range_pairs(args.start, args.end, args.period, m_now);
     if (!pairs) return std::move(pairs).error();
     pairs->emplace_back("unit", args.unit);
     add_if_given(*pairs, "timezone", args.tz);
@@ -227,7 +228,7 @@ class EventsRunner {
   Result<void, CliError> operator()(const EventsData& data) { return std::visit(*this, data.command); }
 
   Result<void, CliError> operator()(const EventDataList& args) {
-    auto pairs = range_pairs(args.start, args.end, std::nullopt);
+    auto pairs = range_pairs(args.start, args.end, std::nullopt, m_now);
     if (!pairs) return std::move(pairs).error();
     add_if_given(*pairs, "event", args.event);
     add_if_given(*pairs, "page", args.page);
@@ -236,19 +237,19 @@ class EventsRunner {
   }
 
   Result<void, CliError> operator()(const EventDataFields& args) {
-    auto pairs = range_pairs(args.start, args.end, std::nullopt);
+    auto pairs = range_pairs(args.start, args.end, std::nullopt, m_now);
     if (!pairs) return std::move(pairs).error();
     return show("Event Data Fields", api::get_event_data_fields(m_client, m_website_id, *pairs));
   }
 
   Result<void, CliError> operator()(const EventDataProperties& args) {
-    auto pairs = range_pairs(args.start, args.end, std::nullopt);
+    auto pairs = range_pairs(args.start, args.end, std::nullopt, m_now);
     if (!pairs) return std::move(pairs).error();
     return show("Event Data Properties", api::get_event_data_properties(m_client, m_website_id, *pairs));
   }
 
   Result<void, CliError> operator()(const EventDataValues& args) {
-    auto pairs = range_pairs(args.start, args.end, std::nullopt);
+    auto pairs = range_pairs(args.start, args.end, std::nullopt, m_now);
     if (!pairs) return std::move(pairs).error();
     pairs->emplace_back("eventName", args.event);
     pairs->emplace_back("propertyName", args.property_name);
@@ -256,7 +257,7 @@ class EventsRunner {
   }
 
   Result<void, CliError> operator()(const EventDataStats& args) {
-    auto pairs = range_pairs(args.start, args.end, std::nullopt);
+    auto pairs = range_pairs(args.start, args.end, std::nullopt, m_now);
     if (!pairs) return std::move(pairs).error();
     return show("Event Data Stats", api::get_event_data_stats(m_client, m_website_id, *pairs));
   }
@@ -271,23 +272,6 @@ class EventsRunner {
   Result<void, CliError> print_json(const json& answer) {
     m_out.print_json(answer);
     return {};
-  }
-
-  // "startAt" and "endAt" of the range the three expressions give.
-  Result<api::QueryPairs, CliError> range_pairs(const std::optional<std::string>& start,
-                                                const std::optional<std::string>& end,
-                                                const std::optional<std::string>& period) const {
-    auto range = to_cli_result(resolve_time_range(start, end, period, m_now));
-    if (!range) return std::move(range).error();
-    return api::QueryPairs{{"startAt", range->start_at}, {"endAt", range->end_at}};
-  }
-
-  static void add_if_given(api::QueryPairs& pairs, const char* key, const std::optional<std::string>& value) {
-    if (value) pairs.emplace_back(key, *value);
-  }
-
-  static void add_if_given(api::QueryPairs& pairs, const char* key, const std::optional<std::int64_t>& value) {
-    if (value) pairs.emplace_back(key, std::to_string(*value));
   }
 
   // A data view: the answer in whatever shape it came, under its heading.

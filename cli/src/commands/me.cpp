@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/common_args.hpp"
+#include "query_pairs.hpp"
 // Angle brackets: the quoted form would find this folder's me.hpp, not the client's.
 #include <me.hpp>
 
@@ -124,9 +125,9 @@ template <class List>
 Result<void, CliError> list(const List& args, const api::ApiClient& client, OutputMode mode, Output& out) {
   constexpr bool websites = std::is_same_v<List, MeWebsites>;
   api::QueryPairs pairs;
-  if (args.page) pairs.emplace_back("page", std::to_string(*args.page));
-  if (args.page_size) pairs.emplace_back("pageSize", std::to_string(*args.page_size));
-  if (args.query) pairs.emplace_back("query", *args.query);
+  add_if_given(pairs, "page", args.page);
+  add_if_given(pairs, "pageSize", args.page_size);
+  add_if_given(pairs, "query", args.query);
   auto answer = websites ? api::list_my_websites(client, pairs) : api::list_my_teams(client, pairs);
   if (!answer) return Err{CliError(std::move(answer).error())};
   if (mode == OutputMode::Json) {

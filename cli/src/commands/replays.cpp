@@ -15,6 +15,7 @@
 #include <replays.hpp>
 
 #include "commands/common_args.hpp"
+#include "query_pairs.hpp"
 
 namespace vaxtel::cli {
 
@@ -108,11 +109,11 @@ Result<void, CliError> run_replays_command(const api::ApiClient& client, const R
                                           const std::string& website_id, OutputMode mode, Output& out,
                                           const Clock& now) {
   const auto& list = std::get<ReplaysList>(command);
-  auto range = to_cli_result(resolve_time_range(list.start, list.end, list.period, now));
+  auto range = range_pairs(list.start, list.end, list.period, now);
   if (!range) return std::move(range).error();
-  api::QueryPairs pairs = {{"startAt", range->start_at}, {"endAt", range->end_at}};
-  if (list.page) pairs.emplace_back("page", std::to_string(*list.page));
-  if (list.page_size) pairs.emplace_back("pageSize", std::to_string(*list.page_size));
+  api::QueryPairs pairs = std::move(*range);
+  add_if_given(pairs, "page", list.page);
+  add_if_given(pairs, "pageSize", list.page_size);
   auto response = api::list_replays(client, website_id, pairs);
   if (!response) return CliError(std::move(response).error());
   print_replays(*response, client.base_url(), website_id, mode, out);

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/common_args.hpp"
+#include "query_pairs.hpp"
 // The client library's header; the quoted form would find this folder's own stats.hpp.
 #include <stats.hpp>
 
@@ -214,23 +215,6 @@ namespace {
 
 using nlohmann::json;
 
-Result<TimeRange, CliError> time_range(const std::optional<std::string>& start, const std::optional<std::string>& end,
-                                       const std::optional<std::string>& period, const Clock& now) {
-  return to_cli_result(resolve_time_range(start, end, period, now));
-}
-
-api::QueryPairs range_pairs(const TimeRange& range) {
-  return {{"startAt", range.start_at}, {"endAt", range.end_at}};
-}
-
-void add_if_given(api::QueryPairs& pairs, const char* key, const std::optional<std::string>& value) {
-  if (value) pairs.emplace_back(key, *value);
-}
-
-void add_if_given(api::QueryPairs& pairs, const char* key, const std::optional<std::int64_t>& value) {
-  if (value) pairs.emplace_back(key, std::to_string(*value));
-}
-
 // Runs one subcommand; each overload resolves, sends and prints.
 class StatsRunner {
  public:
@@ -239,9 +223,9 @@ class StatsRunner {
       : m_client(client), m_website_id(website_id), m_mode(mode), m_out(out), m_now(now) {}
 
   Result<void, CliError> operator()(const StatsSummary& args) {
-    auto range = time_range(args.start, args.end, args.period, m_now);
+    auto range = range_pairs(args.start, args.end, args.period, m_now);
     if (!range) return std::move(range).error();
-    auto pairs = range_pairs(*range);
+    auto pairs = std::move(*range);
     if (args.compare) pairs.emplace_back("compare", "prev");
     add_if_given(pairs, "url", args.url);
     add_if_given(pairs, "referrer", args.referrer);
@@ -287,9 +271,9 @@ class StatsRunner {
   }
 
   Result<void, CliError> operator()(const StatsPageviews& args) {
-    auto range = time_range(args.start, args.end, args.period, m_now);
+    auto range = range_pairs(args.start, args.end, args.period, m_now);
     if (!range) return std::move(range).error();
-    auto pairs = range_pairs(*range);
+    auto pairs = std::move(*range);
     pairs.emplace_back("unit", args.unit);
     add_if_given(pairs, "timezone", args.tz);
     add_if_given(pairs, "url", args.url);
@@ -313,9 +297,9 @@ class StatsRunner {
   }
 
   Result<void, CliError> operator()(const StatsMetrics& args) {
-    auto range = time_range(args.start, args.end, args.period, m_now);
+    auto range = range_pairs(args.start, args.end, args.period, m_now);
     if (!range) return std::move(range).error();
-    auto pairs = range_pairs(*range);
+    auto pairs = std::move(*range);
     pairs.emplace_back("type", normalize_metric_type(args.metric_type));
     add_if_given(pairs, "url", args.url);
     add_if_given(pairs, "referrer", args.referrer);
@@ -336,9 +320,9 @@ class StatsRunner {
   }
 
   Result<void, CliError> operator()(const StatsBreakdown& args) {
-    auto range = time_range(args.start, args.end, args.period, m_now);
+    auto range = range_pairs(args.start, args.end, args.period, m_now);
     if (!range) return std::move(range).error();
-    auto pairs = range_pairs(*range);
+    auto pairs = std::move(*range);
     pairs.emplace_back("type", normalize_metric_type(args.breakdown_type));
     add_if_given(pairs, "limit", args.limit);
     auto answer = api::get_metrics_expanded(m_client, m_website_id, pairs);
@@ -365,9 +349,9 @@ class StatsRunner {
   }
 
   Result<void, CliError> operator()(const StatsValues& args) {
-    auto range = time_range(args.start, args.end, std::nullopt, m_now);
+    auto range = range_pairs(args.start, args.end, std::nullopt, m_now);
     if (!range) return std::move(range).error();
-    auto pairs = range_pairs(*range);
+    auto pairs = std::move(*range);
     pairs.emplace_back("type", normalize_metric_type(args.metric_type));
     auto answer = api::get_values(m_client, m_website_id, pairs);
     if (!answer) return CliError(std::move(answer).error());
