@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "json_reader.hpp"
-#include "tracking.hpp"
+#include "api/json_reader.hpp"
+#include "api/tracking.hpp"
 
 namespace {
 

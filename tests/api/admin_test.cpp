@@ -1,15 +1,15 @@
 // Health answer: reading, the pretty output, and the request against the loopback server.
 
-#include "admin.hpp"
+#include "api/admin.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "decode_helpers.hpp"
-#include "log_capture.hpp"
-#include "support/fake_server.hpp"
+#include "tests/api/decode_helpers.hpp"
+#include "tests/api/log_capture.hpp"
+#include "tests/support/fake_server.hpp"
 
 namespace vaxtel::api {
 namespace {

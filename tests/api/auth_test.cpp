@@ -1,13 +1,13 @@
 // Login records: reading the login answer, the login body and the pretty output.
 
-#include "auth.hpp"
+#include "api/auth.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "decode_helpers.hpp"
+#include "tests/api/decode_helpers.hpp"
 
 namespace vaxtel::api {
 namespace {

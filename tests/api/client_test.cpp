@@ -2,7 +2,7 @@
 // and failures map to values and ApiError, credentials and origins, redirects, requests
 // in flight together, TLS, time-outs, ids and header values, and the log lines.
 
-#include "client.hpp"
+#include "api/client.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "auth.hpp"
-#include "log_capture.hpp"
-#include "support/fake_server.hpp"
-#include "support/run_cli.hpp"
-#include "support/tls_endpoint.hpp"
+#include "api/auth.hpp"
+#include "tests/api/log_capture.hpp"
+#include "tests/support/fake_server.hpp"
+#include "tests/support/run_cli.hpp"
+#include "tests/support/tls_endpoint.hpp"
 
 namespace vaxtel::api {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "events.hpp"
-#include "support/fake_server.hpp"
+#include "api/events.hpp"
+#include "tests/support/fake_server.hpp"
 
 namespace vaxtel::api {
 namespace {

@@ -1,7 +1,7 @@
 // The JSON reader: syntax, strings, numbers, nesting, positions, streaming, and the
 // writing helpers.
 
-#include "json_reader.hpp"
+#include "api/json_reader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "decode_helpers.hpp"
-#include "stats.hpp"
-#include "tracking.hpp"
+#include "tests/api/decode_helpers.hpp"
+#include "api/stats.hpp"
+#include "api/tracking.hpp"
 
 namespace vaxtel::api {
 namespace {

@@ -10,7 +10,7 @@
 #include <spdlog/logger.h>
 #include <spdlog/sinks/base_sink.h>
 
-#include "log.hpp"
+#include "api/log.hpp"
 
 namespace vaxtel::api::testing {
 

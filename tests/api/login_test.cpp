@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "auth.hpp"
-#include "log_capture.hpp"
-#include "support/fake_server.hpp"
+#include "api/auth.hpp"
+#include "tests/api/log_capture.hpp"
+#include "tests/support/fake_server.hpp"
 
 namespace vaxtel::api {
 namespace {

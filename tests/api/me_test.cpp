@@ -1,14 +1,14 @@
 // The current user's requests against the loopback server: paths, query pairs in order,
 // the password body, the credential, and failures passed on unchanged.
 
-#include "me.hpp"
+#include "api/me.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "support/fake_server.hpp"
+#include "tests/support/fake_server.hpp"
 
 namespace vaxtel::api {
 namespace {

@@ -1,14 +1,14 @@
 // The replay list request against the loopback server: path with the encoded id, query
 // pairs in order, the credential, any answer shape, and failures.
 
-#include "replays.hpp"
+#include "api/replays.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "support/fake_server.hpp"
+#include "tests/support/fake_server.hpp"
 
 namespace vaxtel::api {
 namespace {

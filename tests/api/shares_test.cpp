@@ -1,12 +1,12 @@
 // Share lookup answer: reading and the pretty output.
 
-#include "shares.hpp"
+#include "api/shares.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "decode_helpers.hpp"
+#include "tests/api/decode_helpers.hpp"
 
 namespace vaxtel::api {
 namespace {

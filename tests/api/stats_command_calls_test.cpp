@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "log_capture.hpp"
-#include "stats.hpp"
-#include "support/fake_server.hpp"
+#include "tests/api/log_capture.hpp"
+#include "api/stats.hpp"
+#include "tests/support/fake_server.hpp"
 
 namespace vaxtel::api {
 namespace {

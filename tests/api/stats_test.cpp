@@ -1,14 +1,14 @@
 // Statistics records: reading every form, counters at their limits, the typed pretty
 // output and the sorted untyped values.
 
-#include "stats.hpp"
+#include "api/stats.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "decode_helpers.hpp"
+#include "tests/api/decode_helpers.hpp"
 
 namespace vaxtel::api {
 namespace {

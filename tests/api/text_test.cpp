@@ -1,15 +1,15 @@
 // The text helpers of the request machinery, reason phrases, and the client error's texts.
 
-#include "text.hpp"
+#include "api/text.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "api_error.hpp"
-#include "status.hpp"
-#include "upper_case.hpp"
+#include "api/api_error.hpp"
+#include "api/status.hpp"
+#include "api/upper_case.hpp"
 
 namespace vaxtel::api {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "log_capture.hpp"
-#include "support/fake_server.hpp"
-#include "tracking.hpp"
+#include "tests/api/log_capture.hpp"
+#include "tests/support/fake_server.hpp"
+#include "api/tracking.hpp"
 
 namespace vaxtel::api {
 namespace {

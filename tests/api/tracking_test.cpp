@@ -1,14 +1,14 @@
 // Tracking records: reading batch items, writing them back compactly, and the send and
 // batch answers.
 
-#include "tracking.hpp"
+#include "api/tracking.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "decode_helpers.hpp"
+#include "tests/api/decode_helpers.hpp"
 
 namespace vaxtel::api {
 namespace {

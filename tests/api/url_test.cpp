@@ -1,7 +1,7 @@
 // Request URLs without a network: form encoding, path segments and the path builder,
 // parsing with normalisation, origins and redirect resolution.
 
-#include "url.hpp"
+#include "api/url.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The shared UTF-8 helpers: checking, repairing, counting and stepping through texts.
 
-#include "utf8.hpp"
+#include "api/utf8.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // Website and export records: reading every form, the reader's messages, and the
 // pretty output.
 
-#include "websites.hpp"
+#include "api/websites.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "decode_helpers.hpp"
+#include "tests/api/decode_helpers.hpp"
 
 namespace vaxtel::api {
 namespace {

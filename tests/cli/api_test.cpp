@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "command_outcome.hpp"
-#include "commands/api.hpp"
-#include "support/fake_server.hpp"
-#include "support/run_cli.hpp"
+#include "tests/cli/command_outcome.hpp"
+#include "cli/commands/api.hpp"
+#include "tests/support/fake_server.hpp"
+#include "tests/support/run_cli.hpp"
 
 // Records in the cases name only the members they set.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "argparse/definition.hpp"
-#include "argparse/help.hpp"
-#include "argparse/matches.hpp"
-#include "argparse/parser.hpp"
-#include "argparse/reading.hpp"
-#include "argparse/values.hpp"
+#include "cli/argparse/definition.hpp"
+#include "cli/argparse/help.hpp"
+#include "cli/argparse/matches.hpp"
+#include "cli/argparse/parser.hpp"
+#include "cli/argparse/reading.hpp"
+#include "cli/argparse/values.hpp"
 
 namespace vaxtel::cli::argparse {
 namespace {

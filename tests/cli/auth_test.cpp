@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "command_outcome.hpp"
-#include "commands/auth.hpp"
-#include "dispatch.hpp"
-#include "support/fake_server.hpp"
-#include "support/run_cli.hpp"
+#include "tests/cli/command_outcome.hpp"
+#include "cli/commands/auth.hpp"
+#include "cli/dispatch.hpp"
+#include "tests/support/fake_server.hpp"
+#include "tests/support/run_cli.hpp"
 
 // Records in the cases name only the members they set.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

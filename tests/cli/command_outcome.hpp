@@ -5,9 +5,9 @@
 #include <sstream>
 #include <string>
 
-#include "error.hpp"
-#include "output.hpp"
-#include "result.hpp"
+#include "cli/error.hpp"
+#include "cli/output.hpp"
+#include "api/result.hpp"
 
 namespace vaxtel::cli::testing {
 

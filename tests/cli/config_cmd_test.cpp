@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/config_cmd.hpp"
-#include "support/run_cli.hpp"
+#include "cli/commands/config_cmd.hpp"
+#include "tests/support/run_cli.hpp"
 
 namespace vaxtel::cli {
 namespace {

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config.hpp"
+#include "cli/config.hpp"
 
 namespace vaxtel::cli {
 namespace {

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/convenience.hpp"
-#include "support/fake_server.hpp"
+#include "cli/commands/convenience.hpp"
+#include "tests/support/fake_server.hpp"
 
 namespace vaxtel::cli {
 namespace {

@@ -1,5 +1,5 @@
 // Date expressions, the RFC 3339 reader and time ranges, resolved against a pinned clock.
-#include "dates.hpp"
+#include "cli/dates.hpp"
 
 #include <gtest/gtest.h>
 

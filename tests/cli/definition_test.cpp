@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "argparse/definition.hpp"
-#include "argparse/help.hpp"
-#include "argparse/parser.hpp"
-#include "argparse/values.hpp"
-#include "definition.hpp"
+#include "cli/argparse/definition.hpp"
+#include "cli/argparse/help.hpp"
+#include "cli/argparse/parser.hpp"
+#include "cli/argparse/values.hpp"
+#include "cli/definition.hpp"
 
 // Expected records name only the fields that matter; the others keep their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

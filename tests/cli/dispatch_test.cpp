@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "dispatch.hpp"
-#include "support/fake_server.hpp"
-#include "support/run_cli.hpp"
+#include "cli/dispatch.hpp"
+#include "tests/support/fake_server.hpp"
+#include "tests/support/run_cli.hpp"
 
 // Records name only what a case sets.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "dates.hpp"
-#include "error.hpp"
-#include "value_args.hpp"
+#include "cli/dates.hpp"
+#include "cli/error.hpp"
+#include "cli/value_args.hpp"
 
 namespace vaxtel::cli {
 namespace {

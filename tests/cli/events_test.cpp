@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/events.hpp"
-#include "support/fake_server.hpp"
+#include "cli/commands/events.hpp"
+#include "tests/support/fake_server.hpp"
 
 // Records name only what a case sets.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

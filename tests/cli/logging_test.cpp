@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
 
-#include "log.hpp"
-#include "logging.hpp"
+#include "api/log.hpp"
+#include "cli/logging.hpp"
 
 namespace vaxtel::cli {
 namespace {

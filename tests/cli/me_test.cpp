@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "command_outcome.hpp"
-#include "commands/me.hpp"
-#include "support/fake_server.hpp"
+#include "tests/cli/command_outcome.hpp"
+#include "cli/commands/me.hpp"
+#include "tests/support/fake_server.hpp"
 
 // Records in the cases name only the members they set.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "output.hpp"
-#include "style.hpp"
+#include "cli/output.hpp"
+#include "cli/style.hpp"
 
 namespace vaxtel::cli {
 namespace {

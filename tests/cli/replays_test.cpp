@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/replays.hpp"
-#include "support/fake_server.hpp"
+#include "cli/commands/replays.hpp"
+#include "tests/support/fake_server.hpp"
 
 namespace vaxtel::cli {
 namespace {

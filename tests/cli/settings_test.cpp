@@ -9,11 +9,11 @@
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 
-#include "client.hpp"
-#include "log.hpp"
-#include "logging.hpp"
-#include "settings.hpp"
-#include "support/fake_server.hpp"
+#include "api/client.hpp"
+#include "api/log.hpp"
+#include "cli/logging.hpp"
+#include "cli/settings.hpp"
+#include "tests/support/fake_server.hpp"
 
 namespace vaxtel::cli {
 namespace {

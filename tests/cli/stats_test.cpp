@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/stats.hpp"
-#include "support/fake_server.hpp"
+#include "cli/commands/stats.hpp"
+#include "tests/support/fake_server.hpp"
 
 // Records name only what a case sets.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "value_args.hpp"
+#include "cli/value_args.hpp"
 
 namespace vaxtel::cli {
 namespace {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/run_cli.hpp"
+#include "tests/support/run_cli.hpp"
 
 // Run options name only what a case sets.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

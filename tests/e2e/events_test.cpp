@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "support/fake_server.hpp"
-#include "support/run_cli.hpp"
+#include "tests/support/fake_server.hpp"
+#include "tests/support/run_cli.hpp"
 
 // Run options name only what they set.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/run_cli.hpp"
+#include "tests/support/run_cli.hpp"
 
 // Run options name only what a case sets.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fake_server.hpp"
-#include "support/run_cli.hpp"
+#include "tests/support/fake_server.hpp"
+#include "tests/support/run_cli.hpp"
 
 // Cases and run options name only what they set.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fake_server.hpp"
-#include "support/run_cli.hpp"
+#include "tests/support/fake_server.hpp"
+#include "tests/support/run_cli.hpp"
 
 // Run options name only what a case sets.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

@@ -1,6 +1,6 @@
 // The loopback test server: socket plumbing, HTTP/1.1 request reading (Content-Length,
 // chunked, 100-continue, keep-alive), route matching and the request log.
-#include "support/fake_server.hpp"
+#include "tests/support/fake_server.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

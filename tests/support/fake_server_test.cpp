@@ -1,6 +1,6 @@
 // Tests of the loopback server, driven by raw sockets so that nothing between the test
 // and the server normalises what is sent.
-#include "support/fake_server.hpp"
+#include "tests/support/fake_server.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

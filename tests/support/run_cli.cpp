@@ -1,6 +1,6 @@
 // Child-process runner: posix_spawn with a built environment, pipes or a pseudo-terminal,
 // one poll() loop that feeds standard input and drains both outputs, and a kill on time-out.
-#include "support/run_cli.hpp"
+#include "tests/support/run_cli.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

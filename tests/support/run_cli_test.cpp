@@ -1,6 +1,6 @@
 // Tests of the child-process runner: environment isolation, home folders, standard
 // streams, exit status, the pseudo-terminal option and the time-out.
-#include "support/run_cli.hpp"
+#include "tests/support/run_cli.hpp"
 
 #include <poll.h>
 #include <signal.h>

@@ -1,6 +1,6 @@
 // The HTTPS test endpoint: certificate generation with `openssl req` and a supervised
 // `openssl s_server` child whose "ACCEPT host:port" line tells us where it listens.
-#include "support/tls_endpoint.hpp"
+#include "tests/support/tls_endpoint.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/run_cli.hpp"
+#include "tests/support/run_cli.hpp"
 
 namespace vaxtel::test {
 namespace {

@@ -1,6 +1,6 @@
 // Tests of the HTTPS endpoint: it listens, presents its own certificate (trusted only when
 // asked), cleans up after itself, and fails loudly when openssl cannot be run.
-#include "support/tls_endpoint.hpp"
+#include "tests/support/tls_endpoint.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,7 +14,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
-#include "support/run_cli.hpp"
+#include "tests/support/run_cli.hpp"
 
 namespace vaxtel::test {
 namespace {

@@ -1,0 +1,73 @@
+#pragma once
+// Authentication: the login exchange, its request body and the records it returns.
+
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include <string_view>
+
+#include "api/client.hpp"
+#include "api/json_reader.hpp"
+
+namespace vaxtel::api {
+
+// The body of a login request.
+struct LoginRequest {
+  std::string username;
+  std::string password;
+};
+
+// The account of the logged-in user.
+struct User {
+  std::string id;
+  std::string username;
+  std::string role;
+  std::optional<std::string> created_at;
+  std::optional<bool> is_admin;
+};
+
+// The answer to a successful login.
+struct LoginResponse {
+  std::string token;
+  User user;
+};
+
+template <>
+struct RecordSchema<LoginRequest> {
+  static constexpr std::string_view name = "LoginRequest";
+  static constexpr auto members = std::make_tuple(
+      required_member("username", &LoginRequest::username),
+      required_member("password", &LoginRequest::password));
+};
+
+template <>
+struct RecordSchema<User> {
+  static constexpr std::string_view name = "User";
+  static constexpr auto members = std::make_tuple(
+      required_member("id", &User::id), required_member("username", &User::username),
+      required_member("role", &User::role), optional_member("createdAt", &User::created_at),
+      optional_member("isAdmin", &User::is_admin));
+};
+
+template <>
+struct RecordSchema<LoginResponse> {
+  static constexpr std::string_view name = "LoginResponse";
+  static constexpr auto members = std::make_tuple(required_member("token", &LoginResponse::token),
+                                                  required_member("user", &LoginResponse::user));
+};
+
+// `request` as compact JSON, {"username":...,"password":...} in this order. It cannot fail.
+std::string login_request_body(const LoginRequest& request);
+
+// `response` as pretty JSON, the user nested, absent members as null; no final line break.
+std::string login_response_json(const LoginResponse& response);
+
+// Exchanges `username` and `password` (sent unchanged) for a token: POST
+// "/api/auth/login" on the base URL of `client`, never with a credential header, nothing
+// logged. Fails with `http` (not sent or no answer), `json` (a 2xx answer that is not a
+// LoginResponse, an empty one included) or `login_failed` with the server's "message"
+// or the whole body for any other status, 401 and 403 included.
+ApiResult<LoginResponse> login(const ApiClient& client, std::string_view username, std::string_view password);
+
+}  // namespace vaxtel::api

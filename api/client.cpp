@@ -1,0 +1,266 @@
+// The client record, request preparation with its log lines, sending, and the mapping of
+// answers to values and errors.
+
+#include "api/client.hpp"
+
+#include <spdlog/logger.h>
+
+#include "api/log.hpp"
+#include "api/status.hpp"
+#include "api/text.hpp"
+#include "api/upper_case.hpp"
+
+namespace vaxtel::api {
+
+namespace {
+
+constexpr std::size_t k_log_preview_bytes = 200;
+
+bool debug_on() { return client_log().should_log(spdlog::level::debug); }
+
+// The pairs as a debug list: [("k", "v"), ("k2", "v2")].
+std::string debug_pairs(const QueryPairs& pairs) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += '(';
+    out += debug_quoted(pairs[i].first);
+    out += ", ";
+    out += debug_quoted(pairs[i].second);
+    out += ')';
+  }
+  out += "]";
+  return out;
+}
+
+bool is_success(int status) { return status >= 200 && status <= 299; }
+bool is_refusal(int status) { return status == 401 || status == 403; }
+
+// A header value may hold TAB, 32-126 and 128-255.
+bool valid_header_value(std::string_view value) {
+  for (char ch : value) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c < 32 && c != '\t') || c == 127) return false;
+  }
+  return true;
+}
+
+std::string joined_url(const ApiClient& client, std::string_view path) {
+  std::string url = client.base_url();
+  url += path;
+  return url;
+}
+
+std::optional<Method> method_from_name(std::string_view upper) {
+  if (upper == "GET") return Method::get;
+  if (upper == "PUT") return Method::put;
+  if (upper == "POST") return Method::post;
+  if (upper == "PATCH") return Method::patch;
+  if (upper == "DELETE") return Method::delete_;
+  return std::nullopt;
+}
+
+}  // namespace
+
+ApiClient::ApiClient(std::string_view base_url, std::optional<std::string> token,
+                     std::optional<std::string> api_key, HttpSettings settings)
+    : m_base_url(trim_base_url(base_url)),
+      m_token(std::move(token)),
+      m_api_key(std::move(api_key)),
+      m_http(std::make_shared<HttpClient>(settings)) {
+  if (auto parsed = parse_url(m_base_url)) m_origin = parsed->origin;
+}
+
+std::string trim_base_url(std::string_view base_url) {
+  // "/" never occurs inside a multi-byte UTF-8 character, so this cuts whole characters.
+  while (!base_url.empty() && base_url.back() == '/') base_url.remove_suffix(1);
+  return std::string(base_url);
+}
+
+ApiClient new_client(std::string_view base_url, HttpSettings settings) {
+  return ApiClient(base_url, std::nullopt, std::nullopt, settings);
+}
+
+ApiClient new_client_with_token(std::string_view base_url, std::string_view token, HttpSettings settings) {
+  return ApiClient(base_url, std::string(token), std::nullopt, settings);
+}
+
+ApiClient new_client_with_api_key(std::string_view base_url, std::string_view api_key, HttpSettings settings) {
+  return ApiClient(base_url, std::nullopt, std::string(api_key), settings);
+}
+
+PreparedRequest new_request(const ApiClient& client, Method method, std::string_view url,
+                            const QueryPairs& pairs) {
+  auto parsed = parse_url(url, form_encode_pairs(pairs));
+  if (!parsed) return ApiError::http(std::move(parsed).error());
+  HttpRequest request;
+  request.method = method;
+  request.url = std::move(parsed->text);
+  request.credential_origin = client.origin();
+  return request;
+}
+
+PreparedRequest with_json_body(PreparedRequest request, std::string json_text) {
+  if (!request) return request;
+  request->body = std::move(json_text);
+  request->content_type = "application/json";
+  return request;
+}
+
+PreparedRequest apply_auth(const ApiClient& client, PreparedRequest request) {
+  HeaderField field;
+  if (client.api_key()) {
+    field = {"x-vaxtel-api-key", *client.api_key()};
+  } else if (client.token()) {
+    field = {"Authorization", "Bearer " + *client.token()};
+  } else {
+    return ApiError::not_authenticated();
+  }
+  if (!request) return request;
+  if (!valid_header_value(field.value)) {
+    // The value itself is a secret: name the header only.
+    return ApiError::http("invalid value for header " + field.name + ": it holds a control character");
+  }
+  request->credential = std::move(field);
+  return request;
+}
+
+PreparedRequest prepare_get(const ApiClient& client, std::string_view path) {
+  std::string url = joined_url(client, path);
+  client_log().debug("GET {}", url);
+  return apply_auth(client, new_request(client, Method::get, url));
+}
+
+PreparedRequest prepare_get_with_query(const ApiClient& client, std::string_view path, const QueryPairs& pairs) {
+  std::string url = joined_url(client, path);
+  if (debug_on()) client_log().debug("GET {} ?{}", url, debug_pairs(pairs));
+  return apply_auth(client, new_request(client, Method::get, url, pairs));
+}
+
+PreparedRequest prepare_post_json(const ApiClient& client, std::string_view path, std::string json_body) {
+  std::string url = joined_url(client, path);
+  client_log().debug("POST {}", url);
+  return apply_auth(client, with_json_body(new_request(client, Method::post, url), std::move(json_body)));
+}
+
+PreparedRequest prepare_post_empty(const ApiClient& client, std::string_view path) {
+  std::string url = joined_url(client, path);
+  client_log().debug("POST {} (empty)", url);
+  return apply_auth(client, new_request(client, Method::post, url));
+}
+
+PreparedRequest prepare_delete(const ApiClient& client, std::string_view path) {
+  std::string url = joined_url(client, path);
+  client_log().debug("DELETE {}", url);
+  return apply_auth(client, new_request(client, Method::delete_, url));
+}
+
+PreparedRequest prepare_without_credential(const ApiClient& client, Method method, std::string_view path,
+                                           const QueryPairs& pairs, std::optional<std::string> json_body) {
+  PreparedRequest request = new_request(client, method, joined_url(client, path), pairs);
+  if (json_body) request = with_json_body(std::move(request), std::move(*json_body));
+  return request;
+}
+
+std::vector<ApiResult<RawResponse>> send_all(const ApiClient& client, std::vector<PreparedRequest> requests) {
+  std::vector<HttpRequest> ready;
+  std::vector<std::size_t> ready_index;
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    if (requests[i]) {
+      ready.push_back(std::move(*requests[i]));
+      ready_index.push_back(i);
+    }
+  }
+  auto answers = ready.empty() ? std::vector<Result<RawResponse, std::string>>{}
+                               : client.http().perform(std::move(ready));
+  std::vector<std::optional<ApiResult<RawResponse>>> slots(requests.size());
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    if (!requests[i]) slots[i].emplace(std::move(requests[i]).error());
+  }
+  for (std::size_t k = 0; k < answers.size(); ++k) {
+    if (answers[k]) {
+      slots[ready_index[k]].emplace(std::move(*answers[k]));
+    } else {
+      slots[ready_index[k]].emplace(ApiError::http(std::move(answers[k]).error()));
+    }
+  }
+  std::vector<ApiResult<RawResponse>> results;
+  results.reserve(slots.size());
+  for (auto& slot : slots) results.push_back(std::move(*slot));
+  return results;
+}
+
+ApiResult<RawResponse> send(const ApiClient& client, PreparedRequest request) {
+  std::vector<PreparedRequest> one;
+  one.push_back(std::move(request));
+  return std::move(send_all(client, std::move(one)).front());
+}
+
+std::string extract_error_message(std::string_view body) {
+  auto value = parse_json(body);
+  if (value && value->is_object()) {
+    auto it = value->find("message");
+    if (it != value->end() && it->is_string()) return it->get<std::string>();
+  }
+  return std::string(body);
+}
+
+void log_response(const RawResponse& response) {
+  if (!debug_on()) return;
+  client_log().debug("Response ({}): {}...", status_text(response.status),
+                     cut_at_char_boundary(response.body, k_log_preview_bytes));
+}
+
+ApiResult<std::string> check_response(ApiResult<RawResponse> sent) {
+  if (!sent) return std::move(sent).error();
+  RawResponse& response = *sent;
+  if (response.body_error) return ApiError::http(std::move(*response.body_error));
+  log_response(response);
+  if (is_refusal(response.status)) return ApiError::not_authenticated();
+  if (!is_success(response.status)) return ApiError::api(response.status, extract_error_message(response.body));
+  return std::move(response.body);
+}
+
+ApiResult<nlohmann::json> post_empty(const ApiClient& client, std::string_view path) {
+  return handle_response<nlohmann::json>(send(client, prepare_post_empty(client, path)));
+}
+
+ApiResult<void> del(const ApiClient& client, std::string_view path) {
+  auto sent = send(client, prepare_delete(client, path));
+  if (!sent) return std::move(sent).error();
+  const RawResponse& response = *sent;
+  if (is_refusal(response.status)) return ApiError::not_authenticated();
+  if (is_success(response.status)) return {};
+  return ApiError::api(response.status, extract_error_message(response.body_error ? "" : response.body));
+}
+
+ApiResult<nlohmann::json> request_raw(const ApiClient& client, std::string_view method, std::string_view path,
+                                      std::optional<std::string_view> body) {
+  const bool absolute = path.size() >= 4 && path.starts_with("http");
+  const std::string url = absolute ? std::string(path) : joined_url(client, path);
+  client_log().debug("{} {}", method, url);
+
+  const std::string upper = unicode_upper(method);
+  const auto parsed_method = method_from_name(upper);
+  if (!parsed_method) return ApiError::unexpected_response("Unknown HTTP method: " + upper);
+
+  PreparedRequest request = apply_auth(client, new_request(client, *parsed_method, url));
+  if (!request && request.error().kind == ApiErrorKind::not_authenticated) return std::move(request).error();
+  if (body) {
+    auto value = parse_json(*body);
+    if (!value) return ApiError::from_json(std::move(value).error());
+    request = with_json_body(std::move(request), to_compact(*value));
+  }
+
+  auto sent = send(client, std::move(request));
+  if (!sent) return std::move(sent).error();
+  RawResponse& response = *sent;
+  if (response.body_error) return ApiError::http(std::move(*response.body_error));
+  log_response(response);
+  if (!is_success(response.status)) return ApiError::api(response.status, std::move(response.body));
+  auto value = parse_json(response.body);
+  if (!value) return nlohmann::json(nullptr);
+  return std::move(*value);
+}
+
+}  // namespace vaxtel::api

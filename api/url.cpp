@@ -1,0 +1,194 @@
+// URL parsing through libcurl's URL API, form encoding and path segments.
+
+#include "api/url.hpp"
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "api/text.hpp"
+
+namespace vaxtel::api {
+
+namespace {
+
+struct UrlDeleter {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
+
+struct CurlText {
+  char* text = nullptr;
+  ~CurlText() { curl_free(text); }
+};
+
+constexpr char k_hex[] = "0123456789ABCDEF";
+
+void append_escaped(std::string& out, unsigned char c) {
+  out += '%';
+  out += k_hex[c >> 4];
+  out += k_hex[c & 0x0F];
+}
+
+bool is_alnum(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+std::string to_lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+std::string url_error(std::string_view url, CURLUcode code) {
+  return fmt::format("invalid URL {}: {}", debug_quoted(url), curl_url_strerror(code));
+}
+
+// Reads the normalised text and the origin of a parsed handle.
+Result<ParsedUrl, std::string> describe(CURLU* handle, std::string_view original) {
+  CurlText scheme;
+  CurlText host;
+  CurlText port;
+  CurlText full;
+  CURLUcode rc = curl_url_get(handle, CURLUPART_SCHEME, &scheme.text, 0);
+  if (rc == CURLUE_OK) rc = curl_url_get(handle, CURLUPART_HOST, &host.text, 0);
+  if (rc == CURLUE_OK) rc = curl_url_get(handle, CURLUPART_PORT, &port.text, CURLU_DEFAULT_PORT);
+  if (rc == CURLUE_OK) rc = curl_url_get(handle, CURLUPART_URL, &full.text, 0);
+  if (rc != CURLUE_OK) return url_error(original, rc);
+  std::string scheme_text = to_lower(scheme.text);
+  if (scheme_text != "http" && scheme_text != "https") {
+    return fmt::format("invalid URL {}: the scheme {} is not http or https", debug_quoted(original),
+                       debug_quoted(scheme_text));
+  }
+  ParsedUrl parsed;
+  parsed.text = full.text;
+  parsed.origin.scheme = std::move(scheme_text);
+  parsed.origin.host = to_lower(host.text);
+  parsed.origin.port = std::atoi(port.text);
+  return parsed;
+}
+
+}  // namespace
+
+Result<ParsedUrl, std::string> parse_url(std::string_view text, std::string_view encoded_query) {
+  UrlHandle handle(curl_url());
+  if (!handle) return std::string("out of memory while parsing a URL");
+  // The URL parser takes a C string: an embedded NUL would silently cut the URL short.
+  if (text.find('\0') != std::string_view::npos) return url_error(text, CURLUE_MALFORMED_INPUT);
+  const std::string copy(text);
+  CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, copy.c_str(), CURLU_URLENCODE);
+  if (rc != CURLUE_OK) return url_error(text, rc);
+  if (encoded_query.empty()) return describe(handle.get(), text);
+
+  // libcurl's own query setter lower-cases escapes; the pairs go in as encoded, before
+  // any fragment, and the result is parsed again without further encoding.
+  auto normalised = describe(handle.get(), text);
+  if (!normalised) return normalised;
+  std::string url = std::move(normalised->text);
+  const std::size_t hash = url.find('#');
+  const std::string fragment = hash == std::string::npos ? std::string() : url.substr(hash);
+  url.resize(url.size() - fragment.size());
+  url += url.find('?') == std::string::npos ? '?' : '&';
+  url += encoded_query;
+  url += fragment;
+  rc = curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0);
+  if (rc != CURLUE_OK) return url_error(text, rc);
+  return describe(handle.get(), text);
+}
+
+Result<std::string, std::string> without_userinfo(std::string_view url) {
+  UrlHandle handle(curl_url());
+  if (!handle) return Err{std::string("out of memory while parsing a URL")};
+  if (url.find('\0') != std::string_view::npos) return Err{url_error(url, CURLUE_MALFORMED_INPUT)};
+  const std::string copy(url);
+  CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, copy.c_str(), 0);
+  if (rc == CURLUE_OK) rc = curl_url_set(handle.get(), CURLUPART_USER, nullptr, 0);
+  if (rc == CURLUE_OK) rc = curl_url_set(handle.get(), CURLUPART_PASSWORD, nullptr, 0);
+  if (rc == CURLUE_OK) rc = curl_url_set(handle.get(), CURLUPART_OPTIONS, nullptr, 0);
+  CurlText full;
+  if (rc == CURLUE_OK) rc = curl_url_get(handle.get(), CURLUPART_URL, &full.text, 0);
+  if (rc != CURLUE_OK) return Err{url_error(url, rc)};
+  return Ok{std::string(full.text)};
+}
+
+Result<ParsedUrl, std::string> resolve_reference(std::string_view base, std::string_view reference) {
+  UrlHandle handle(curl_url());
+  if (!handle) return std::string("out of memory while parsing a URL");
+  if (base.find('\0') != std::string_view::npos) return url_error(base, CURLUE_MALFORMED_INPUT);
+  if (reference.find('\0') != std::string_view::npos) return url_error(reference, CURLUE_MALFORMED_INPUT);
+  const std::string base_copy(base);
+  CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, base_copy.c_str(), CURLU_URLENCODE);
+  if (rc != CURLUE_OK) return url_error(base, rc);
+  // Setting a relative URL on a handle that holds one resolves it against that one.
+  const std::string reference_copy(reference);
+  rc = curl_url_set(handle.get(), CURLUPART_URL, reference_copy.c_str(), CURLU_URLENCODE);
+  if (rc != CURLUE_OK) return url_error(reference, rc);
+  return describe(handle.get(), reference);
+}
+
+std::string form_encode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (is_alnum(c) || c == '*' || c == '-' || c == '.' || c == '_') {
+      out += ch;
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      append_escaped(out, c);
+    }
+  }
+  return out;
+}
+
+std::string form_encode_pairs(const QueryPairs& pairs) {
+  std::string out;
+  for (const auto& [key, value] : pairs) {
+    if (!out.empty()) out += '&';
+    out += form_encode(key);
+    out += '=';
+    out += form_encode(value);
+  }
+  return out;
+}
+
+ApiResult<std::string> path_segment(std::string_view id) {
+  if (id.empty() || id == "." || id == "..") return ApiError::invalid_id(std::string(id));
+  std::string out;
+  out.reserve(id.size());
+  for (char ch : id) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (is_alnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += ch;
+    } else {
+      append_escaped(out, c);
+    }
+  }
+  return out;
+}
+
+ApiResult<std::string> build_path(std::string_view pattern, std::initializer_list<std::string_view> ids) {
+  std::string out;
+  auto next = ids.begin();
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t hole = pattern.find("{}", pos);
+    if (hole == std::string_view::npos) break;
+    if (next == ids.end()) result_misuse("build_path: fewer ids than placeholders");
+    out.append(pattern.substr(pos, hole - pos));
+    auto segment = path_segment(*next++);
+    if (!segment) return std::move(segment).error();
+    out += *segment;
+    pos = hole + 2;
+  }
+  if (next != ids.end()) result_misuse("build_path: more ids than placeholders");
+  out.append(pattern.substr(pos));
+  return out;
+}
+
+}  // namespace vaxtel::api

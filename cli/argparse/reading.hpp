@@ -1,0 +1,48 @@
+#pragma once
+// What the readers that turn matches into records use: the error kinds of the parser,
+// the reading error and helpers for values that must be present.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "cli/argparse/matches.hpp"
+#include "api/result.hpp"
+
+namespace vaxtel::cli::argparse {
+
+enum class ErrorKind {
+  unknown_argument,
+  invalid_subcommand,
+  missing_value,
+  unexpected_value,
+  invalid_value,
+  repeated_argument,
+  missing_required_argument,
+  missing_subcommand,
+  invalid_utf8,
+};
+
+// A failure of a reader: one of the kinds missing_subcommand, invalid_subcommand and
+// missing_required_argument, with its message (without the "error: " prefix).
+struct ReadError {
+  ErrorKind kind;
+  std::string message;
+
+  bool operator==(const ReadError&) const = default;
+};
+
+// "a subcommand is required but one was not provided"
+ReadError missing_subcommand_error();
+// "the subcommand '{name}' wasn't recognized"
+ReadError invalid_subcommand_error(std::string_view name);
+// "the following required argument was not provided: {id}"
+ReadError missing_argument_error(std::string_view id);
+
+// Take a value that must be present; fails with `missing_argument_error(id)`. Abort like
+// the `Matches` getters on a kind mismatch.
+Result<std::string, ReadError> require_text(Matches& matches, std::string_view id);
+Result<std::int64_t, ReadError> require_i64(Matches& matches, std::string_view id);
+Result<bool, ReadError> require_flag(Matches& matches, std::string_view id);
+
+}  // namespace vaxtel::cli::argparse

@@ -1,0 +1,162 @@
+// replays: list, and the replay printer.
+#include "cli/commands/replays.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "api/replays.hpp"
+
+#include "cli/commands/common_args.hpp"
+#include "cli/query_pairs.hpp"
+
+namespace vaxtel::cli {
+
+using argparse::Command;
+using argparse::ReadError;
+
+namespace {
+
+constexpr const char* k_list_after_help =
+    "Each replay prints a playback URL \xE2\x80\x94 open it in a browser (logged in to\n"
+    "Vaxtel) to watch the session. Use --json to get the playbackUrl field.\n"
+    "\n"
+    "Examples:\n"
+    "  vaxtel replays list -w <website-id> -s 7d\n"
+    "  vaxtel replays list --json | jq '.[].playbackUrl'\n";
+
+// A member "duration" in milliseconds as a number: a JSON number, or a string holding a
+// decimal floating-point number; anything else counts as 0.
+double duration_millis(const nlohmann::json& item) {
+  if (!item.is_object()) return 0;
+  const auto found = item.find("duration");
+  if (found == item.end()) return 0;
+  if (found->is_number()) return found->get<double>();
+  if (!found->is_string()) return 0;
+  std::string_view text = found->get_ref<const std::string&>();
+  // from_chars takes no "+" and takes "nan(...)"; a number written by hand does the opposite.
+  if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+') text.remove_prefix(1);
+  if (text.find('(') != std::string_view::npos) return 0;
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return 0;
+  return value;
+}
+
+// "{minutes}:{seconds:02}", the seconds rounded half away from zero; minutes never roll
+// over into hours. Negative and not-a-number durations are 0:00.
+std::string duration_text(const nlohmann::json& item) {
+  const double seconds = std::round(duration_millis(item) / 1000.0);
+  std::uint64_t whole = 0;
+  if (seconds >= 18446744073709551616.0) {
+    whole = std::numeric_limits<std::uint64_t>::max();
+  } else if (seconds > 0) {
+    whole = static_cast<std::uint64_t>(seconds);
+  }
+  return fmt::format("{}:{:02}", whole / 60, whole % 60);
+}
+
+// An id as one path segment of the link, the same way the request encodes it; the rare id
+// that cannot be one ("", "." or "..") is shown as it is.
+std::string link_segment(std::string_view id) {
+  auto segment = api::path_segment(id);
+  if (!segment) return std::string(id);
+  return std::move(*segment);
+}
+
+std::string playback_link(std::string_view base_url, std::string_view website_id, std::string_view replay_id) {
+  return fmt::format("{}/websites/{}/replays/{}", base_url, link_segment(website_id), link_segment(replay_id));
+}
+
+}  // namespace
+
+Command build_replays_commands(Command replays) {
+  replays.subcommand(Command("list")
+                         .about("List recorded session replays for the default website")
+                         .after_help(k_list_after_help)
+                         .arg(start_arg("Start date/time or relative (e.g. 7d, today)"))
+                         .arg(end_arg("End date/time"))
+                         .arg(period_arg("Period shorthand (7d, 30d, 90d, 1y)"))
+                         .arg(page_arg())
+                         .arg(page_size_arg()));
+  return replays;
+}
+
+Result<ReplaysCommand, ReadError> parse_replays_command(argparse::Matches& matches) {
+  auto sub = matches.take_subcommand();
+  if (!sub) return argparse::missing_subcommand_error();
+  argparse::Matches& m = sub->matches;
+  if (sub->name == "list") {
+    ReplaysList list;
+    list.start = m.take_text("start");
+    list.end = m.take_text("end");
+    list.period = m.take_text("period");
+    list.page = m.take_i64("page");
+    list.page_size = m.take_i64("page_size");
+    return ReplaysCommand{std::move(list)};
+  }
+  return argparse::invalid_subcommand_error(sub->name);
+}
+
+Result<void, CliError> run_replays_command(const api::ApiClient& client, const ReplaysCommand& command,
+                                          const std::string& website_id, OutputMode mode, Output& out,
+                                          const Clock& now) {
+  const auto& list = std::get<ReplaysList>(command);
+  auto range = range_pairs(list.start, list.end, list.period, now);
+  if (!range) return std::move(range).error();
+  api::QueryPairs pairs = std::move(*range);
+  add_if_given(pairs, "page", list.page);
+  add_if_given(pairs, "pageSize", list.page_size);
+  auto response = api::list_replays(client, website_id, pairs);
+  if (!response) return CliError(std::move(response).error());
+  print_replays(*response, client.base_url(), website_id, mode, out);
+  return {};
+}
+
+void print_replays(const nlohmann::json& response, std::string_view base_url, std::string_view website_id,
+                   OutputMode mode, Output& out) {
+  nlohmann::json items = nlohmann::json::array();
+  if (response.is_object()) {
+    const auto data = response.find("data");
+    if (data != response.end() && data->is_array()) items = *data;
+  } else if (response.is_array()) {
+    items = response;
+  }
+
+  if (mode == OutputMode::Json) {
+    for (auto& item : items) {
+      if (!item.is_object()) continue;
+      const auto id = item.find("id");
+      if (id == item.end() || !id->is_string()) continue;
+      item["playbackUrl"] = playback_link(base_url, website_id, id->get_ref<const std::string&>());
+    }
+    out.print_json(items);
+    return;
+  }
+
+  const Style& style = out.style();
+  std::string text = render_heading("Session Replays", style);
+  if (items.empty()) {
+    text += "  (no replays \xE2\x80\x94 session recording may be disabled for this site)\n";
+    out.print(text);
+    return;
+  }
+  for (const auto& item : items) {
+    text += '\n';
+    text += render_field("Session", json_field_text(item, "sessionId"), style);
+    text += render_field("When", json_field_text(item, "createdAt"), style);
+    text += render_field("Country", json_field_text(item, "country"), style);
+    text += render_field("Events", json_field_text(item, "eventCount"), style);
+    text += render_field("Duration", duration_text(item), style);
+    text += render_field("Playback", playback_link(base_url, website_id, json_field_text(item, "id")), style);
+  }
+  out.print(text);
+}
+
+}  // namespace vaxtel::cli

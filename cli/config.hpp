@@ -1,0 +1,66 @@
+#pragma once
+// The configuration file: the record, where the file lives, reading it with toml++ and
+// writing it by hand, replacing the old file atomically with owner-only permissions.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "api/result.hpp"
+
+namespace vaxtel::cli {
+
+// The stored settings; an empty text is a present value, distinct from an absent one.
+struct Config {
+  std::optional<std::string> url{};
+  std::optional<std::string> token{};
+  std::optional<std::string> api_key{};
+  std::optional<std::string> default_website_id{};
+
+  bool operator==(const Config&) const = default;
+};
+
+// What went wrong with the configuration file: the text that follows "Config error: ".
+struct ConfigError {
+  std::string text;
+};
+
+// Looks up an environment variable by name; nullopt when it is unset.
+using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
+
+// The process environment, as an EnvLookup.
+std::optional<std::string> process_env(const char* name);
+
+// The configuration folder: $XDG_CONFIG_HOME when set, non-empty and absolute, else
+// $HOME/.config when HOME is set and non-empty, else the working folder; then "vaxtel".
+// Never fails and touches no file.
+std::filesystem::path config_dir(const EnvLookup& env = process_env);
+
+// config_dir(env) / "config.toml".
+std::filesystem::path config_path(const EnvLookup& env = process_env);
+
+// Reads the file at `file`. A path whose metadata cannot be read (no file, no folder) gives
+// the empty record. Fails when the file cannot be read, is not UTF-8, is not valid TOML, or
+// holds a known key whose value is not a string; parse errors start with
+// "TOML parse error at line {L}, column {C}" and never quote the file's text.
+Result<Config, ConfigError> load_config(const std::filesystem::path& file);
+Result<Config, ConfigError> load_config();  // the file at config_path()
+
+// Reads a configuration document from `text` (a leading byte-order mark is skipped).
+// Fails as load_config does for malformed or mistyped content.
+Result<Config, ConfigError> deserialize_config(std::string_view text);
+
+// The document save_config writes: one `key = "value"` line per present field, in the order
+// url, token, api_key, default_website_id. Fails when a value is not valid UTF-8, which no
+// TOML file can hold.
+Result<std::string, ConfigError> serialize_config(const Config& config);
+
+// Writes `config` to `file`: creates missing folders (mode 0700), writes a fresh temporary
+// file (mode 0600) next to it, syncs it and renames it over `file`. On any failure the old
+// file is left as it was and no temporary file remains; the error carries the system's text.
+Result<void, ConfigError> save_config(const Config& config, const std::filesystem::path& file);
+Result<void, ConfigError> save_config(const Config& config);  // to config_path()
+
+}  // namespace vaxtel::cli

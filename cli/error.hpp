@@ -1,0 +1,122 @@
+#pragma once
+// CliError: how every command, resolution and the dispatcher fail, the text the user sees
+// at the end of a failed run, and the one place where other error types become it.
+
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "api/api_error.hpp"
+#include "cli/config.hpp"
+#include "cli/output.hpp"
+#include "api/result.hpp"
+#include "cli/value_args.hpp"
+
+namespace vaxtel::cli {
+
+// The server URL the help and the error texts show as an example.
+inline constexpr std::string_view k_example_server_url = "https://analytics.example.com";
+
+class CliError {
+ public:
+  // A failed call of the client library, shown with the ApiError's own text.
+  struct Api {
+    api::ApiError error;
+    // Same kind and same text for the user.
+    bool operator==(const Api& other) const {
+      return error.kind == other.error.kind && error.to_string() == other.error.to_string();
+    }
+  };
+  // No credential found anywhere: the long help on setting one up.
+  struct NotAuthenticated {
+    bool operator==(const NotAuthenticated&) const = default;
+  };
+  // No server URL found anywhere.
+  struct NoUrl {
+    bool operator==(const NoUrl&) const = default;
+  };
+  // No website id found anywhere.
+  struct NoWebsite {
+    bool operator==(const NoWebsite&) const = default;
+  };
+  // The configuration file could not be read or written; `text` follows "Config error: ".
+  struct Config {
+    std::string text;
+    bool operator==(const Config&) const = default;
+  };
+  // Any other failure; `text` is the whole message.
+  struct Other {
+    std::string text;
+    bool operator==(const Other&) const = default;
+  };
+  // A failure the command has already reported itself; nothing more is printed.
+  struct Reported {
+    bool operator==(const Reported&) const = default;
+  };
+
+  using Variant = std::variant<Api, NotAuthenticated, NoUrl, NoWebsite, Config, Other, Reported>;
+
+  static CliError not_authenticated() { return CliError(NotAuthenticated{}); }
+  static CliError no_url() { return CliError(NoUrl{}); }
+  static CliError no_website() { return CliError(NoWebsite{}); }
+  static CliError config(std::string text) { return CliError(Config{std::move(text)}); }
+  static CliError other(std::string text) { return CliError(Other{std::move(text)}); }
+  static CliError reported() { return CliError(Reported{}); }
+
+  // The conversions from the error types of the modules below: a client failure becomes
+  // Api unchanged, a configuration file failure Config, a value argument failure Other.
+  explicit CliError(api::ApiError error) : m_value(Api{std::move(error)}) {}
+  explicit CliError(ConfigError error) : m_value(Config{std::move(error.text)}) {}
+  explicit CliError(ValueArgError error) : m_value(Other{std::move(error.text)}) {}
+
+  template <class V>
+  bool is() const {
+    return std::holds_alternative<V>(m_value);
+  }
+  // The payload of alternative `V`, or null when the error is another one.
+  template <class V>
+  const V* get_if() const {
+    return std::get_if<V>(&m_value);
+  }
+  const Variant& value() const { return m_value; }
+
+  bool operator==(const CliError&) const = default;
+
+ private:
+  explicit CliError(Variant value) : m_value(std::move(value)) {}
+
+  Variant m_value;
+};
+
+// The message for the user: the ApiError's own text for Api, the exact texts of NotAuthenticated, NoUrl and NoWebsite (no
+// final line end), "Config error: {text}", the bare text of Other, and the empty text for
+// Reported. Cannot fail.
+std::string cli_error_to_string(const CliError& error);
+
+// The final report of a failed run: in Json mode the compact object {"error": message} and
+// a line end on `out`'s standard output (the message as it is, JSON-escaped); in Human mode
+// the message in red on its standard error, outside text escaped for the terminal.
+// Reported prints nothing in either mode.
+void report_error(const CliError& error, OutputMode mode, Output& out);
+
+// `result` with its error turned into a CliError: ApiError, ConfigError and ValueArgError
+// through the constructors above, and the plain message texts of the date functions as Other.
+template <class T, class E>
+Result<T, CliError> to_cli_result(Result<T, E> result) {
+  if (!result) {
+    if constexpr (std::is_same_v<E, std::string>) {
+      return Err{CliError::other(std::move(result).error())};
+    } else {
+      return Err{CliError(std::move(result).error())};
+    }
+  }
+  if constexpr (std::is_void_v<T>) {
+    return {};
+  } else {
+    return Ok{std::move(result).value()};
+  }
+}
+
+}  // namespace vaxtel::cli

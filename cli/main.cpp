@@ -1,0 +1,111 @@
+// Entry point of the vaxtel program: parses the command line, decides colour and logging,
+// runs the command and reports its failure. The only place that ends the process.
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <spdlog/logger.h>
+#include <spdlog/spdlog.h>
+
+#include "cli/argparse/help.hpp"
+#include "cli/argparse/parser.hpp"
+#include "cli/definition.hpp"
+#include "cli/dispatch.hpp"
+#include "cli/error.hpp"
+#include "cli/logging.hpp"
+#include "cli/output.hpp"
+#include "cli/style.hpp"
+
+namespace {
+
+using namespace vaxtel::cli;
+
+constexpr int k_exit_success = 0;
+constexpr int k_exit_failure = 1;
+constexpr int k_exit_usage = 2;
+constexpr int k_exit_fatal = 101;
+
+void write(std::FILE* stream, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+}
+
+// spdlog's default logger writes to standard output until replaced; nothing may reach
+// standard output but the program's results.
+void silence_default_logger() {
+  auto logger = std::make_shared<spdlog::logger>("");
+  logger->set_level(spdlog::level::off);
+  spdlog::set_default_logger(std::move(logger));
+}
+
+void decide_colour_once(const Cli& cli) {
+  ColourInputs inputs = colour_inputs_from_environment();
+  inputs.no_color_flag = cli.no_color;
+  set_process_colour(decide_colour(inputs));
+}
+
+// Flushes `stream` and its C stream; false when anything written to it was lost.
+bool flushed(std::ostream& stream, std::FILE* file) {
+  stream.flush();
+  const bool flush_failed = std::fflush(file) != 0;
+  return stream.good() && !flush_failed && std::ferror(file) == 0;
+}
+
+// A run whose output did not all arrive has not succeeded, whatever it returned: a
+// closed pipe on standard output, for one (SIGPIPE is ignored so the write fails instead).
+int finish(int status) {
+  const bool out_ok = flushed(std::cout, stdout);
+  bool err_ok = flushed(std::cerr, stderr);
+  if (!out_ok && err_ok) {
+    Output(std::cout, std::cerr, process_style()).print_error("Cannot write to standard output");
+    err_ok = flushed(std::cerr, stderr);
+  }
+  if (status == k_exit_success && (!out_ok || !err_ok)) return k_exit_failure;
+  return status;
+}
+
+int run_program(const std::vector<std::string>& args) {
+  const argparse::Command root = build_cli_command();
+  argparse::ParseOutcome outcome = argparse::parse(root, args);
+  if (outcome.kind != argparse::OutcomeKind::parsed) {
+    write(outcome.to_stdout() ? stdout : stderr, outcome.text);
+    return outcome.exit_code();
+  }
+
+  auto parsed = parse_cli(outcome.matches);
+  if (!parsed) {
+    // Formatted against a fresh definition, as every reading error is.
+    write(stderr, argparse::format_read_error(build_cli_command(), parsed.error(),
+                                              argparse::program_name(args, root)));
+    return k_exit_usage;
+  }
+  Cli cli = std::move(*parsed);
+
+  decide_colour_once(cli);
+  if (cli.verbose) install_logging(log_filter_from_environment(), log_ansi_from_environment());
+
+  const OutputMode mode = cli.json ? OutputMode::Json : OutputMode::Human;
+  Output out;
+  auto result = run(std::move(cli), out);
+  if (result) return k_exit_success;
+  report_error(result.error(), mode, out);
+  return k_exit_failure;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);
+  try {
+    silence_default_logger();
+    const std::vector<std::string> args(argv, argv + argc);
+    return finish(run_program(args));
+  } catch (const std::exception& e) {
+    write(stderr, std::string("vaxtel: internal error: ") + e.what() + "\n");
+    return k_exit_fatal;
+  }
+}

@@ -1,0 +1,231 @@
+// Rendering of JSON, headings, field lines, tables and pagination, and the Output seam.
+#include "cli/output.hpp"
+
+#include <iostream>
+
+#include <fmt/format.h>
+
+#include "api/utf8.hpp"
+
+namespace vaxtel::cli {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view k_indent = "  ";
+
+std::string dump(const json& value, int indent) {
+  return value.dump(indent, ' ', false, json::error_handler_t::replace);
+}
+
+std::string field_text(const json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  return compact_json(value);
+}
+
+// Pads `cell` with spaces until it is `width` characters long.
+void append_filled(std::string& line, std::string_view cell, std::size_t width) {
+  line += cell;
+  const std::size_t chars = utf8_length(cell);
+  if (chars < width) line.append(width - chars, ' ');
+}
+
+}  // namespace
+
+std::string render_json(const json& value) { return dump(value, 2) + '\n'; }
+
+std::string compact_json(const json& value) { return dump(value, -1); }
+
+std::string render_heading(std::string_view text, const Style& style) {
+  return style.bold_underline(sanitize_for_terminal(text, Keep::LineFeedsAndTabs)) + '\n';
+}
+
+std::string render_field(std::string_view label, std::string_view value, const Style& style) {
+  std::string line(k_indent);
+  line += style.bold(sanitize_for_terminal(label, Keep::LineFeedsAndTabs));
+  line += ": ";
+  line += sanitize_for_terminal(value, Keep::LineFeedsAndTabs);
+  line += '\n';
+  return line;
+}
+
+std::string render_table(const std::vector<std::string>& headers, const std::vector<TableRow>& rows,
+                         const Style& style) {
+  if (rows.empty()) return std::string(k_indent) + "(no results)\n";
+
+  // Widths are measured on the text as it will be shown.
+  std::vector<std::string> shown_headers;
+  shown_headers.reserve(headers.size());
+  std::vector<std::size_t> widths;
+  widths.reserve(headers.size());
+  for (const auto& header : headers) {
+    shown_headers.push_back(sanitize_for_terminal(header, Keep::Nothing));
+    widths.push_back(shown_headers.back().size());
+  }
+  std::vector<std::vector<std::string>> shown_rows;
+  shown_rows.reserve(rows.size());
+  for (const auto& row : rows) {
+    auto& shown = shown_rows.emplace_back();
+    shown.reserve(row.size());
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      shown.push_back(sanitize_for_terminal(row[i], Keep::Nothing));
+      if (i < widths.size()) widths[i] = std::max(widths[i], shown.back().size());
+    }
+  }
+
+  std::string header_line;
+  std::string rule_line;
+  for (std::size_t i = 0; i < shown_headers.size(); ++i) {
+    if (i > 0) {
+      header_line += k_indent;
+      rule_line += k_indent;
+    }
+    append_filled(header_line, shown_headers[i], widths[i]);
+    rule_line.append(widths[i], '-');
+  }
+
+  std::string text;
+  text += k_indent;
+  text += style.bold(header_line);
+  text += '\n';
+  text += k_indent;
+  text += style.dim(rule_line);
+  text += '\n';
+  for (const auto& row : shown_rows) {
+    text += k_indent;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      if (i > 0) text += k_indent;
+      append_filled(text, row[i], i < widths.size() ? widths[i] : row[i].size());
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+std::string render_value(const json& value, const Style& style) {
+  if (value.is_array() && !value.empty()) {
+    if (value.front().is_object()) {
+      std::vector<std::string> headers;
+      for (const auto& item : value.front().items()) headers.push_back(item.key());
+      std::vector<TableRow> rows;
+      for (const auto& element : value) {
+        if (!element.is_object()) continue;
+        auto& row = rows.emplace_back();
+        for (const auto& header : headers) {
+          const auto member = element.find(header);
+          row.push_back(member == element.end() || member->is_null() ? "-" : field_text(*member));
+        }
+      }
+      return render_table(headers, rows, style);
+    }
+    std::string text;
+    for (const auto& element : value) {
+      text += k_indent;
+      text += sanitize_for_terminal(compact_json(element), Keep::Nothing);
+      text += '\n';
+    }
+    return text;
+  }
+  if (value.is_object()) return render_object_fields(value, style);
+  return sanitize_for_terminal(render_json(value), Keep::LineFeedsAndTabs);
+}
+
+std::string render_object_fields(const json& value, const Style& style) {
+  std::string text;
+  if (!value.is_object()) return text;
+  for (const auto& item : value.items()) {
+    if (item.value().is_null()) continue;
+    text += render_field(item.key(), field_text(item.value()), style);
+  }
+  return text;
+}
+
+std::string render_pagination(std::optional<std::int64_t> page, std::optional<std::int64_t> page_size,
+                              std::optional<std::int64_t> total, const Style& style) {
+  if (!page || !page_size || !total) return {};
+  if (*page < 1 || *page_size < 1) return {};
+  std::int64_t first = 0;
+  std::int64_t page_end = 0;
+  std::int64_t pages_sum = 0;
+  if (__builtin_mul_overflow(*page - 1, *page_size, &first) || __builtin_add_overflow(first, 1, &first) ||
+      __builtin_mul_overflow(*page, *page_size, &page_end) ||
+      __builtin_add_overflow(*total, *page_size - 1, &pages_sum)) {
+    return {};
+  }
+  const std::int64_t last = std::min(page_end, *total);
+  const std::int64_t pages = pages_sum / *page_size;
+  return fmt::format("{}{} {}-{} of {} (page {} of {})\n", k_indent, style.dim("Showing"), first, last, *total,
+                     *page, pages);
+}
+
+std::string json_field_text(const json& value, std::string_view key) {
+  if (!value.is_object()) return "-";
+  const auto member = value.find(key);
+  if (member == value.end() || member->is_null()) return "-";
+  return field_text(*member);
+}
+
+std::string mask_secret(std::string_view secret) {
+  std::vector<std::string_view> chars;
+  for (std::string_view rest = secret; !rest.empty();) {
+    const Utf8Step step = decode_utf8_step(rest);
+    chars.push_back(step.valid ? rest.substr(0, step.length) : k_replacement_character);
+    rest.remove_prefix(step.length);
+  }
+  if (chars.size() <= 8) return "****";
+  std::string masked;
+  for (std::size_t i = 0; i < 4; ++i) masked += chars[i];
+  masked += "...";
+  for (std::size_t i = chars.size() - 4; i < chars.size(); ++i) masked += chars[i];
+  return masked;
+}
+
+Output::Output() : Output(std::cout, std::cerr, process_style()) {}
+
+Output::Output(std::ostream& out, std::ostream& err, Style style) : m_out(out), m_err(err), m_style(style) {}
+
+void Output::print_json(const json& value) { print_json_text(dump(value, 2)); }
+
+void Output::print_json_text(std::string_view rendered) {
+  std::string text(rendered);
+  text += '\n';
+  m_out << text;
+  // Standard output may be a pipe; a report after a failure must not lose what came first.
+  m_out.flush();
+}
+
+void Output::print_error(std::string_view message) {
+  print(m_style.red(sanitize_for_terminal(message, Keep::LineFeedsAndTabs)) + '\n');
+}
+
+void Output::print_success(std::string_view message) {
+  print(m_style.green(sanitize_for_terminal(message, Keep::LineFeedsAndTabs)) + '\n');
+}
+
+void Output::print_heading(std::string_view text) { print(render_heading(text, m_style)); }
+
+void Output::print_field(std::string_view label, std::string_view value) {
+  print(render_field(label, value, m_style));
+}
+
+void Output::print_table(const std::vector<std::string>& headers, const std::vector<TableRow>& rows) {
+  print(render_table(headers, rows, m_style));
+}
+
+void Output::print_value(const json& value) { print(render_value(value, m_style)); }
+
+void Output::print_object_fields(const json& value) { print(render_object_fields(value, m_style)); }
+
+void Output::print_pagination(std::optional<std::int64_t> page, std::optional<std::int64_t> page_size,
+                              std::optional<std::int64_t> total) {
+  print(render_pagination(page, page_size, total, m_style));
+}
+
+void Output::print(std::string_view text) {
+  if (text.empty()) return;
+  m_err << text;
+  m_err.flush();
+}
+
+}  // namespace vaxtel::cli

@@ -1,0 +1,114 @@
+#pragma once
+// The program's printing: JSON documents on standard output; headings, field lines, tables,
+// pagination, success and error lines on standard error. Each block is rendered to a string
+// first (the render_* functions, testable as text) and written with one call.
+//
+// Which helpers escape outside text themselves (see sanitize_for_terminal in style.hpp):
+// all render_* functions and Output::print_* methods that write human-readable text escape
+// every label, value, cell and message they are given; Output::print_json* and
+// Output::print write their text unchanged; json_field_text and mask_secret return raw text,
+// to be printed through one of the escaping helpers.
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/style.hpp"
+
+namespace vaxtel::cli {
+
+using TableRow = std::vector<std::string>;
+
+// How a command prints its result: for a person (on standard error) or as JSON (on
+// standard output), as --json chooses.
+enum class OutputMode { Human, Json };
+
+// Pretty JSON (two-space indent) of `value` and a line feed. Invalid UTF-8 inside strings
+// is written as U+FFFD, so the result is always one valid document.
+std::string render_json(const nlohmann::json& value);
+
+// Compact JSON of `value` (no blanks), with the same UTF-8 replacement as render_json.
+std::string compact_json(const nlohmann::json& value);
+
+// `text` bold and underlined as one span, alone on its line.
+std::string render_heading(std::string_view text, const Style& style);
+
+// "  {label}: {value}" with the label bold. An empty value still gets ": ".
+std::string render_field(std::string_view label, std::string_view value, const Style& style);
+
+// An aligned table: columns as wide (in bytes) as their widest header or cell, cells filled
+// with spaces up to that width (counting characters), joined by two spaces, every line
+// indented by two spaces, the header bold and a dimmed rule of "-" under it. No rows gives
+// "  (no results)". Cells past the last header don't widen any column.
+std::string render_table(const std::vector<std::string>& headers, const std::vector<TableRow>& rows,
+                         const Style& style);
+
+// A human rendering of any JSON value: an array of objects as a table keyed by the first
+// object's members, another non-empty array as one compact JSON line per element, an object
+// as field lines, anything else as pretty JSON.
+std::string render_value(const nlohmann::json& value, const Style& style);
+
+// One field line per non-null member of an object, in key order (strings bare, other values
+// as compact JSON); empty for a value that is not an object.
+std::string render_object_fields(const nlohmann::json& value, const Style& style);
+
+// "  Showing {first}-{last} of {total} (page {page} of {pages})" with "Showing" dimmed.
+// Empty when any argument is absent, when `page` or `page_size` is below 1, or when the
+// arithmetic would overflow a signed 64-bit integer.
+std::string render_pagination(std::optional<std::int64_t> page, std::optional<std::int64_t> page_size,
+                              std::optional<std::int64_t> total, const Style& style);
+
+// Display text of member `key` of `value`: "-" for a missing member, null or a non-object,
+// the bare string for a string, compact JSON for anything else. Not escaped.
+std::string json_field_text(const nlohmann::json& value, std::string_view key);
+
+// More than 8 characters: the first 4, "..." and the last 4; otherwise "****".
+// Characters are Unicode scalar values (an invalid byte sequence counts as one, shown as U+FFFD).
+std::string mask_secret(std::string_view secret);
+
+// The two streams and the style every command prints through. Write failures (a closed
+// pipe, say) are not reported.
+class Output {
+ public:
+  // Standard output, standard error and the process-wide style.
+  Output();
+  Output(std::ostream& out, std::ostream& err, Style style);
+
+  const Style& style() const { return m_style; }
+  std::ostream& out() { return m_out; }
+  std::ostream& err() { return m_err; }
+
+  // Pretty JSON of `value` and a line feed on standard output.
+  void print_json(const nlohmann::json& value);
+  // An already rendered JSON document (a typed record's text) and a line feed on standard output.
+  void print_json_text(std::string_view rendered);
+
+  // `message` in red (print_error) or green (print_success) and a line feed on standard
+  // error, no prefix. The whole message is escaped keeping line feeds and tabs, so callers
+  // may put outside values into it as they are.
+  void print_error(std::string_view message);
+  void print_success(std::string_view message);
+
+  void print_heading(std::string_view text);
+  void print_field(std::string_view label, std::string_view value);
+  void print_table(const std::vector<std::string>& headers, const std::vector<TableRow>& rows);
+  void print_value(const nlohmann::json& value);
+  void print_object_fields(const nlohmann::json& value);
+  void print_pagination(std::optional<std::int64_t> page, std::optional<std::int64_t> page_size,
+                        std::optional<std::int64_t> total);
+
+  // Writes `text` to standard error unchanged: for blocks built from the render_* functions.
+  void print(std::string_view text);
+
+ private:
+  std::ostream& m_out;
+  std::ostream& m_err;
+  Style m_style;
+};
+
+}  // namespace vaxtel::cli

@@ -1,0 +1,21 @@
+#pragma once
+// Whole-file reads with the operating system's own failure texts.
+
+#include <string>
+
+#include "api/result.hpp"
+
+namespace vaxtel::cli {
+
+// The operating system's description of a failure, such as "No such file or directory".
+struct SystemError {
+  std::string text;
+};
+
+// Reads the whole file at `path` (a folder fails with "Is a directory").
+Result<std::string, SystemError> read_whole_file(const std::string& path);
+
+// The description of the error number `error`.
+SystemError system_error(int error);
+
+}  // namespace vaxtel::cli

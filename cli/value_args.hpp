@@ -1,0 +1,24 @@
+#pragma once
+// Option values that carry a document: written out, "@path" for a file, "@-" for standard input.
+
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "api/result.hpp"
+
+namespace vaxtel::cli {
+
+// Why reading a value failed: the whole message for the user.
+struct ValueArgError {
+  std::string text;
+};
+
+// Turns the option value `value` into the document text. "@-" reads all of `stdin_stream`,
+// any other value starting with "@" reads the file named by the rest (used as is), and
+// anything else (the empty value included) is the document itself. What is read must be
+// valid UTF-8 and is returned byte for byte. Fails with the message
+// "Cannot read stdin: {reason}" or "Cannot read {path}: {reason}".
+Result<std::string, ValueArgError> read_value_arg(std::string_view value, std::istream& stdin_stream = std::cin);
+
+}  // namespace vaxtel::cli
