@@ -3,12 +3,21 @@
 
 namespace vaxtel::cli {
 
-argparse::Command build_links_commands(argparse::Command links) { return links; }
+namespace {
 
-Result<LinksCommand, argparse::ReadError> parse_links_command(argparse::Matches& matches) {
-  auto sub = matches.take_subcommand();
-  if (!sub) return argparse::missing_subcommand_error();
-  return argparse::invalid_subcommand_error(sub->name);
+Result<void, CliError> run_pending(const LinksCommand&, Context&) { return not_available("links"); }
+
+}  // namespace
+
+const Unit<LinksCommand>& describe(tag<LinksCommand>) {
+  static const Sub<LinksCommand> links = [] {
+    Sub<LinksCommand> declared("links", run_pending);
+    declared.about("Short link management")
+        .needs(k_needs_client)
+        .pending_group();
+    return declared;
+  }();
+  return links;
 }
 
 }  // namespace vaxtel::cli

@@ -3,12 +3,21 @@
 
 namespace vaxtel::cli {
 
-argparse::Command build_pixels_commands(argparse::Command pixels) { return pixels; }
+namespace {
 
-Result<PixelsCommand, argparse::ReadError> parse_pixels_command(argparse::Matches& matches) {
-  auto sub = matches.take_subcommand();
-  if (!sub) return argparse::missing_subcommand_error();
-  return argparse::invalid_subcommand_error(sub->name);
+Result<void, CliError> run_pending(const PixelsCommand&, Context&) { return not_available("pixels"); }
+
+}  // namespace
+
+const Unit<PixelsCommand>& describe(tag<PixelsCommand>) {
+  static const Sub<PixelsCommand> pixels = [] {
+    Sub<PixelsCommand> declared("pixels", run_pending);
+    declared.about("Tracking pixel management")
+        .needs(k_needs_client)
+        .pending_group();
+    return declared;
+  }();
+  return pixels;
 }
 
 }  // namespace vaxtel::cli

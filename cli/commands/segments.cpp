@@ -3,12 +3,21 @@
 
 namespace vaxtel::cli {
 
-argparse::Command build_segments_commands(argparse::Command segments) { return segments; }
+namespace {
 
-Result<SegmentsCommand, argparse::ReadError> parse_segments_command(argparse::Matches& matches) {
-  auto sub = matches.take_subcommand();
-  if (!sub) return argparse::missing_subcommand_error();
-  return argparse::invalid_subcommand_error(sub->name);
+Result<void, CliError> run_pending(const SegmentsCommand&, Context&) { return not_available("segments"); }
+
+}  // namespace
+
+const Unit<SegmentsCommand>& describe(tag<SegmentsCommand>) {
+  static const Sub<SegmentsCommand> segments = [] {
+    Sub<SegmentsCommand> declared("segments", run_pending);
+    declared.about("Segment management")
+        .needs(k_needs_website)
+        .pending_group();
+    return declared;
+  }();
+  return segments;
 }
 
 }  // namespace vaxtel::cli
