@@ -18,7 +18,7 @@ namespace vaxtel::cli {
 namespace {
 
 // What an arm resolves before its command runs.
-enum class Needs {
+enum class Resolves {
   Website,      // URL, client, website id
   Client,       // URL, client
   OptionalSite, // URL, client; the website id only when there is one (boards, share)
@@ -28,34 +28,34 @@ enum class Needs {
 struct Arm {
   std::string name;
   Commands command;
-  Needs needs;
+  Resolves needs;
 };
 
 std::vector<Arm> all_arms() {
   return {
-      {"dashboard", cmd::Dashboard{}, Needs::Website},
-      {"today", cmd::Today{}, Needs::Website},
-      {"health", cmd::Health{}, Needs::Client},
-      {"auth", cmd::Auth{AuthStatus{}}, Needs::Nothing},
-      {"config", cmd::Config{ConfigGet{"url"}}, Needs::Nothing},
-      {"me", cmd::Me{}, Needs::Client},
-      {"websites", cmd::Websites{}, Needs::Client},
-      {"stats", cmd::Stats{}, Needs::Website},
-      {"events", cmd::Events{}, Needs::Website},
-      {"sessions", cmd::Sessions{}, Needs::Website},
-      {"replays", cmd::Replays{}, Needs::Website},
-      {"users", cmd::Users{}, Needs::Client},
-      {"teams", cmd::Teams{}, Needs::Client},
-      {"reports", cmd::Reports{}, Needs::Website},
-      {"segments", cmd::Segments{}, Needs::Website},
-      {"boards", cmd::Boards{}, Needs::OptionalSite},
-      {"links", cmd::Links{}, Needs::Client},
-      {"pixels", cmd::Pixels{}, Needs::Client},
-      {"track", cmd::Track{.event_name = "ev"}, Needs::Website},
-      {"batch", cmd::Batch{.file = "events.json"}, Needs::Client},
-      {"admin", cmd::Admin{}, Needs::Client},
-      {"share", cmd::Share{}, Needs::OptionalSite},
-      {"api", cmd::Api{.method = "GET", .path = "/api/me"}, Needs::Client},
+      {"dashboard", cmd::Dashboard{}, Resolves::Website},
+      {"today", cmd::Today{}, Resolves::Website},
+      {"health", cmd::Health{}, Resolves::Client},
+      {"auth", AuthCommand{AuthStatus{}}, Resolves::Nothing},
+      {"config", ConfigCommand{ConfigGet{"url"}}, Resolves::Nothing},
+      {"me", MeCommand{}, Resolves::Client},
+      {"websites", WebsitesCommand{}, Resolves::Client},
+      {"stats", StatsCommand{}, Resolves::Website},
+      {"events", EventsCommand{}, Resolves::Website},
+      {"sessions", SessionsCommand{}, Resolves::Website},
+      {"replays", ReplaysCommand{}, Resolves::Website},
+      {"users", UsersCommand{}, Resolves::Client},
+      {"teams", TeamsCommand{}, Resolves::Client},
+      {"reports", ReportsCommand{}, Resolves::Website},
+      {"segments", SegmentsCommand{}, Resolves::Website},
+      {"boards", BoardsCommand{}, Resolves::OptionalSite},
+      {"links", LinksCommand{}, Resolves::Client},
+      {"pixels", PixelsCommand{}, Resolves::Client},
+      {"track", cmd::Track{.event_name = "ev"}, Resolves::Website},
+      {"batch", cmd::Batch{.file = "events.json"}, Resolves::Client},
+      {"admin", AdminCommand{}, Resolves::Client},
+      {"share", ShareCommand{}, Resolves::OptionalSite},
+      {"api", cmd::Api{.method = "GET", .path = "/api/me"}, Resolves::Client},
   };
 }
 
@@ -93,14 +93,14 @@ class DispatchTest : public ::testing::Test {
   std::ostringstream err;
 };
 
-std::string not_available(const std::string& name) { return "The '" + name + "' command is not available yet"; }
+std::string not_available_text(const std::string& name) { return "The '" + name + "' command is not available yet"; }
 
 // Whether the arm `name` ran its command. A placeholder says so; a written command that
 // talks to the server fails on the closed port 9 with the transport's text.
 bool reached(const std::string& name, const Result<void, CliError>& got) {
   static const std::set<std::string> written = {"dashboard", "today",   "health", "config", "auth",
                                                 "me",        "replays", "track",  "api"};
-  if (!written.contains(name)) return !got.ok() && cli_error_to_string(got.error()) == not_available(name);
+  if (!written.contains(name)) return !got.ok() && cli_error_to_string(got.error()) == not_available_text(name);
   if (got.ok()) return true;
   const auto* failed = got.error().get_if<CliError::Api>();
   return failed != nullptr && failed->error.kind == api::ApiErrorKind::http &&
@@ -112,7 +112,7 @@ TEST_F(DispatchTest, NothingConfiguredReportsTheMissingUrlFirst) {
     SCOPED_TRACE(arm.name);
     const auto got = run_arm(arm.command);
     switch (arm.needs) {
-      case Needs::Nothing:
+      case Resolves::Nothing:
         EXPECT_TRUE(reached(arm.name, got)) << text_of(got);
         break;
       default:
@@ -127,7 +127,7 @@ TEST_F(DispatchTest, UrlWithoutCredentialReportsNotAuthenticated) {
   for (const auto& arm : all_arms()) {
     SCOPED_TRACE(arm.name);
     const auto got = run_arm(arm.command, {{"VAXTEL_WEBSITE", "w"}}, "http://127.0.0.1:9");
-    if (arm.needs == Needs::Nothing) continue;
+    if (arm.needs == Resolves::Nothing) continue;
     ASSERT_FALSE(got.ok());
     EXPECT_EQ(got.error(), CliError::not_authenticated());
   }
@@ -137,7 +137,7 @@ TEST_F(DispatchTest, UrlAndCredentialWithoutWebsite) {
   for (const auto& arm : all_arms()) {
     SCOPED_TRACE(arm.name);
     const auto got = run_arm(arm.command, {}, "http://127.0.0.1:9", "key");
-    if (arm.needs == Needs::Website) {
+    if (arm.needs == Resolves::Website) {
       ASSERT_FALSE(got.ok());
       EXPECT_EQ(got.error(), CliError::no_website());
     } else {
@@ -195,11 +195,11 @@ TEST_F(DispatchTest, BrokenConfigurationFileStopsEveryArm) {
 }
 
 TEST_F(DispatchTest, ConfigArmWritesTheFileItLoaded) {
-  const auto set = run_arm(cmd::Config{ConfigSet{"url", "https://a"}});
+  const auto set = run_arm(ConfigCommand{ConfigSet{"url", "https://a"}});
   ASSERT_TRUE(set.ok()) << text_of(set);
   EXPECT_EQ(test::read_file(home.config_home() / "vaxtel" / "config.toml"), "url = \"https://a\"\n");
   // The next run loads it: the URL is found, the credential is not.
-  const auto stats = run_arm(cmd::Stats{});
+  const auto stats = run_arm(StatsCommand{});
   EXPECT_EQ(text_of(stats), cli_error_to_string(CliError::not_authenticated()));
 }
 
