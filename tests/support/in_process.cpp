@@ -1,6 +1,7 @@
 // The in-process runner and the group-case checker.
 #include "tests/support/in_process.hpp"
 
+#include <map>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -9,21 +10,17 @@
 
 namespace vaxtel::test {
 
-std::ostream& operator<<(std::ostream& os, const Outcome& outcome) {
-  return os << "exit " << outcome.exit_code << "\n--- stdout ---\n"
-            << outcome.out << "\n--- stderr ---\n"
-            << outcome.err << "\n";
-}
-
-Outcome run_in_process(const std::vector<std::string>& args, const InProcessOptions& options) {
+RunResult run_in_process(const std::vector<std::string>& args, const RunOptions& opts) {
   std::optional<TestHome> own_home;
-  TestHome* home = options.home;
+  TestHome* home = opts.home;
   if (home == nullptr) home = &own_home.emplace();
-  std::map<std::string, std::string> env = options.env;
-  env.try_emplace("HOME", home->home().string());
-  env.try_emplace("XDG_CONFIG_HOME", home->config_home().string());
+  std::map<std::string, std::string> env;
+  env["HOME"] = home->home().string();
+  env["XDG_CONFIG_HOME"] = home->config_home().string();
+  for (const auto& [name, value] : opts.env) env[name] = value;
+  for (const auto& name : opts.unset_env) env.erase(name);
 
-  std::istringstream in(options.stdin_text);
+  std::istringstream in(opts.stdin_text.value_or(""));
   std::ostringstream out;
   std::ostringstream err;
   std::vector<std::string> argv = {"vaxtel"};
@@ -34,32 +31,32 @@ Outcome run_in_process(const std::vector<std::string>& args, const InProcessOpti
                     if (found == env.end()) return std::nullopt;
                     return found->second;
                   },
-                  .stdout_is_terminal = options.terminal,
+                  .stdout_is_terminal = opts.stdout_tty,
                   .in = in,
                   .out = out,
                   .err = err};
-  if (options.now) {
-    const auto now = *options.now;
+  if (opts.now) {
+    const auto now = *opts.now;
     run.now = [now] { return now; };
   }
-  Outcome outcome;
-  outcome.exit_code = cli::run_app(run);
-  outcome.out = out.str();
-  outcome.err = err.str();
-  return outcome;
+  RunResult result;
+  result.exit_code = cli::run_app(run);
+  result.out = out.str();
+  result.err = err.str();
+  return result;
 }
 
 void check_cases(FakeServer& server, const std::vector<std::string>& common, const std::vector<GroupCase>& cases,
-                 InProcessOptions options) {
+                 const RunOptions& opts) {
   for (const GroupCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::size_t before = server.requests().size();
     if (!c.route.empty()) server.on(c.method, c.route).reply(c.status, c.reply);
     std::vector<std::string> args = common;
     args.insert(args.end(), c.args.begin(), c.args.end());
-    InProcessOptions run_options = options;
-    if (!c.stdin_text.empty()) run_options.stdin_text = c.stdin_text;
-    const Outcome got = run_in_process(args, run_options);
+    RunOptions run_opts = opts;
+    if (c.stdin_text) run_opts.stdin_text = c.stdin_text;
+    const RunResult got = run_in_process(args, run_opts);
     EXPECT_EQ(got.exit_code, c.want_exit) << got;
     EXPECT_EQ(got.out, c.want_out);
     EXPECT_EQ(got.err, c.want_err);
