@@ -18,14 +18,15 @@ Call<WebsiteStats> website_stats(std::string_view website_id, const SummaryQuery
   QueryPairs pairs;
   add_range(pairs, query.range);
   if (query.compare) add_pair(pairs, "compare", "prev");
-  add_pair(pairs, "url", query.url);
-  add_pair(pairs, "referrer", query.referrer);
-  add_pair(pairs, "os", query.os);
-  add_pair(pairs, "browser", query.browser);
-  add_pair(pairs, "country", query.country);
-  add_pair(pairs, "region", query.region);
-  add_pair(pairs, "city", query.city);
-  add_pair(pairs, "title", query.title);
+  const SummaryFilters& filters = query.filters;
+  add_pair(pairs, "url", filters.url);
+  add_pair(pairs, "referrer", filters.referrer);
+  add_pair(pairs, "os", filters.os);
+  add_pair(pairs, "browser", filters.browser);
+  add_pair(pairs, "country", filters.country);
+  add_pair(pairs, "region", filters.region);
+  add_pair(pairs, "city", filters.city);
+  add_pair(pairs, "title", filters.title);
   return website_get<WebsiteStats>("/api/websites/{}/stats", website_id, std::move(pairs));
 }
 

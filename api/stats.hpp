@@ -114,10 +114,8 @@ struct RecordSchema<PageviewsResponse> {
       required_member("sessions", &PageviewsResponse::sessions));
 };
 
-// The query of the summary counters; the filters are sent only when given.
-struct SummaryQuery {
-  TimeRange range;
-  bool compare = false;  // adds the previous period ("compare=prev")
+// What the summary counters can be narrowed to; each is sent only when given.
+struct SummaryFilters {
   std::optional<std::string> url;
   std::optional<std::string> referrer;
   std::optional<std::string> os;
@@ -126,6 +124,14 @@ struct SummaryQuery {
   std::optional<std::string> region;
   std::optional<std::string> city;
   std::optional<std::string> title;
+  bool operator==(const SummaryFilters&) const = default;
+};
+
+// The query of the summary counters.
+struct SummaryQuery {
+  TimeRange range;
+  bool compare = false;  // adds the previous period ("compare=prev")
+  SummaryFilters filters;
 };
 
 // The query of the metric rows: `type` is the server's dimension name.

@@ -300,7 +300,8 @@ class Sub final : public Unit<R> {
     return *this;
   }
   // A group whose subcommands are not written yet: it requires one and shows its help
-  // when given bare, so nothing reaches its reader or runner from a command line.
+  // when given bare, so nothing reaches its reader from a command line; run without a
+  // runner, it fails with `not_available`.
   Sub& pending_group() {
     m_command.require_subcommand().help_when_bare();
     m_pending = true;
@@ -330,7 +331,10 @@ class Sub final : public Unit<R> {
     return &(record.*m_own_website);
   }
 
-  Result<void, CliError> run(const R& record, Context& context) const override { return m_run(record, context); }
+  Result<void, CliError> run(const R& record, Context& context) const override {
+    if (m_run == nullptr) return not_available(m_name);
+    return m_run(record, context);
+  }
 
  private:
   struct Bound {

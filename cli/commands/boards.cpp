@@ -3,22 +3,18 @@
 
 namespace vaxtel::cli {
 
-namespace {
-
-Result<void, CliError> run_pending(const BoardsCommand&, Context&) { return not_available("boards"); }
-
-}  // namespace
-
 const Unit<BoardsCommand>& describe(tag<BoardsCommand>) {
   static const Sub<BoardsCommand> boards = [] {
-    Sub<BoardsCommand> declared("boards", run_pending);
+    Sub<BoardsCommand> declared("boards", nullptr);
     declared.about("Custom dashboards (boards) \xE2\x80\x94 list, build, and discover widgets")
-      .after_help("Examples:\n"
-                      "  vaxtel boards list\n"
-                      "  vaxtel boards components                 # discover the available widgets\n"
-                      "  vaxtel boards scaffold -w <id> --with WebsiteMetricsBar,WebsiteChart,MetricsTable > b.json\n"
-                      "  vaxtel boards create --body @b.json\n")
-        .needs((Needs{.client = Need::yes, .website = Need::optional}))
+        .after_help(
+            "Examples:\n"
+            "  vaxtel boards list\n"
+            "  vaxtel boards components                 # discover the available widgets\n"
+            "  vaxtel boards scaffold -w <id> --with WebsiteMetricsBar,WebsiteChart,MetricsTable > b.json\n"
+            "  vaxtel boards create --body @b.json\n")
+        // The website id is optional for every subcommand.
+        .needs({.client = Need::yes, .website = Need::optional})
         .pending_group();
     return declared;
   }();

@@ -3,15 +3,9 @@
 
 namespace vaxtel::cli {
 
-namespace {
-
-Result<void, CliError> run_pending(const LinksCommand&, Context&) { return not_available("links"); }
-
-}  // namespace
-
 const Unit<LinksCommand>& describe(tag<LinksCommand>) {
   static const Sub<LinksCommand> links = [] {
-    Sub<LinksCommand> declared("links", run_pending);
+    Sub<LinksCommand> declared("links", nullptr);
     declared.about("Short link management")
         .needs(k_needs_client)
         .pending_group();

@@ -3,15 +3,9 @@
 
 namespace vaxtel::cli {
 
-namespace {
-
-Result<void, CliError> run_pending(const PixelsCommand&, Context&) { return not_available("pixels"); }
-
-}  // namespace
-
 const Unit<PixelsCommand>& describe(tag<PixelsCommand>) {
   static const Sub<PixelsCommand> pixels = [] {
-    Sub<PixelsCommand> declared("pixels", run_pending);
+    Sub<PixelsCommand> declared("pixels", nullptr);
     declared.about("Tracking pixel management")
         .needs(k_needs_client)
         .pending_group();

@@ -3,15 +3,9 @@
 
 namespace vaxtel::cli {
 
-namespace {
-
-Result<void, CliError> run_pending(const ReportsCommand&, Context&) { return not_available("reports"); }
-
-}  // namespace
-
 const Unit<ReportsCommand>& describe(tag<ReportsCommand>) {
   static const Sub<ReportsCommand> reports = [] {
-    Sub<ReportsCommand> declared("reports", run_pending);
+    Sub<ReportsCommand> declared("reports", nullptr);
     declared.about("Report management and generation")
         .needs(k_needs_website)
         .pending_group();

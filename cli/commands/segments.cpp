@@ -3,15 +3,9 @@
 
 namespace vaxtel::cli {
 
-namespace {
-
-Result<void, CliError> run_pending(const SegmentsCommand&, Context&) { return not_available("segments"); }
-
-}  // namespace
-
 const Unit<SegmentsCommand>& describe(tag<SegmentsCommand>) {
   static const Sub<SegmentsCommand> segments = [] {
-    Sub<SegmentsCommand> declared("segments", run_pending);
+    Sub<SegmentsCommand> declared("segments", nullptr);
     declared.about("Segment management")
         .needs(k_needs_website)
         .pending_group();

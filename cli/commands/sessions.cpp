@@ -3,15 +3,9 @@
 
 namespace vaxtel::cli {
 
-namespace {
-
-Result<void, CliError> run_pending(const SessionsCommand&, Context&) { return not_available("sessions"); }
-
-}  // namespace
-
 const Unit<SessionsCommand>& describe(tag<SessionsCommand>) {
   static const Sub<SessionsCommand> sessions = [] {
-    Sub<SessionsCommand> declared("sessions", run_pending);
+    Sub<SessionsCommand> declared("sessions", nullptr);
     declared.about("Session analytics")
         .needs(k_needs_website)
         .pending_group();

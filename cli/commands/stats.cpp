@@ -104,16 +104,8 @@ Result<void, CliError> print_untyped(Context& ctx, std::string_view heading, Res
 Result<void, CliError> run_summary(const StatsSummary& args, Context& ctx) {
   auto range = ctx.range(args.start, args.end, args.period);
   if (!range) return std::move(range).error();
-  auto stats = ctx.send(api::website_stats(ctx.website(), {.range = std::move(*range),
-                                                           .compare = args.compare,
-                                                           .url = args.url,
-                                                           .referrer = args.referrer,
-                                                           .os = args.os,
-                                                           .browser = args.browser,
-                                                           .country = args.country,
-                                                           .region = args.region,
-                                                           .city = args.city,
-                                                           .title = args.title}));
+  auto stats = ctx.send(
+      api::website_stats(ctx.website(), {.range = std::move(*range), .compare = args.compare, .filters = args.filters}));
   if (!stats) return std::move(stats).error();
   if (ctx.json()) {
     ctx.print_record(*stats);
@@ -252,6 +244,11 @@ Result<void, CliError> run_realtime(const StatsRealtime&, Context& ctx) {
   return print_untyped(ctx, "Realtime", ctx.send(api::realtime(ctx.website())));
 }
 
+// A summary filter; `url` shares its id with the global option, which it shadows here.
+Field<StatsSummary> filter(std::string id, std::optional<std::string> api::SummaryFilters::*member) {
+  return opt(std::move(id), &StatsSummary::filters, member);
+}
+
 Group<StatsCommand> declare() {
   Group<StatsCommand> stats("stats");
   stats.about("Website analytics and statistics")
@@ -264,14 +261,14 @@ Group<StatsCommand> declare() {
                .arg(end_opt(&StatsSummary::end, "End date/time"))
                .arg(period_opt(&StatsSummary::period, "Period shorthand (7d, 30d, 90d, 1y)"))
                .arg(flag("compare", &StatsSummary::compare).help("Compare with previous period"))
-               .arg(page_url_opt(&StatsSummary::url, "URL filter"))
-               .arg(opt("referrer", &StatsSummary::referrer).help("Referrer filter"))
-               .arg(opt("os", &StatsSummary::os).help("OS filter"))
-               .arg(opt("browser", &StatsSummary::browser).help("Browser filter"))
-               .arg(opt("country", &StatsSummary::country).help("Country filter"))
-               .arg(opt("region", &StatsSummary::region).help("Region filter"))
-               .arg(opt("city", &StatsSummary::city).help("City filter"))
-               .arg(opt("title", &StatsSummary::title).help("Title filter")))
+               .arg(filter("url", &api::SummaryFilters::url).help("URL filter"))
+               .arg(filter("referrer", &api::SummaryFilters::referrer).help("Referrer filter"))
+               .arg(filter("os", &api::SummaryFilters::os).help("OS filter"))
+               .arg(filter("browser", &api::SummaryFilters::browser).help("Browser filter"))
+               .arg(filter("country", &api::SummaryFilters::country).help("Country filter"))
+               .arg(filter("region", &api::SummaryFilters::region).help("Region filter"))
+               .arg(filter("city", &api::SummaryFilters::city).help("City filter"))
+               .arg(filter("title", &api::SummaryFilters::title).help("Title filter")))
       .sub(Sub<StatsActive>("active", run_active).about("Currently active visitors"))
       .sub(Sub<StatsPageviews>("pageviews", run_pageviews)
                .about("Pageview statistics over time")

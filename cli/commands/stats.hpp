@@ -10,25 +10,19 @@
 
 #include <string_view>
 
+#include "api/stats.hpp"
 #include "cli/group.hpp"
 #include "cli/style.hpp"
 
 namespace vaxtel::cli {
 
-// `url` here is the page-URL filter, never the server URL (which stays in `Cli`).
+// `filters.url` is the page-URL filter, never the server URL (which stays in `Cli`).
 struct StatsSummary {
   std::optional<std::string> start;
   std::optional<std::string> end;
   std::optional<std::string> period;
   bool compare = false;
-  std::optional<std::string> url;
-  std::optional<std::string> referrer;
-  std::optional<std::string> os;
-  std::optional<std::string> browser;
-  std::optional<std::string> country;
-  std::optional<std::string> region;
-  std::optional<std::string> city;
-  std::optional<std::string> title;
+  api::SummaryFilters filters;
   bool operator==(const StatsSummary&) const = default;
 };
 struct StatsActive {

@@ -3,15 +3,9 @@
 
 namespace vaxtel::cli {
 
-namespace {
-
-Result<void, CliError> run_pending(const TeamsCommand&, Context&) { return not_available("teams"); }
-
-}  // namespace
-
 const Unit<TeamsCommand>& describe(tag<TeamsCommand>) {
   static const Sub<TeamsCommand> teams = [] {
-    Sub<TeamsCommand> declared("teams", run_pending);
+    Sub<TeamsCommand> declared("teams", nullptr);
     declared.about("Team management")
         .needs(k_needs_client)
         .pending_group();

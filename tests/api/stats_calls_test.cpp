@@ -31,7 +31,7 @@ TEST_F(StatsCallsTest, SendsEachCallToItsPathWithItsPairs) {
   server.on("GET", "/api/websites/w1/metrics?startAt=1&endAt=2&type=path&limit=10")
       .reply(200, R"([{"x":"/","y":9},{"x":"/a b","y":1}])");
 
-  auto stats = send(client, website_stats("w1", {.range = {"1", "2"}, .compare = true, .url = "/", .title = ""}));
+  auto stats = send(client, website_stats("w1", {.range = {"1", "2"}, .compare = true, .filters = {.url = "/", .title = ""}}));
   ASSERT_TRUE(stats) << stats.error().to_string();
   EXPECT_EQ(stats->pageviews, 10);
   EXPECT_EQ(stats->totaltime, 300);

@@ -563,7 +563,7 @@ TEST(DefinitionGlobals, OptionsSharingOrShadowingAGlobalName) {
       {"summary filter absent under VAXTEL_URL", {"stats", "summary"}, {{"VAXTEL_URL", "u"}},
        StatsCommand{StatsSummary{}}},
       {"summary filter", {"--url", "s", "stats", "summary", "--url", "/p"}, {},
-       StatsCommand{StatsSummary{.url = "/p"}}},
+       StatsCommand{StatsSummary{.filters = {.url = "/p"}}}},
       {"pageviews filter absent under a global URL", {"--url", "s", "stats", "pageviews"}, {},
        StatsCommand{StatsPageviews{.unit = "day"}}},
       {"metrics filter", {"stats", "metrics", "-t", "path", "--url", "/m"}, {{"VAXTEL_URL", "u"}},
