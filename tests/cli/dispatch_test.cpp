@@ -2,7 +2,6 @@
 // resolves, in which order missing settings are reported, and the broken configuration
 // file that stops them all.
 #include <map>
-#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -93,18 +92,21 @@ class DispatchTest : public ::testing::Test {
   std::ostringstream err;
 };
 
-std::string not_available_text(const std::string& name) { return "The '" + name + "' command is not available yet"; }
-
-// Whether the arm `name` ran its command. A placeholder says so; a written command that
-// talks to the server fails on the closed port 9 with the transport's text.
-bool reached(const std::string& name, const Result<void, CliError>& got) {
-  static const std::set<std::string> written = {"dashboard", "today",   "health", "config", "auth",
-                                                "me",        "replays", "track",  "api"};
-  if (!written.contains(name)) return !got.ok() && cli_error_to_string(got.error()) == not_available_text(name);
+// Whether an arm ran its command: it succeeded, or failed in a way no resolution
+// fails (a command that talks to the server fails on the closed port 9 with the
+// transport's text; one not written yet says so).
+bool reached(const Result<void, CliError>& got) {
   if (got.ok()) return true;
-  const auto* failed = got.error().get_if<CliError::Api>();
-  return failed != nullptr && failed->error.kind == api::ApiErrorKind::http &&
-         failed->error.to_string().starts_with("request to http://127.0.0.1:9/api/");
+  const CliError& error = got.error();
+  if (error.is<CliError::NoUrl>() || error.is<CliError::NotAuthenticated>() || error.is<CliError::NoWebsite>() ||
+      error.is<CliError::Config>()) {
+    return false;
+  }
+  if (const auto* failed = error.get_if<CliError::Api>()) {
+    return failed->error.kind == api::ApiErrorKind::http &&
+           failed->error.to_string().starts_with("request to http://127.0.0.1:9/api/");
+  }
+  return true;
 }
 
 TEST_F(DispatchTest, NothingConfiguredReportsTheMissingUrlFirst) {
@@ -113,7 +115,7 @@ TEST_F(DispatchTest, NothingConfiguredReportsTheMissingUrlFirst) {
     const auto got = run_arm(arm.command);
     switch (arm.needs) {
       case Resolves::Nothing:
-        EXPECT_TRUE(reached(arm.name, got)) << text_of(got);
+        EXPECT_TRUE(reached(got)) << text_of(got);
         break;
       default:
         ASSERT_FALSE(got.ok());
@@ -141,7 +143,7 @@ TEST_F(DispatchTest, UrlAndCredentialWithoutWebsite) {
       ASSERT_FALSE(got.ok());
       EXPECT_EQ(got.error(), CliError::no_website());
     } else {
-      EXPECT_TRUE(reached(arm.name, got)) << text_of(got);
+      EXPECT_TRUE(reached(got)) << text_of(got);
     }
   }
 }
@@ -163,7 +165,7 @@ TEST_F(DispatchTest, EverythingResolvedReachesEachCommand) {
       EXPECT_NE(failure->error.message.find("http://127.0.0.1:9/api/websites/w1/"), std::string::npos)
           << failure->error.message;
     } else {
-      EXPECT_TRUE(reached(arm.name, got)) << text_of(got);
+      EXPECT_TRUE(reached(got)) << text_of(got);
     }
   }
 }

@@ -66,7 +66,9 @@ void check_cases(FakeServer& server, const std::vector<std::string>& common, con
       continue;
     }
     ASSERT_EQ(requests.size(), before + 1) << "expected exactly one request";
-    if (c.want_body) EXPECT_EQ(requests.back().body, *c.want_body);
+    if (c.want_body) {
+      EXPECT_EQ(requests.back().body, *c.want_body);
+    }
   }
   server.verify();
 }
