@@ -144,15 +144,42 @@ struct AlternativeIndex<A, std::variant<Ts...>> {
 
 }  // namespace detail
 
+namespace detail {
+
+// Where a parsed value lands in a record. One class per field type, not per field, keeps
+// what each declaration instantiates small.
+template <class R>
+struct Binder {
+  virtual ~Binder() = default;
+  virtual void store(R& record, argparse::Value&& value) const = 0;
+};
+
+template <class R, class T>
+struct MemberBinder final : Binder<R> {
+  explicit MemberBinder(T R::*member) : member(member) {}
+  void store(R& record, argparse::Value&& value) const override { assign(record.*member, std::move(value)); }
+  T R::*member;
+};
+
+template <class R, class A, class T>
+struct NestedBinder final : Binder<R> {
+  NestedBinder(A R::*outer, T A::*member) : outer(outer), member(member) {}
+  void store(R& record, argparse::Value&& value) const override {
+    assign((record.*outer).*member, std::move(value));
+  }
+  A R::*outer;
+  T A::*member;
+};
+
+}  // namespace detail
+
 // An argument bound to the field of record `R` it fills. Made by `opt`, `pos` and `flag`;
 // the setters are those of argparse::Arg.
 template <class R>
 class Field {
  public:
-  using Store = std::function<void(R&, argparse::Value&&)>;
-
-  Field(argparse::Arg arg, Store store, std::optional<std::string> initial)
-      : m_arg(std::move(arg)), m_store(std::move(store)), m_initial(std::move(initial)) {}
+  Field(argparse::Arg arg, std::shared_ptr<const detail::Binder<R>> binder, std::optional<std::string> initial)
+      : m_arg(std::move(arg)), m_binder(std::move(binder)), m_initial(std::move(initial)) {}
 
   Field& short_name(char name) {
     m_arg.short_name(name);
@@ -211,25 +238,23 @@ class Field {
     if (std::holds_alternative<std::monostate>(value) && arg.is_required()) {
       return argparse::missing_argument_error(arg.id());
     }
-    m_store(record, std::move(value));
+    m_binder->store(record, std::move(value));
     return {};
   }
 
  private:
   argparse::Arg m_arg;
-  Store m_store;
+  std::shared_ptr<const detail::Binder<R>> m_binder;
   std::optional<std::string> m_initial;  // plain fields: the record's initial value as text
 };
 
 namespace detail {
 
 template <class R, class T>
-Field<R> make_field(argparse::Arg arg, std::function<T&(R&)> access, const T& initial) {
+Field<R> make_field(argparse::Arg arg, std::shared_ptr<const Binder<R>> binder, const T& initial) {
   std::optional<std::string> initial_text;
   if constexpr (FieldType<T>::plain && !std::is_same_v<T, bool>) initial_text = default_text(initial);
-  return Field<R>(
-      std::move(arg), [access](R& record, argparse::Value&& value) { assign(access(record), std::move(value)); },
-      std::move(initial_text));
+  return Field<R>(std::move(arg), std::move(binder), std::move(initial_text));
 }
 
 }  // namespace detail
@@ -241,7 +266,7 @@ template <class R, class T>
 Field<R> opt(std::string id, T R::*member) {
   static_assert(!std::is_same_v<T, bool>, "a bool field is a flag");
   return detail::make_field<R, T>(argparse::Arg::option(std::move(id), detail::FieldType<T>::kind),
-                                  [member](R& record) -> T& { return record.*member; }, R{}.*member);
+                                  std::make_shared<const detail::MemberBinder<R, T>>(member), R{}.*member);
 }
 
 // The same for a field of a record nested in `R`: `opt("name", &Create::body, &Body::name)`.
@@ -249,7 +274,7 @@ template <class R, class A, class T>
 Field<R> opt(std::string id, A R::*outer, T A::*member) {
   static_assert(!std::is_same_v<T, bool>, "a bool field is a flag");
   return detail::make_field<R, T>(argparse::Arg::option(std::move(id), detail::FieldType<T>::kind),
-                                  [outer, member](R& record) -> T& { return (record.*outer).*member; },
+                                  std::make_shared<const detail::NestedBinder<R, A, T>>(outer, member),
                                   R{}.*outer.*member);
 }
 
@@ -258,14 +283,14 @@ template <class R, class T>
 Field<R> pos(std::string id, T R::*member) {
   static_assert(!std::is_same_v<T, bool>, "a positional argument is never a flag");
   return detail::make_field<R, T>(argparse::Arg::positional(std::move(id), detail::FieldType<T>::kind),
-                                  [member](R& record) -> T& { return record.*member; }, R{}.*member);
+                                  std::make_shared<const detail::MemberBinder<R, T>>(member), R{}.*member);
 }
 
 // A flag `--{id}` that sets `member` when given.
 template <class R>
 Field<R> flag(std::string id, bool R::*member) {
   return detail::make_field<R, bool>(argparse::Arg::flag(std::move(id)),
-                                     [member](R& record) -> bool& { return record.*member; }, false);
+                                     std::make_shared<const detail::MemberBinder<R, bool>>(member), false);
 }
 
 // A command whose parse yields the record `R`: a subcommand of a group, or a top-level
@@ -388,11 +413,7 @@ class Group final : public Unit<V> {
     m_command.subcommand(shared->command());
     std::shared_ptr<const Unit<A>> as_unit = shared;
     m_units[index] = as_unit;
-    m_readers.push_back({shared->name(), [shared](argparse::Matches& matches) -> Result<V, argparse::ReadError> {
-                           auto read = shared->read(matches);
-                           if (!read) return std::move(read).error();
-                           return V{std::in_place_index<index>, std::move(*read)};
-                         }});
+    m_readers.push_back({shared->name(), index, &read_alternative<index>});
     return *this;
   }
 
@@ -416,7 +437,7 @@ class Group final : public Unit<V> {
       return argparse::missing_subcommand_error();
     }
     for (const auto& reader : m_readers) {
-      if (reader.name == sub->name) return reader.read(sub->matches);
+      if (reader.name == sub->name) return reader.read(m_units[reader.index].get(), sub->matches);
     }
     return argparse::invalid_subcommand_error(sub->name);
   }
@@ -437,8 +458,16 @@ class Group final : public Unit<V> {
  private:
   struct Reader {
     std::string name;
-    std::function<Result<V, argparse::ReadError>(argparse::Matches&)> read;
+    std::size_t index;
+    Result<V, argparse::ReadError> (*read)(const void* unit, argparse::Matches& matches);
   };
+
+  template <std::size_t I>
+  static Result<V, argparse::ReadError> read_alternative(const void* unit, argparse::Matches& matches) {
+    auto read = static_cast<const Unit<std::variant_alternative_t<I, V>>*>(unit)->read(matches);
+    if (!read) return std::move(read).error();
+    return V{std::in_place_index<I>, std::move(*read)};
+  }
 
   template <class A>
   const Unit<A>& unit_for(const A&) const {
