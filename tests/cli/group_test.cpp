@@ -103,12 +103,21 @@ TEST(GroupDeclaration, FieldsFillTheirRecord) {
     std::vector<std::string> words;
     ToolCommand want;
   };
+  Add every;
+  every.name = "y";
+  every.note = "hi";
+  every.page = -2;
+  every.limit = 0;
+  every.unit = "hour";
+  every.force = true;
+  every.body.title = "T";
+  every.body.size = 9;
+  every.website = "site";
   const std::vector<Case> cases = {
       {"defaults are the record's initial values", {"tool", "add", "x"}, Add{.name = "x"}},
       {"every field", {"tool", "add", "--force", "-n", "hi", "--page=-2", "--limit", "0", "--unit", "hour",
                        "--title", "T", "--size", "9", "-w", "site", "y"},
-       Add{.name = "y", .note = "hi", .page = -2, .limit = 0, .unit = "hour", .force = true,
-           .body = {.title = "T", .size = 9}, .website = "site"}},
+       every},
       {"an empty text stays present", {"tool", "add", "", "-n", ""}, Add{.name = "", .note = ""}},
       {"no fields", {"tool", "show"}, Show{}},
       {"a nested group", {"tool", "inner", "get", "i/1"}, InnerCommand{Inner{"i/1"}}},
