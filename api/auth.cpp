@@ -1,20 +1,17 @@
-// Authentication: the login exchange, writing its body and its answer.
+// Authentication: the login exchange, logout and verify.
 
 #include "api/auth.hpp"
 
 namespace vaxtel::api {
 
-std::string login_request_body(const LoginRequest& request) {
-  return record_to_compact(request, AbsentMembers::omit);
-}
-
-std::string login_response_json(const LoginResponse& response) { return record_to_pretty(response); }
-
 ApiResult<LoginResponse> login(const ApiClient& client, std::string_view username, std::string_view password) {
   const LoginRequest body{std::string(username), std::string(password)};
-  PreparedRequest request = with_json_body(
-      new_request(client, Method::post, client.base_url() + "/api/auth/login"), login_request_body(body));
-  auto sent = send(client, std::move(request));
+  std::vector<PreparedRequest> one;
+  one.push_back(prepare(client, {.method = Method::post,
+                                 .path = "/api/auth/login",
+                                 .body = json_text(body),
+                                 .credential = Credential::none}));
+  auto sent = std::move(send_prepared(client, std::move(one)).front());
   if (!sent) return std::move(sent).error();
   const RawResponse& response = *sent;
   if (response.body_error) return ApiError::http(*response.body_error);
@@ -25,5 +22,9 @@ ApiResult<LoginResponse> login(const ApiClient& client, std::string_view usernam
   if (!decoded) return ApiError::from_json(std::move(decoded).error());
   return std::move(*decoded);
 }
+
+Call<nlohmann::json> logout() { return {{.method = Method::post, .path = "/api/auth/logout"}}; }
+
+Call<nlohmann::json> verify() { return {{.method = Method::post, .path = "/api/auth/verify"}}; }
 
 }  // namespace vaxtel::api

@@ -57,17 +57,15 @@ struct RecordSchema<LoginResponse> {
                                                   required_member("user", &LoginResponse::user));
 };
 
-// `request` as compact JSON, {"username":...,"password":...} in this order. It cannot fail.
-std::string login_request_body(const LoginRequest& request);
-
-// `response` as pretty JSON, the user nested, absent members as null; no final line break.
-std::string login_response_json(const LoginResponse& response);
-
 // Exchanges `username` and `password` (sent unchanged) for a token: POST
 // "/api/auth/login" on the base URL of `client`, never with a credential header, nothing
 // logged. Fails with `http` (not sent or no answer), `json` (a 2xx answer that is not a
 // LoginResponse, an empty one included) or `login_failed` with the server's "message"
 // or the whole body for any other status, 401 and 403 included.
 ApiResult<LoginResponse> login(const ApiClient& client, std::string_view username, std::string_view password);
+
+// POST "/api/auth/logout" and POST "/api/auth/verify", both without a body.
+Call<nlohmann::json> logout();
+Call<nlohmann::json> verify();
 
 }  // namespace vaxtel::api

@@ -89,8 +89,44 @@ ApiClient new_client_with_api_key(std::string_view base_url, std::string_view ap
   return ApiClient(base_url, std::nullopt, std::string(api_key), settings);
 }
 
-PreparedRequest new_request(const ApiClient& client, Method method, std::string_view url,
-                            const QueryPairs& pairs) {
+namespace {
+
+// The request line a credentialed request logs, by its shape.
+void log_request_line(const Request& request, const std::string& url) {
+  if (!debug_on()) return;
+  switch (request.method) {
+    case Method::get:
+      if (request.query) {
+        client_log().debug("GET {} ?{}", url, debug_pairs(*request.query));
+      } else {
+        client_log().debug("GET {}", url);
+      }
+      return;
+    case Method::post:
+      if (request.body) {
+        client_log().debug("POST {}", url);
+      } else {
+        client_log().debug("POST {} (empty)", url);
+      }
+      return;
+    case Method::delete_:
+      client_log().debug("DELETE {}", url);
+      return;
+    default:
+      client_log().debug("{} {}", method_name(request.method), url);
+      return;
+  }
+}
+
+// The credential header of `client`, or nullopt when it has none.
+std::optional<HeaderField> credential_of(const ApiClient& client) {
+  if (client.api_key()) return HeaderField{"x-vaxtel-api-key", *client.api_key()};
+  if (client.token()) return HeaderField{"Authorization", "Bearer " + *client.token()};
+  return std::nullopt;
+}
+
+// `url` with `pairs` form-encoded into its query, as an HTTP request of `method`.
+PreparedRequest new_request(const ApiClient& client, Method method, std::string_view url, const QueryPairs& pairs) {
   auto parsed = parse_url(url, form_encode_pairs(pairs));
   if (!parsed) return ApiError::http(std::move(parsed).error());
   HttpRequest request;
@@ -100,69 +136,40 @@ PreparedRequest new_request(const ApiClient& client, Method method, std::string_
   return request;
 }
 
-PreparedRequest with_json_body(PreparedRequest request, std::string json_text) {
+// Adds the credential; see `prepare` for the order of its failures.
+PreparedRequest attach_credential(const ApiClient& client, PreparedRequest request) {
+  auto field = credential_of(client);
+  if (!field) return ApiError::not_authenticated();
   if (!request) return request;
-  request->body = std::move(json_text);
-  request->content_type = "application/json";
-  return request;
-}
-
-PreparedRequest apply_auth(const ApiClient& client, PreparedRequest request) {
-  HeaderField field;
-  if (client.api_key()) {
-    field = {"x-vaxtel-api-key", *client.api_key()};
-  } else if (client.token()) {
-    field = {"Authorization", "Bearer " + *client.token()};
-  } else {
-    return ApiError::not_authenticated();
-  }
-  if (!request) return request;
-  if (!valid_header_value(field.value)) {
+  if (!valid_header_value(field->value)) {
     // The value itself is a secret: name the header only.
-    return ApiError::http("invalid value for header " + field.name + ": it holds a control character");
+    return ApiError::http("invalid value for header " + field->name + ": it holds a control character");
   }
-  request->credential = std::move(field);
+  request->credential = std::move(*field);
   return request;
 }
 
-PreparedRequest prepare_get(const ApiClient& client, std::string_view path) {
-  std::string url = joined_url(client, path);
-  client_log().debug("GET {}", url);
-  return apply_auth(client, new_request(client, Method::get, url));
+}  // namespace
+
+PreparedRequest prepare(const ApiClient& client, const Request& request) {
+  auto path = build_path(request.path, request.ids);
+  if (!path) return std::move(path).error();
+  std::string url = client.base_url();
+  url += *path;
+  static const QueryPairs no_pairs;
+  const QueryPairs& pairs = request.query ? *request.query : no_pairs;
+  const bool attached = request.credential == Credential::attached;
+  if (attached) log_request_line(request, url);
+  PreparedRequest prepared = new_request(client, request.method, url, pairs);
+  if (attached) prepared = attach_credential(client, std::move(prepared));
+  if (prepared && request.body) {
+    prepared->body = *request.body;
+    prepared->content_type = "application/json";
+  }
+  return prepared;
 }
 
-PreparedRequest prepare_get_with_query(const ApiClient& client, std::string_view path, const QueryPairs& pairs) {
-  std::string url = joined_url(client, path);
-  if (debug_on()) client_log().debug("GET {} ?{}", url, debug_pairs(pairs));
-  return apply_auth(client, new_request(client, Method::get, url, pairs));
-}
-
-PreparedRequest prepare_post_json(const ApiClient& client, std::string_view path, std::string json_body) {
-  std::string url = joined_url(client, path);
-  client_log().debug("POST {}", url);
-  return apply_auth(client, with_json_body(new_request(client, Method::post, url), std::move(json_body)));
-}
-
-PreparedRequest prepare_post_empty(const ApiClient& client, std::string_view path) {
-  std::string url = joined_url(client, path);
-  client_log().debug("POST {} (empty)", url);
-  return apply_auth(client, new_request(client, Method::post, url));
-}
-
-PreparedRequest prepare_delete(const ApiClient& client, std::string_view path) {
-  std::string url = joined_url(client, path);
-  client_log().debug("DELETE {}", url);
-  return apply_auth(client, new_request(client, Method::delete_, url));
-}
-
-PreparedRequest prepare_without_credential(const ApiClient& client, Method method, std::string_view path,
-                                           const QueryPairs& pairs, std::optional<std::string> json_body) {
-  PreparedRequest request = new_request(client, method, joined_url(client, path), pairs);
-  if (json_body) request = with_json_body(std::move(request), std::move(*json_body));
-  return request;
-}
-
-std::vector<ApiResult<RawResponse>> send_all(const ApiClient& client, std::vector<PreparedRequest> requests) {
+std::vector<ApiResult<RawResponse>> send_prepared(const ApiClient& client, std::vector<PreparedRequest> requests) {
   std::vector<HttpRequest> ready;
   std::vector<std::size_t> ready_index;
   for (std::size_t i = 0; i < requests.size(); ++i) {
@@ -190,12 +197,6 @@ std::vector<ApiResult<RawResponse>> send_all(const ApiClient& client, std::vecto
   return results;
 }
 
-ApiResult<RawResponse> send(const ApiClient& client, PreparedRequest request) {
-  std::vector<PreparedRequest> one;
-  one.push_back(std::move(request));
-  return std::move(send_all(client, std::move(one)).front());
-}
-
 std::string extract_error_message(std::string_view body) {
   auto value = parse_json(body);
   if (value && value->is_object()) {
@@ -221,12 +222,7 @@ ApiResult<std::string> check_response(ApiResult<RawResponse> sent) {
   return std::move(response.body);
 }
 
-ApiResult<nlohmann::json> post_empty(const ApiClient& client, std::string_view path) {
-  return handle_response<nlohmann::json>(send(client, prepare_post_empty(client, path)));
-}
-
-ApiResult<void> del(const ApiClient& client, std::string_view path) {
-  auto sent = send(client, prepare_delete(client, path));
+ApiResult<void> check_bodiless_response(ApiResult<RawResponse> sent) {
   if (!sent) return std::move(sent).error();
   const RawResponse& response = *sent;
   if (is_refusal(response.status)) return ApiError::not_authenticated();
@@ -244,15 +240,20 @@ ApiResult<nlohmann::json> request_raw(const ApiClient& client, std::string_view 
   const auto parsed_method = method_from_name(upper);
   if (!parsed_method) return ApiError::unexpected_response("Unknown HTTP method: " + upper);
 
-  PreparedRequest request = apply_auth(client, new_request(client, *parsed_method, url));
+  PreparedRequest request = attach_credential(client, new_request(client, *parsed_method, url, {}));
   if (!request && request.error().kind == ApiErrorKind::not_authenticated) return std::move(request).error();
   if (body) {
     auto value = parse_json(*body);
     if (!value) return ApiError::from_json(std::move(value).error());
-    request = with_json_body(std::move(request), to_compact(*value));
+    if (request) {
+      request->body = to_compact(*value);
+      request->content_type = "application/json";
+    }
   }
 
-  auto sent = send(client, std::move(request));
+  std::vector<PreparedRequest> one;
+  one.push_back(std::move(request));
+  auto sent = std::move(send_prepared(client, std::move(one)).front());
   if (!sent) return std::move(sent).error();
   RawResponse& response = *sent;
   if (response.body_error) return ApiError::http(std::move(*response.body_error));

@@ -1,13 +1,16 @@
 #pragma once
-// ApiClient and the request machinery every call to the server goes through: preparing
-// requests (URL, query, body, credential), sending one or several at once, and turning
-// answers into values or an ApiError. Request and response lines go to client_log().
+// ApiClient and the one way every call reaches the server: a request description
+// (method, path with encoded ids, query, body, credential or none), prepared by one
+// function, sent alone or with others, its answer turned into a typed value or an
+// ApiError. Request and response lines go to client_log().
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -59,79 +62,32 @@ ApiClient new_client_with_token(std::string_view base_url, std::string_view toke
 ApiClient new_client_with_api_key(std::string_view base_url, std::string_view api_key,
                                   HttpSettings settings = {});
 
-// A request ready to send, or the error that will be its result without anything sent.
-using PreparedRequest = ApiResult<HttpRequest>;
+// Whether a request carries the client's credential. The login, the health check,
+// tracking sends, the server configuration and the public share lookup go without.
+enum class Credential { attached, none };
 
-// ---- Building blocks (no log lines; nothing is sent).
+// One request to the server, described; nothing is sent or logged until it is prepared.
+struct Request {
+  Method method = Method::get;
+  // Begins with "/" and is joined to the base URL; each "{}" is replaced in order by the
+  // next of `ids`, encoded as one path segment. Placeholders and ids must pair up.
+  std::string path = {};
+  std::vector<std::string> ids = {};
+  // Sent in order, repeats kept. Absent and empty send the same URL; only the log line
+  // differs ("GET {url} ?[...]" for a query, even an empty one).
+  std::optional<QueryPairs> query = {};
+  // Compact JSON, sent as "application/json"; absent: no body.
+  std::optional<std::string> body = {};
+  Credential credential = Credential::attached;
+};
 
-// A request of `method` for the absolute `url`, with `pairs` form-encoded into its query.
-// A URL that does not parse makes an `http` error that `send` reports.
-PreparedRequest new_request(const ApiClient& client, Method method, std::string_view url,
-                            const QueryPairs& pairs = {});
-// Adds `json_text` as the body with Content-Type "application/json".
-PreparedRequest with_json_body(PreparedRequest request, std::string json_text);
-// Adds the credential: "x-vaxtel-api-key" when the client has an API key, else
-// "Authorization: Bearer {token}". It goes only to the client's origin (also across
-// redirects). Fails with `not_authenticated` when the client has neither (whatever else
-// is wrong with `request`), then keeps an earlier failure of `request`, then fails with
-// `http` when the value holds a byte other than TAB, 32-126 and 128-255.
-PreparedRequest apply_auth(const ApiClient& client, PreparedRequest request);
-
-// ---- Prepared forms of the helpers, for requests sent together with `send_all`. Each
-// ---- writes its request line ("GET {}", "GET {} ?{}", "POST {}", "POST {} (empty)",
-// ---- "DELETE {}") when called. `path` begins with "/" and is joined to the base URL.
-
-PreparedRequest prepare_get(const ApiClient& client, std::string_view path);
-PreparedRequest prepare_get_with_query(const ApiClient& client, std::string_view path, const QueryPairs& pairs);
-// `json_body` is the compact JSON text to send (see `json_text`).
-PreparedRequest prepare_post_json(const ApiClient& client, std::string_view path, std::string json_body);
-PreparedRequest prepare_post_empty(const ApiClient& client, std::string_view path);
-PreparedRequest prepare_delete(const ApiClient& client, std::string_view path);
-
-// A request that carries no credential (health check, tracking sends, server
-// configuration, public share lookup); no request line is logged. `json_body`, when
-// given, is sent as "application/json".
-PreparedRequest prepare_without_credential(const ApiClient& client, Method method, std::string_view path,
-                                           const QueryPairs& pairs = {},
-                                           std::optional<std::string> json_body = std::nullopt);
-
-// ---- Sending.
-
-// Sends `request` and waits for its answer. Fails with the prepared error, or with
-// `http` when the request cannot be sent or answered (time-outs included).
-ApiResult<RawResponse> send(const ApiClient& client, PreparedRequest request);
-// Sends all `requests` at once on the client's connection pool and waits for every
-// answer; results in the order of `requests`, each failing on its own as `send`.
-std::vector<ApiResult<RawResponse>> send_all(const ApiClient& client, std::vector<PreparedRequest> requests);
-
-// ---- Answers.
-
-// The message of a failed answer: the "message" member of a JSON object `body` when it
-// is a string, else the whole `body`. It cannot fail.
-std::string extract_error_message(std::string_view body);
-
-// Logs "Response ({status}): {first 200 bytes of the body}..." when debug lines are on.
-void log_response(const RawResponse& response);
-
-// The checks of `handle_response` before decoding: passes on a failed `sent`; fails with
-// `http` when the body could not be read, `not_authenticated` on 401 and 403, `api` with
-// the status and `extract_error_message` on any other status outside 200-299; logs the
-// answer. Gives the body text of a 2xx answer.
-ApiResult<std::string> check_response(ApiResult<RawResponse> sent);
-
-// `sent` checked as `check_response` does, then its body decoded as one `T` (a record,
-// a list, or nlohmann::json). Fails with `json` when the body is not a `T` (an empty
-// body included).
+// A request and the type its answer decodes to: a record with a schema, a list of them,
+// a text, or nlohmann::json for any value. `void` ignores the body of a 2xx answer (a
+// deletion's), and its answer is not logged.
 template <class T>
-ApiResult<T> handle_response(ApiResult<RawResponse> sent) {
-  auto body = check_response(std::move(sent));
-  if (!body) return std::move(body).error();
-  auto decoded = decode<T>(*body);
-  if (!decoded) return ApiError::from_json(std::move(decoded).error());
-  return std::move(*decoded);
-}
-
-// ---- Request helpers: prepare, send and check in one call.
+struct Call {
+  Request request;
+};
 
 // A value as compact JSON for a request body: an untyped value, or a record with its
 // absent optional members left out. It cannot fail (invalid UTF-8 becomes U+FFFD).
@@ -144,32 +100,79 @@ std::string json_text(const Body& body) {
   }
 }
 
-// GET `path`; the answer decoded as `T`. Fails as `apply_auth`, `send` and
-// `handle_response`.
-template <class T>
-ApiResult<T> get(const ApiClient& client, std::string_view path) {
-  return handle_response<T>(send(client, prepare_get(client, path)));
-}
+// A request ready to send, or the error that will be its result without anything sent.
+using PreparedRequest = ApiResult<HttpRequest>;
 
-// GET `path` with `pairs` as its query, in order; an empty list adds no "?".
-template <class T>
-ApiResult<T> get_with_query(const ApiClient& client, std::string_view path, const QueryPairs& pairs) {
-  return handle_response<T>(send(client, prepare_get_with_query(client, path, pairs)));
-}
+// Prepares `request` for `client`. Fails, with nothing logged, with `invalid_id` for an
+// id of "", "." or ".."; then logs the request line of a request with a credential
+// ("GET {url}", "GET {url} ?{pairs}", "POST {url}", "POST {url} (empty)", "DELETE {url}",
+// else "{METHOD} {url}"); then fails with `not_authenticated` when the credential is
+// attached and the client has none, with `http` when the URL does not parse, and with
+// `http` when the credential's value holds a byte other than TAB, 32-126 and 128-255.
+// The credential is "x-vaxtel-api-key" when the client has an API key, else
+// "Authorization: Bearer {token}"; it goes to the client's origin only (also across
+// redirects).
+PreparedRequest prepare(const ApiClient& client, const Request& request);
 
-// POST `body` as compact JSON to `path`; the answer decoded as `T`.
-template <class T, class Body>
-ApiResult<T> post_json(const ApiClient& client, std::string_view path, const Body& body) {
-  return handle_response<T>(send(client, prepare_post_json(client, path, json_text(body))));
-}
+// Sends prepared requests at once on the client's connection pool and waits for every
+// answer; results in the order of `requests`, each failing on its own with the prepared
+// error or with `http` when it cannot be sent or answered (time-outs included).
+std::vector<ApiResult<RawResponse>> send_prepared(const ApiClient& client, std::vector<PreparedRequest> requests);
 
-// POST without a body; the answer as an untyped value.
-ApiResult<nlohmann::json> post_empty(const ApiClient& client, std::string_view path);
+// The message of a failed answer: the "message" member of a JSON object `body` when it
+// is a string, else the whole `body`. It cannot fail.
+std::string extract_error_message(std::string_view body);
 
-// DELETE `path`. A 2xx answer succeeds without its body being looked at; 401 and 403 give
+// Logs "Response ({status}): {first 200 bytes of the body}..." when debug lines are on.
+void log_response(const RawResponse& response);
+
+// The checks of an answer before decoding: passes on a failed `sent`; fails with `http`
+// when the body could not be read, `not_authenticated` on 401 and 403, `api` with the
+// status and `extract_error_message` on any other status outside 200-299; logs the
+// answer. Gives the body text of a 2xx answer.
+ApiResult<std::string> check_response(ApiResult<RawResponse> sent);
+
+// A DELETE's answer: 2xx succeeds without the body being looked at; 401 and 403 give
 // `not_authenticated`; another status gives `api` (an unreadable body as an empty one).
-// Writes no response line.
-ApiResult<void> del(const ApiClient& client, std::string_view path);
+// Nothing is logged.
+ApiResult<void> check_bodiless_response(ApiResult<RawResponse> sent);
+
+// `sent` checked, then decoded as `T` (see Call). Fails with `json` when the body is not
+// a `T`, an empty body included.
+template <class T>
+ApiResult<T> read_answer(ApiResult<RawResponse> sent) {
+  if constexpr (std::is_void_v<T>) {
+    return check_bodiless_response(std::move(sent));
+  } else {
+    auto body = check_response(std::move(sent));
+    if (!body) return std::move(body).error();
+    auto decoded = decode<T>(*body);
+    if (!decoded) return ApiError::from_json(std::move(decoded).error());
+    return std::move(*decoded);
+  }
+}
+
+// Prepares, sends and reads one call. Fails as `prepare`, `send_prepared` and
+// `read_answer` do.
+template <class T>
+ApiResult<T> send(const ApiClient& client, const Call<T>& call) {
+  std::vector<PreparedRequest> one;
+  one.push_back(prepare(client, call.request));
+  return read_answer<T>(std::move(send_prepared(client, std::move(one)).front()));
+}
+
+// Sends all `calls` at once and waits for every answer; each result has its call's type
+// and fails on its own as `send`.
+template <class... T>
+std::tuple<ApiResult<T>...> send_all(const ApiClient& client, const Call<T>&... calls) {
+  std::vector<PreparedRequest> prepared;
+  prepared.reserve(sizeof...(T));
+  (prepared.push_back(prepare(client, calls.request)), ...);
+  auto answers = send_prepared(client, std::move(prepared));
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return std::tuple<ApiResult<T>...>(read_answer<T>(std::move(answers[I]))...);
+  }(std::index_sequence_for<T...>{});
+}
 
 // The request of the `api` command: `method` in any case, compared after Unicode
 // upper-casing (GET, PUT, POST, PATCH, DELETE; else `unexpected_response` "Unknown HTTP

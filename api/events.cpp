@@ -5,54 +5,59 @@ namespace vaxtel::api {
 
 namespace {
 
-ApiResult<nlohmann::json> get_website_view(const ApiClient& client, std::string_view pattern,
-                                           std::string_view website_id, const QueryPairs& pairs) {
-  auto path = build_path(pattern, {website_id});
-  if (!path) return std::move(path).error();
-  return get_with_query<nlohmann::json>(client, *path, pairs);
+Call<nlohmann::json> website_view(std::string pattern, std::string_view website_id, QueryPairs pairs) {
+  return {{.path = std::move(pattern), .ids = {std::string(website_id)}, .query = std::move(pairs)}};
+}
+
+QueryPairs range_only(const TimeRange& range) {
+  QueryPairs pairs;
+  add_range(pairs, range);
+  return pairs;
 }
 
 }  // namespace
 
-ApiResult<nlohmann::json> get_events(const ApiClient& client, std::string_view website_id, const QueryPairs& pairs) {
-  return get_website_view(client, "/api/websites/{}/events", website_id, pairs);
+Call<nlohmann::json> events(std::string_view website_id, const EventsQuery& query) {
+  QueryPairs pairs = range_only(query.range);
+  add_list_query(pairs, query.list);
+  return website_view("/api/websites/{}/events", website_id, std::move(pairs));
 }
 
-ApiResult<nlohmann::json> get_event_series(const ApiClient& client, std::string_view website_id,
-                                           const QueryPairs& pairs) {
-  return get_website_view(client, "/api/websites/{}/events/series", website_id, pairs);
+Call<nlohmann::json> event_series(std::string_view website_id, const EventSeriesQuery& query) {
+  QueryPairs pairs = range_only(query.range);
+  add_pair(pairs, "unit", query.unit);
+  add_pair(pairs, "timezone", query.timezone);
+  return website_view("/api/websites/{}/events/series", website_id, std::move(pairs));
 }
 
-ApiResult<nlohmann::json> get_event_data_events(const ApiClient& client, std::string_view website_id,
-                                                const QueryPairs& pairs) {
-  return get_website_view(client, "/api/websites/{}/event-data/events", website_id, pairs);
+Call<nlohmann::json> event_data_events(std::string_view website_id, const EventDataQuery& query) {
+  QueryPairs pairs = range_only(query.range);
+  add_pair(pairs, "event", query.event);
+  add_paging(pairs, query.paging);
+  return website_view("/api/websites/{}/event-data/events", website_id, std::move(pairs));
 }
 
-ApiResult<nlohmann::json> get_event_data_fields(const ApiClient& client, std::string_view website_id,
-                                                const QueryPairs& pairs) {
-  return get_website_view(client, "/api/websites/{}/event-data/fields", website_id, pairs);
+Call<nlohmann::json> event_data_fields(std::string_view website_id, const TimeRange& range) {
+  return website_view("/api/websites/{}/event-data/fields", website_id, range_only(range));
 }
 
-ApiResult<nlohmann::json> get_event_data_properties(const ApiClient& client, std::string_view website_id,
-                                                    const QueryPairs& pairs) {
-  return get_website_view(client, "/api/websites/{}/event-data/properties", website_id, pairs);
+Call<nlohmann::json> event_data_properties(std::string_view website_id, const TimeRange& range) {
+  return website_view("/api/websites/{}/event-data/properties", website_id, range_only(range));
 }
 
-ApiResult<nlohmann::json> get_event_data_values(const ApiClient& client, std::string_view website_id,
-                                                const QueryPairs& pairs) {
-  return get_website_view(client, "/api/websites/{}/event-data/values", website_id, pairs);
+Call<nlohmann::json> event_data_values(std::string_view website_id, const EventDataValuesQuery& query) {
+  QueryPairs pairs = range_only(query.range);
+  add_pair(pairs, "eventName", query.event);
+  add_pair(pairs, "propertyName", query.property_name);
+  return website_view("/api/websites/{}/event-data/values", website_id, std::move(pairs));
 }
 
-ApiResult<nlohmann::json> get_event_data_stats(const ApiClient& client, std::string_view website_id,
-                                               const QueryPairs& pairs) {
-  return get_website_view(client, "/api/websites/{}/event-data/stats", website_id, pairs);
+Call<nlohmann::json> event_data_stats(std::string_view website_id, const TimeRange& range) {
+  return website_view("/api/websites/{}/event-data/stats", website_id, range_only(range));
 }
 
-ApiResult<nlohmann::json> get_event_data(const ApiClient& client, std::string_view website_id,
-                                         std::string_view event_id) {
-  auto path = build_path("/api/websites/{}/event-data/{}", {website_id, event_id});
-  if (!path) return std::move(path).error();
-  return get<nlohmann::json>(client, *path);
+Call<nlohmann::json> event_data(std::string_view website_id, std::string_view event_id) {
+  return {{.path = "/api/websites/{}/event-data/{}", .ids = {std::string(website_id), std::string(event_id)}}};
 }
 
 }  // namespace vaxtel::api

@@ -452,6 +452,13 @@ nlohmann::ordered_json to_ordered_value(const T& value, AbsentMembers absent = A
   return ValueIo<T>::write(value, absent);
 }
 
+// A typed value as an untyped one: absent optional members as null, and every object's
+// members sorted by name, as untyped objects print. It cannot fail.
+template <class T>
+nlohmann::json to_value(const T& value) {
+  return nlohmann::json(to_ordered_value(value, AbsentMembers::null));
+}
+
 // Pretty text of a typed value, record members in declaration order, absent optional
 // members as null; no final line break. It cannot fail.
 template <class T>

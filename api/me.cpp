@@ -4,20 +4,30 @@
 
 namespace vaxtel::api {
 
-ApiResult<nlohmann::json> get_me(const ApiClient& client) { return get<nlohmann::json>(client, "/api/me"); }
+void add_list_query(QueryPairs& pairs, const ListQuery& query) {
+  add_paging(pairs, query.paging);
+  add_pair(pairs, "query", query.search);
+}
 
-ApiResult<nlohmann::json> change_my_password(const ApiClient& client, std::string_view current,
-                                             std::string_view new_password) {
+Call<nlohmann::json> me() { return {{.path = "/api/me"}}; }
+
+Call<nlohmann::json> change_my_password(std::string_view current, std::string_view new_password) {
   const nlohmann::json body = {{"currentPassword", current}, {"newPassword", new_password}};
-  return post_json<nlohmann::json>(client, "/api/me/password", body);
+  return {{.method = Method::post, .path = "/api/me/password", .body = json_text(body)}};
 }
 
-ApiResult<nlohmann::json> list_my_websites(const ApiClient& client, const QueryPairs& pairs) {
-  return get_with_query<nlohmann::json>(client, "/api/me/websites", pairs);
+namespace {
+
+Call<nlohmann::json> my_list(std::string path, const ListQuery& query) {
+  QueryPairs pairs;
+  add_list_query(pairs, query);
+  return {{.path = std::move(path), .query = std::move(pairs)}};
 }
 
-ApiResult<nlohmann::json> list_my_teams(const ApiClient& client, const QueryPairs& pairs) {
-  return get_with_query<nlohmann::json>(client, "/api/me/teams", pairs);
-}
+}  // namespace
+
+Call<nlohmann::json> my_websites(const ListQuery& query) { return my_list("/api/me/websites", query); }
+
+Call<nlohmann::json> my_teams(const ListQuery& query) { return my_list("/api/me/teams", query); }
 
 }  // namespace vaxtel::api

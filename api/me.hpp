@@ -2,25 +2,35 @@
 // The current user's account: profile, password change, and the websites and teams the
 // user can reach, one page at a time. Answers are untyped JSON values.
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "api/client.hpp"
+#include "api/query.hpp"
 
 namespace vaxtel::api {
 
-// GET "/api/me". Fails as `get` does (`not_authenticated`, `http`, `api`, `json`).
-ApiResult<nlohmann::json> get_me(const ApiClient& client);
+// One page of a list, optionally narrowed by a search text.
+struct ListQuery {
+  Paging paging;
+  std::optional<std::string> search;  // "query"
+};
+
+// Appends "page", "pageSize" and, when given, "query".
+void add_list_query(QueryPairs& pairs, const ListQuery& query);
+
+// GET "/api/me".
+Call<nlohmann::json> me();
 
 // POST "/api/me/password" with {"currentPassword": `current`, "newPassword": `new_password`},
-// both sent unchanged. Fails as `post_json` does.
-ApiResult<nlohmann::json> change_my_password(const ApiClient& client, std::string_view current,
-                                             std::string_view new_password);
+// both sent unchanged.
+Call<nlohmann::json> change_my_password(std::string_view current, std::string_view new_password);
 
-// GET "/api/me/websites" and "/api/me/teams" with `pairs` ("page", "pageSize", "query")
-// in order. Fail as `get_with_query` does.
-ApiResult<nlohmann::json> list_my_websites(const ApiClient& client, const QueryPairs& pairs);
-ApiResult<nlohmann::json> list_my_teams(const ApiClient& client, const QueryPairs& pairs);
+// GET "/api/me/websites" and "/api/me/teams" with "page", "pageSize" and "query".
+Call<nlohmann::json> my_websites(const ListQuery& query);
+Call<nlohmann::json> my_teams(const ListQuery& query);
 
 }  // namespace vaxtel::api

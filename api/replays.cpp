@@ -4,11 +4,11 @@
 
 namespace vaxtel::api {
 
-ApiResult<nlohmann::json> list_replays(const ApiClient& client, std::string_view website_id,
-                                       const QueryPairs& pairs) {
-  auto path = build_path("/api/websites/{}/replays", {website_id});
-  if (!path) return std::move(path).error();
-  return get_with_query<nlohmann::json>(client, *path, pairs);
+Call<nlohmann::json> replays(std::string_view website_id, const ReplaysQuery& query) {
+  QueryPairs pairs;
+  add_range(pairs, query.range);
+  add_paging(pairs, query.paging);
+  return {{.path = "/api/websites/{}/replays", .ids = {std::string(website_id)}, .query = std::move(pairs)}};
 }
 
 }  // namespace vaxtel::api

@@ -6,14 +6,18 @@
 #include <nlohmann/json.hpp>
 
 #include "api/client.hpp"
+#include "api/query.hpp"
 
 namespace vaxtel::api {
 
-// Authenticated GET of "/api/websites/{website_id}/replays" with `pairs` as its query, in
-// order; the id is encoded as one path segment. The answer as an untyped value, whatever
-// its shape. Fails with `invalid_id` (nothing sent), `not_authenticated`, `http`, `api` or
-// `json`, as `get_with_query` does.
-ApiResult<nlohmann::json> list_replays(const ApiClient& client, std::string_view website_id,
-                                       const QueryPairs& pairs);
+struct ReplaysQuery {
+  TimeRange range;
+  Paging paging;
+};
+
+// Authenticated GET of "/api/websites/{website_id}/replays" with startAt, endAt, page and
+// pageSize; the id encoded as one path segment. The answer as an untyped value, whatever
+// its shape.
+Call<nlohmann::json> replays(std::string_view website_id, const ReplaysQuery& query);
 
 }  // namespace vaxtel::api

@@ -27,6 +27,16 @@ struct Err {
 template <class E>
 Err(E) -> Err<E>;
 
+template <class T, class E>
+class Result;
+
+namespace detail {
+template <class T>
+struct IsResult : std::false_type {};
+template <class T, class E>
+struct IsResult<Result<T, E>> : std::true_type {};
+}  // namespace detail
+
 [[noreturn]] inline void result_misuse(const char* what) {
   std::fprintf(stderr, "internal error: %s\n", what);
   std::fflush(stderr);
@@ -55,6 +65,20 @@ class [[nodiscard]] Result {
   Result(Ok<U> ok) : m_data(std::in_place_index<0>, std::move(ok.value)) {}
   template <class F>
   Result(Err<F> err) : m_data(std::in_place_index<1>, std::move(err.error)) {}
+  // An error of a lower layer that converts to `E` (an ApiError into a CliError, say).
+  template <class F, std::enable_if_t<!k_ambiguous && !std::is_same_v<std::decay_t<F>, E> &&
+                                          !std::is_constructible_v<T, F&&> && std::is_convertible_v<F&&, E> &&
+                                          !detail::IsResult<std::decay_t<F>>::value,
+                                      int> = 0>
+  Result(F&& error) : m_data(std::in_place_index<1>, E(std::forward<F>(error))) {}
+  // The result of a lower layer, its error converted.
+  template <class U, class F,
+            std::enable_if_t<!std::is_same_v<Result<U, F>, Result> && std::is_constructible_v<T, U&&> &&
+                                 std::is_convertible_v<F&&, E>,
+                             int> = 0>
+  Result(Result<U, F>&& other)
+      : m_data(other.ok() ? std::variant<T, E>(std::in_place_index<0>, std::move(other).value())
+                          : std::variant<T, E>(std::in_place_index<1>, E(std::move(other).error()))) {}
 
   bool ok() const { return m_data.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -105,6 +129,16 @@ class [[nodiscard]] Result<void, E> {
   Result(E&& error) : m_error(std::move(error)) {}
   template <class F>
   Result(Err<F> err) : m_error(std::move(err.error)) {}
+  // An error of a lower layer that converts to `E`.
+  template <class F, std::enable_if_t<!std::is_same_v<std::decay_t<F>, E> && std::is_convertible_v<F&&, E> &&
+                                          !detail::IsResult<std::decay_t<F>>::value,
+                                      int> = 0>
+  Result(F&& error) : m_error(E(std::forward<F>(error))) {}
+  // The result of a lower layer, its error converted.
+  template <class F, std::enable_if_t<!std::is_same_v<F, E> && std::is_convertible_v<F&&, E>, int> = 0>
+  Result(Result<void, F>&& other) {
+    if (!other.ok()) m_error.emplace(std::move(other).error());
+  }
 
   bool ok() const { return !m_error.has_value(); }
   explicit operator bool() const { return ok(); }

@@ -23,7 +23,4 @@ struct RecordSchema<ShareResponse> {
       optional_member("token", &ShareResponse::token));
 };
 
-// `response` as pretty JSON, both members, absent ones as null; no final line break.
-std::string share_response_json(const ShareResponse& response);
-
 }  // namespace vaxtel::api

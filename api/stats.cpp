@@ -1,100 +1,81 @@
-// Statistics: writing the records as typed JSON and as untyped values, and the calls.
+// Statistics: the calls and their queries.
 
 #include "api/stats.hpp"
 
 namespace vaxtel::api {
 
-std::string website_stats_json(const WebsiteStats& stats) { return record_to_pretty(stats); }
-
-std::string active_visitors_json(const ActiveVisitors& active) { return record_to_pretty(active); }
-
-std::string metrics_json(const std::vector<Metric>& metrics) { return record_to_pretty(metrics); }
-
-std::string pageviews_response_json(const PageviewsResponse& response) {
-  return record_to_pretty(response);
-}
-
-// Converting the ordered form re-sorts every object by member name.
-nlohmann::json website_stats_to_value(const WebsiteStats& stats) {
-  return nlohmann::json(to_ordered_value(stats, AbsentMembers::null));
-}
-
-nlohmann::json active_visitors_to_value(const ActiveVisitors& active) {
-  return nlohmann::json(to_ordered_value(active, AbsentMembers::null));
-}
-
-nlohmann::json metrics_to_value(const std::vector<Metric>& metrics) {
-  return nlohmann::json(to_ordered_value(metrics, AbsentMembers::null));
-}
-
-PreparedRequest prepare_get_website_stats(const ApiClient& client, std::string_view website_id,
-                                          const QueryPairs& pairs) {
-  auto path = build_path("/api/websites/{}/stats", {website_id});
-  if (!path) return std::move(path).error();
-  return prepare_get_with_query(client, *path, pairs);
-}
-
-PreparedRequest prepare_get_active_visitors(const ApiClient& client, std::string_view website_id) {
-  auto path = build_path("/api/websites/{}/active", {website_id});
-  if (!path) return std::move(path).error();
-  return prepare_get(client, *path);
-}
-
-PreparedRequest prepare_get_metrics(const ApiClient& client, std::string_view website_id, const QueryPairs& pairs) {
-  auto path = build_path("/api/websites/{}/metrics", {website_id});
-  if (!path) return std::move(path).error();
-  return prepare_get_with_query(client, *path, pairs);
-}
-
-ApiResult<WebsiteStats> get_website_stats(const ApiClient& client, std::string_view website_id,
-                                          const QueryPairs& pairs) {
-  return handle_response<WebsiteStats>(send(client, prepare_get_website_stats(client, website_id, pairs)));
-}
-
-ApiResult<ActiveVisitors> get_active_visitors(const ApiClient& client, std::string_view website_id) {
-  return handle_response<ActiveVisitors>(send(client, prepare_get_active_visitors(client, website_id)));
-}
-
-ApiResult<std::vector<Metric>> get_metrics(const ApiClient& client, std::string_view website_id,
-                                           const QueryPairs& pairs) {
-  return handle_response<std::vector<Metric>>(send(client, prepare_get_metrics(client, website_id, pairs)));
-}
-
 namespace {
 
-// GET `pattern` with the website id as its one segment, decoded as `T`; a query only
-// when `pairs` is given.
+// A GET under a website's path, with the query when one is given.
 template <class T>
-ApiResult<T> get_for_website(const ApiClient& client, std::string_view pattern, std::string_view website_id,
-                             const QueryPairs* pairs) {
-  auto path = build_path(pattern, {website_id});
-  if (!path) return std::move(path).error();
-  if (pairs == nullptr) return get<T>(client, *path);
-  return get_with_query<T>(client, *path, *pairs);
+Call<T> website_get(std::string pattern, std::string_view website_id, std::optional<QueryPairs> query = {}) {
+  return {{.path = std::move(pattern), .ids = {std::string(website_id)}, .query = std::move(query)}};
 }
 
 }  // namespace
 
-ApiResult<PageviewsResponse> get_pageviews(const ApiClient& client, std::string_view website_id,
-                                           const QueryPairs& pairs) {
-  return get_for_website<PageviewsResponse>(client, "/api/websites/{}/pageviews", website_id, &pairs);
+Call<WebsiteStats> website_stats(std::string_view website_id, const SummaryQuery& query) {
+  QueryPairs pairs;
+  add_range(pairs, query.range);
+  if (query.compare) add_pair(pairs, "compare", "prev");
+  const SummaryFilters& filters = query.filters;
+  add_pair(pairs, "url", filters.url);
+  add_pair(pairs, "referrer", filters.referrer);
+  add_pair(pairs, "os", filters.os);
+  add_pair(pairs, "browser", filters.browser);
+  add_pair(pairs, "country", filters.country);
+  add_pair(pairs, "region", filters.region);
+  add_pair(pairs, "city", filters.city);
+  add_pair(pairs, "title", filters.title);
+  return website_get<WebsiteStats>("/api/websites/{}/stats", website_id, std::move(pairs));
 }
 
-ApiResult<nlohmann::json> get_metrics_expanded(const ApiClient& client, std::string_view website_id,
-                                               const QueryPairs& pairs) {
-  return get_for_website<nlohmann::json>(client, "/api/websites/{}/metrics/expanded", website_id, &pairs);
+Call<ActiveVisitors> active_visitors(std::string_view website_id) {
+  return website_get<ActiveVisitors>("/api/websites/{}/active", website_id);
 }
 
-ApiResult<nlohmann::json> get_values(const ApiClient& client, std::string_view website_id, const QueryPairs& pairs) {
-  return get_for_website<nlohmann::json>(client, "/api/websites/{}/values", website_id, &pairs);
+Call<std::vector<Metric>> metrics(std::string_view website_id, const MetricsQuery& query) {
+  QueryPairs pairs;
+  add_range(pairs, query.range);
+  add_pair(pairs, "type", query.type);
+  add_pair(pairs, "url", query.url);
+  add_pair(pairs, "referrer", query.referrer);
+  add_pair(pairs, "country", query.country);
+  add_pair(pairs, "limit", query.limit);
+  return website_get<std::vector<Metric>>("/api/websites/{}/metrics", website_id, std::move(pairs));
 }
 
-ApiResult<nlohmann::json> get_date_range(const ApiClient& client, std::string_view website_id) {
-  return get_for_website<nlohmann::json>(client, "/api/websites/{}/daterange", website_id, nullptr);
+Call<PageviewsResponse> pageviews(std::string_view website_id, const PageviewsQuery& query) {
+  QueryPairs pairs;
+  add_range(pairs, query.range);
+  add_pair(pairs, "unit", query.unit);
+  add_pair(pairs, "timezone", query.timezone);
+  add_pair(pairs, "url", query.url);
+  add_pair(pairs, "referrer", query.referrer);
+  return website_get<PageviewsResponse>("/api/websites/{}/pageviews", website_id, std::move(pairs));
 }
 
-ApiResult<nlohmann::json> get_realtime(const ApiClient& client, std::string_view website_id) {
-  return get_for_website<nlohmann::json>(client, "/api/realtime/{}", website_id, nullptr);
+Call<nlohmann::json> metrics_expanded(std::string_view website_id, const ExpandedMetricsQuery& query) {
+  QueryPairs pairs;
+  add_range(pairs, query.range);
+  add_pair(pairs, "type", query.type);
+  add_pair(pairs, "limit", query.limit);
+  return website_get<nlohmann::json>("/api/websites/{}/metrics/expanded", website_id, std::move(pairs));
+}
+
+Call<nlohmann::json> values(std::string_view website_id, const ValuesQuery& query) {
+  QueryPairs pairs;
+  add_range(pairs, query.range);
+  add_pair(pairs, "type", query.type);
+  return website_get<nlohmann::json>("/api/websites/{}/values", website_id, std::move(pairs));
+}
+
+Call<nlohmann::json> date_range(std::string_view website_id) {
+  return website_get<nlohmann::json>("/api/websites/{}/daterange", website_id);
+}
+
+Call<nlohmann::json> realtime(std::string_view website_id) {
+  return website_get<nlohmann::json>("/api/realtime/{}", website_id);
 }
 
 }  // namespace vaxtel::api

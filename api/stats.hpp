@@ -1,7 +1,6 @@
 #pragma once
-// Statistics: summary counters, active visitors, metric rows and page-view series,
-// with their typed JSON forms, the untyped values the dashboards print, the three
-// statistics calls several commands share and the ones only the stats command makes.
+// Statistics: summary counters, active visitors, metric rows and page-view series, and
+// the calls that read them with their queries.
 
 #include <cstdint>
 #include <optional>
@@ -14,6 +13,7 @@
 #include <string_view>
 
 #include "api/client.hpp"
+#include "api/query.hpp"
 #include "api/json_reader.hpp"
 
 namespace vaxtel::api {
@@ -114,53 +114,70 @@ struct RecordSchema<PageviewsResponse> {
       required_member("sessions", &PageviewsResponse::sessions));
 };
 
-// Pretty JSON in declaration order ("comparison" as null when absent); no final line
-// break. They cannot fail.
-std::string website_stats_json(const WebsiteStats& stats);
-std::string active_visitors_json(const ActiveVisitors& active);
-std::string metrics_json(const std::vector<Metric>& metrics);
-std::string pageviews_response_json(const PageviewsResponse& response);
+// What the summary counters can be narrowed to; each is sent only when given.
+struct SummaryFilters {
+  std::optional<std::string> url;
+  std::optional<std::string> referrer;
+  std::optional<std::string> os;
+  std::optional<std::string> browser;
+  std::optional<std::string> country;
+  std::optional<std::string> region;
+  std::optional<std::string> city;
+  std::optional<std::string> title;
+  bool operator==(const SummaryFilters&) const = default;
+};
 
-// Untyped values (members sorted by name) for the combined dashboard output. "comparison"
-// is always present, null when absent. They cannot fail.
-nlohmann::json website_stats_to_value(const WebsiteStats& stats);
-nlohmann::json active_visitors_to_value(const ActiveVisitors& active);
-// An array of {"x": text, "y": count}, in list order.
-nlohmann::json metrics_to_value(const std::vector<Metric>& metrics);
+// The query of the summary counters.
+struct SummaryQuery {
+  TimeRange range;
+  bool compare = false;  // adds the previous period ("compare=prev")
+  SummaryFilters filters;
+};
 
-// The statistics calls: authenticated GETs of "/api/websites/{id}/stats" (with `pairs`),
-// "/api/websites/{id}/active" and "/api/websites/{id}/metrics" (with `pairs`), the id
-// encoded as one path segment and the pairs sent in order, repeats included. Each fails
-// with `invalid_id` (nothing sent, nothing logged), `not_authenticated`, `http`, `api`
-// or `json`, as `get_with_query` and `get` do.
-ApiResult<WebsiteStats> get_website_stats(const ApiClient& client, std::string_view website_id,
-                                          const QueryPairs& pairs);
-ApiResult<ActiveVisitors> get_active_visitors(const ApiClient& client, std::string_view website_id);
-// The rows in the server's order.
-ApiResult<std::vector<Metric>> get_metrics(const ApiClient& client, std::string_view website_id,
-                                           const QueryPairs& pairs);
+// The query of the metric rows: `type` is the server's dimension name.
+struct MetricsQuery {
+  TimeRange range;
+  std::string type;
+  std::optional<std::string> url;
+  std::optional<std::string> referrer;
+  std::optional<std::string> country;
+  std::optional<std::int64_t> limit;
+};
 
-// The same requests prepared for `send_all` (their request lines are logged here); read
-// each answer with `handle_response<WebsiteStats>`, `<ActiveVisitors>` and
-// `<std::vector<Metric>>`.
-PreparedRequest prepare_get_website_stats(const ApiClient& client, std::string_view website_id,
-                                          const QueryPairs& pairs);
-PreparedRequest prepare_get_active_visitors(const ApiClient& client, std::string_view website_id);
-PreparedRequest prepare_get_metrics(const ApiClient& client, std::string_view website_id, const QueryPairs& pairs);
+struct PageviewsQuery {
+  TimeRange range;
+  std::string unit;
+  std::optional<std::string> timezone;
+  std::optional<std::string> url;
+  std::optional<std::string> referrer;
+};
 
-// The calls of the stats command: authenticated GETs of "/api/websites/{id}/pageviews",
-// "/api/websites/{id}/metrics/expanded" and "/api/websites/{id}/values" with `pairs` in
-// order, and of "/api/websites/{id}/daterange" and "/api/realtime/{id}" without a query;
-// the id encoded as one path segment, no query key added. `get_pageviews` decodes a
-// `PageviewsResponse` (both lists required); the others keep the answer as an untyped
-// value. Each fails as the calls above: `invalid_id` (nothing sent), `not_authenticated`,
-// `http`, `api` or `json`.
-ApiResult<PageviewsResponse> get_pageviews(const ApiClient& client, std::string_view website_id,
-                                           const QueryPairs& pairs);
-ApiResult<nlohmann::json> get_metrics_expanded(const ApiClient& client, std::string_view website_id,
-                                               const QueryPairs& pairs);
-ApiResult<nlohmann::json> get_values(const ApiClient& client, std::string_view website_id, const QueryPairs& pairs);
-ApiResult<nlohmann::json> get_date_range(const ApiClient& client, std::string_view website_id);
-ApiResult<nlohmann::json> get_realtime(const ApiClient& client, std::string_view website_id);
+struct ExpandedMetricsQuery {
+  TimeRange range;
+  std::string type;
+  std::optional<std::int64_t> limit;
+};
+
+struct ValuesQuery {
+  TimeRange range;
+  std::string type;
+};
+
+// Authenticated GETs under "/api/websites/{website_id}/", the id encoded as one path
+// segment and the query sent in its record's order: "stats" (startAt, endAt, compare,
+// url, referrer, os, browser, country, region, city, title), "active" (no query),
+// "metrics" (startAt, endAt, type, url, referrer, country, limit), "pageviews" (startAt,
+// endAt, unit, timezone, url, referrer), "metrics/expanded" (startAt, endAt, type,
+// limit), "values" (startAt, endAt, type) and "daterange" (no query); and
+// "/api/realtime/{website_id}". They fail when sent as every call does: `invalid_id`
+// (nothing sent), `not_authenticated`, `http`, `api` or `json`.
+Call<WebsiteStats> website_stats(std::string_view website_id, const SummaryQuery& query);
+Call<ActiveVisitors> active_visitors(std::string_view website_id);
+Call<std::vector<Metric>> metrics(std::string_view website_id, const MetricsQuery& query);
+Call<PageviewsResponse> pageviews(std::string_view website_id, const PageviewsQuery& query);
+Call<nlohmann::json> metrics_expanded(std::string_view website_id, const ExpandedMetricsQuery& query);
+Call<nlohmann::json> values(std::string_view website_id, const ValuesQuery& query);
+Call<nlohmann::json> date_range(std::string_view website_id);
+Call<nlohmann::json> realtime(std::string_view website_id);
 
 }  // namespace vaxtel::api

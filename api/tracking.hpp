@@ -103,16 +103,9 @@ struct RecordSchema<BatchResponse> {
 // and only the members that are present, in declaration order. It cannot fail.
 void serialize_send_payload(const SendPayload& item, std::string& out);
 
-// Pretty JSON of the answers, every member in declaration order, absent ones as null;
-// no final line break. They cannot fail.
-std::string send_response_json(const SendResponse& response);
-std::string batch_response_json(const BatchResponse& response);
-
-// POSTs `payload` as `serialize_send_payload` writes it to "/api/send" on the base URL of
-// `client`, as "application/json", without a credential header and without a request
-// line; the answer is read as `check_response` reads it (response line included) and
-// decoded as a SendResponse. Fails with `http`, `not_authenticated` (401, 403), `api`, or
-// `json` when the 2xx body is no SendResponse (an empty one included).
-ApiResult<SendResponse> send_event(const ApiClient& client, const SendPayload& payload);
+// POSTs `payload` as `serialize_send_payload` writes it to "/api/send", as
+// "application/json", without a credential header and without a request line; the answer
+// is read as every answer is (response line included) and decoded as a SendResponse.
+Call<SendResponse> send_event(const SendPayload& payload);
 
 }  // namespace vaxtel::api

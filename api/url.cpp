@@ -172,23 +172,35 @@ ApiResult<std::string> path_segment(std::string_view id) {
   return out;
 }
 
-ApiResult<std::string> build_path(std::string_view pattern, std::initializer_list<std::string_view> ids) {
+namespace {
+
+template <class It>
+ApiResult<std::string> fill_path(std::string_view pattern, It next, It last) {
   std::string out;
-  auto next = ids.begin();
   std::size_t pos = 0;
   for (;;) {
     const std::size_t hole = pattern.find("{}", pos);
     if (hole == std::string_view::npos) break;
-    if (next == ids.end()) result_misuse("build_path: fewer ids than placeholders");
+    if (next == last) result_misuse("build_path: fewer ids than placeholders");
     out.append(pattern.substr(pos, hole - pos));
     auto segment = path_segment(*next++);
     if (!segment) return std::move(segment).error();
     out += *segment;
     pos = hole + 2;
   }
-  if (next != ids.end()) result_misuse("build_path: more ids than placeholders");
+  if (next != last) result_misuse("build_path: more ids than placeholders");
   out.append(pattern.substr(pos));
   return out;
+}
+
+}  // namespace
+
+ApiResult<std::string> build_path(std::string_view pattern, std::initializer_list<std::string_view> ids) {
+  return fill_path(pattern, ids.begin(), ids.end());
+}
+
+ApiResult<std::string> build_path(std::string_view pattern, const std::vector<std::string>& ids) {
+  return fill_path(pattern, ids.begin(), ids.end());
 }
 
 }  // namespace vaxtel::api

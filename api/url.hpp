@@ -58,5 +58,6 @@ ApiResult<std::string> path_segment(std::string_view id);
 // `path_segment`. A count of "{}" that differs from the count of ids is a broken
 // invariant of the caller and stops the program.
 ApiResult<std::string> build_path(std::string_view pattern, std::initializer_list<std::string_view> ids);
+ApiResult<std::string> build_path(std::string_view pattern, const std::vector<std::string>& ids);
 
 }  // namespace vaxtel::api

@@ -47,8 +47,4 @@ struct RecordSchema<ExportResponse> {
   static constexpr auto members = std::make_tuple(required_member("zip", &ExportResponse::zip));
 };
 
-// `website` as pretty JSON: all ten members in declaration order, absent ones as null;
-// no final line break. It cannot fail.
-std::string website_json(const Website& website);
-
 }  // namespace vaxtel::api

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "api/query.hpp"
 #include "api/result.hpp"
 
 namespace vaxtel::cli {
@@ -21,12 +22,7 @@ using Clock = std::function<std::chrono::system_clock::time_point()>;
 std::chrono::system_clock::time_point system_now();
 
 // The resolved pair of a command's time range: decimal epoch milliseconds.
-struct TimeRange {
-  std::string start_at;
-  std::string end_at;
-
-  bool operator==(const TimeRange&) const = default;
-};
+using TimeRange = api::TimeRange;
 
 // Reads a strict RFC 3339 date-time: "YYYY-MM-DD", an upper-case "T", "HH:MM:SS", an
 // optional "." with one or more digits, then "Z" or "+HH:MM"/"-HH:MM". Second 60 (a leap

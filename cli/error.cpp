@@ -59,10 +59,10 @@ std::string cli_error_to_string(const CliError& error) {
                     error.value());
 }
 
-void report_error(const CliError& error, OutputMode mode, Output& out) {
+void report_error(const CliError& error, Output& out) {
   if (error.is<CliError::Reported>()) return;
   const std::string message = cli_error_to_string(error);
-  if (mode == OutputMode::Json) {
+  if (out.json()) {
     out.out() << compact_json(nlohmann::json{{"error", message}}) << '\n';
     out.out().flush();
   } else {

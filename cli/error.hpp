@@ -65,11 +65,12 @@ class CliError {
   static CliError other(std::string text) { return CliError(Other{std::move(text)}); }
   static CliError reported() { return CliError(Reported{}); }
 
-  // The conversions from the error types of the modules below: a client failure becomes
-  // Api unchanged, a configuration file failure Config, a value argument failure Other.
-  explicit CliError(api::ApiError error) : m_value(Api{std::move(error)}) {}
-  explicit CliError(ConfigError error) : m_value(Config{std::move(error.text)}) {}
-  explicit CliError(ValueArgError error) : m_value(Other{std::move(error.text)}) {}
+  // The conversions from the error types of the modules below, so that their results
+  // convert as they are returned: a client failure becomes Api unchanged, a configuration
+  // file failure Config, a value argument failure Other.
+  CliError(api::ApiError error) : m_value(Api{std::move(error)}) {}
+  CliError(ConfigError error) : m_value(Config{std::move(error.text)}) {}
+  CliError(ValueArgError error) : m_value(Other{std::move(error.text)}) {}
 
   template <class V>
   bool is() const {
@@ -99,7 +100,7 @@ std::string cli_error_to_string(const CliError& error);
 // a line end on `out`'s standard output (the message as it is, JSON-escaped); in Human mode
 // the message in red on its standard error, outside text escaped for the terminal.
 // Reported prints nothing in either mode.
-void report_error(const CliError& error, OutputMode mode, Output& out);
+void report_error(const CliError& error, Output& out);
 
 // `result` with its error turned into a CliError: ApiError, ConfigError and ValueArgError
 // through the constructors above, and the plain message texts of the date functions as Other.

@@ -8,15 +8,12 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <spdlog/logger.h>
 #include <spdlog/spdlog.h>
 
-#include "cli/argparse/help.hpp"
-#include "cli/argparse/parser.hpp"
-#include "cli/definition.hpp"
-#include "cli/dispatch.hpp"
-#include "cli/error.hpp"
-#include "cli/logging.hpp"
+#include "cli/app.hpp"
 #include "cli/output.hpp"
 #include "cli/style.hpp"
 
@@ -26,7 +23,6 @@ using namespace vaxtel::cli;
 
 constexpr int k_exit_success = 0;
 constexpr int k_exit_failure = 1;
-constexpr int k_exit_usage = 2;
 constexpr int k_exit_fatal = 101;
 
 void write(std::FILE* stream, const std::string& text) {
@@ -40,12 +36,6 @@ void silence_default_logger() {
   auto logger = std::make_shared<spdlog::logger>("");
   logger->set_level(spdlog::level::off);
   spdlog::set_default_logger(std::move(logger));
-}
-
-void decide_colour_once(const Cli& cli) {
-  ColourInputs inputs = colour_inputs_from_environment();
-  inputs.no_color_flag = cli.no_color;
-  set_process_colour(decide_colour(inputs));
 }
 
 // Flushes `stream` and its C stream; false when anything written to it was lost.
@@ -68,42 +58,19 @@ int finish(int status) {
   return status;
 }
 
-int run_program(const std::vector<std::string>& args) {
-  const argparse::Command root = build_cli_command();
-  argparse::ParseOutcome outcome = argparse::parse(root, args);
-  if (outcome.kind != argparse::OutcomeKind::parsed) {
-    write(outcome.to_stdout() ? stdout : stderr, outcome.text);
-    return outcome.exit_code();
-  }
-
-  auto parsed = parse_cli(outcome.matches);
-  if (!parsed) {
-    // Formatted against a fresh definition, as every reading error is.
-    write(stderr, argparse::format_read_error(build_cli_command(), parsed.error(),
-                                              argparse::program_name(args, root)));
-    return k_exit_usage;
-  }
-  Cli cli = std::move(*parsed);
-
-  decide_colour_once(cli);
-  if (cli.verbose) install_logging(log_filter_from_environment(), log_ansi_from_environment());
-
-  const OutputMode mode = cli.json ? OutputMode::Json : OutputMode::Human;
-  Output out;
-  auto result = run(std::move(cli), out);
-  if (result) return k_exit_success;
-  report_error(result.error(), mode, out);
-  return k_exit_failure;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   try {
     silence_default_logger();
-    const std::vector<std::string> args(argv, argv + argc);
-    return finish(run_program(args));
+    const AppRun run{.args = std::vector<std::string>(argv, argv + argc),
+                     .env = process_env,
+                     .stdout_is_terminal = ::isatty(STDOUT_FILENO) == 1,
+                     .in = std::cin,
+                     .out = std::cout,
+                     .err = std::cerr};
+    return finish(run_app(run));
   } catch (const std::exception& e) {
     write(stderr, std::string("vaxtel: internal error: ") + e.what() + "\n");
     return k_exit_fatal;

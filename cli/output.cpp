@@ -2,9 +2,13 @@
 #include "cli/output.hpp"
 
 #include <iostream>
+#include <limits>
+
+#include <nlohmann/json.hpp>
 
 #include <fmt/format.h>
 
+#include "api/url.hpp"
 #include "api/utf8.hpp"
 
 namespace vaxtel::cli {
@@ -166,6 +170,71 @@ std::string json_field_text(const json& value, std::string_view key) {
   return field_text(*member);
 }
 
+std::string string_cell(const json& value, std::string_view key) {
+  if (!value.is_object()) return "-";
+  const auto member = value.find(key);
+  if (member == value.end() || !member->is_string()) return "-";
+  return member->get<std::string>();
+}
+
+std::string render_rows(const std::vector<Column>& columns, const json& rows, const Style& style) {
+  std::vector<std::string> headers;
+  headers.reserve(columns.size());
+  for (const auto& column : columns) headers.push_back(column.header);
+  std::vector<TableRow> table;
+  if (rows.is_array()) {
+    table.reserve(rows.size());
+    for (const auto& element : rows) {
+      auto& row = table.emplace_back();
+      row.reserve(columns.size());
+      for (const auto& column : columns) {
+        if (column.cell != nullptr) {
+          row.push_back(column.cell(element));
+        } else if (column.rule == CellRule::strings) {
+          row.push_back(string_cell(element, column.member));
+        } else {
+          row.push_back(json_field_text(element, column.member));
+        }
+      }
+    }
+  }
+  return render_table(headers, table, style);
+}
+
+const json* list_rows(const json& answer) {
+  if (answer.is_array()) return &answer;
+  if (answer.is_object()) {
+    const auto data = answer.find("data");
+    if (data != answer.end() && data->is_array()) return &*data;
+  }
+  return nullptr;
+}
+
+std::optional<std::int64_t> total_count(const json& answer) {
+  if (!answer.is_object()) return std::nullopt;
+  const auto it = answer.find("count");
+  if (it == answer.end()) return std::nullopt;
+  if (it->is_number_unsigned()) {
+    const auto count = it->get<std::uint64_t>();
+    if (count > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(count);
+  }
+  if (it->is_number_integer()) return it->get<std::int64_t>();
+  return std::nullopt;
+}
+
+json deletion_result(std::string_view id) { return {{"deleted", true}, {"id", id}}; }
+
+json member_removal_result(std::string_view team_id, std::string_view user_id) {
+  return {{"deleted", true}, {"teamId", team_id}, {"userId", user_id}};
+}
+
+std::string link_segment(std::string_view id) {
+  auto segment = api::path_segment(id);
+  if (!segment) return std::string(id);
+  return std::move(*segment);
+}
+
 std::string mask_secret(std::string_view secret) {
   std::vector<std::string_view> chars;
   for (std::string_view rest = secret; !rest.empty();) {
@@ -181,11 +250,12 @@ std::string mask_secret(std::string_view secret) {
   return masked;
 }
 
-Output::Output() : Output(std::cout, std::cerr, process_style()) {}
+Output::Output(OutputMode mode) : Output(std::cout, std::cerr, process_style(), mode) {}
 
-Output::Output(std::ostream& out, std::ostream& err, Style style) : m_out(out), m_err(err), m_style(style) {}
+Output::Output(std::ostream& out, std::ostream& err, Style style, OutputMode mode)
+    : m_out(out), m_err(err), m_style(style), m_mode(mode) {}
 
-void Output::print_json(const json& value) { print_json_text(dump(value, 2)); }
+void Output::print_json(const nlohmann::json& value) { print_json_text(dump(value, 2)); }
 
 void Output::print_json_text(std::string_view rendered) {
   std::string text(rendered);
@@ -213,9 +283,23 @@ void Output::print_table(const std::vector<std::string>& headers, const std::vec
   print(render_table(headers, rows, m_style));
 }
 
-void Output::print_value(const json& value) { print(render_value(value, m_style)); }
+void Output::print_rows(const std::vector<Column>& columns, const nlohmann::json& rows) {
+  print(render_rows(columns, rows, m_style));
+}
 
-void Output::print_object_fields(const json& value) { print(render_object_fields(value, m_style)); }
+void Output::print_list(std::string_view heading, const std::vector<Column>& columns, const nlohmann::json& answer) {
+  const nlohmann::json* rows = list_rows(answer);
+  if (rows == nullptr) {
+    print_heading(heading);
+    print_json(answer);
+    return;
+  }
+  print(render_heading(heading, m_style) + render_rows(columns, *rows, m_style));
+}
+
+void Output::print_value(const nlohmann::json& value) { print(render_value(value, m_style)); }
+
+void Output::print_object_fields(const nlohmann::json& value) { print(render_object_fields(value, m_style)); }
 
 void Output::print_pagination(std::optional<std::int64_t> page, std::optional<std::int64_t> page_size,
                               std::optional<std::int64_t> total) {

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "cli/style.hpp"
 
@@ -67,19 +67,60 @@ std::string render_pagination(std::optional<std::int64_t> page, std::optional<st
 // the bare string for a string, compact JSON for anything else. Not escaped.
 std::string json_field_text(const nlohmann::json& value, std::string_view key);
 
+// The string-only cell: member `key` of `value` when it is a string; "-" for anything
+// else (a number, null, a missing member, a value that is not an object). Not escaped.
+std::string string_cell(const nlohmann::json& value, std::string_view key);
+
+// How a column shows its member: only strings (`string_cell`), or any value
+// (`json_field_text`).
+enum class CellRule { strings, any };
+
+// A table column: its header and the member of each row it shows. `cell`, when set, makes
+// the cell from the whole row instead (a nested member, say).
+struct Column {
+  std::string header = {};
+  std::string member = {};
+  CellRule rule = CellRule::strings;
+  std::string (*cell)(const nlohmann::json& row) = nullptr;
+};
+
+// `rows` (each an element of a JSON array) as a table with `columns` (see render_table).
+std::string render_rows(const std::vector<Column>& columns, const nlohmann::json& rows, const Style& style);
+
+// The rows of a list answer: the answer itself when it is an array, else its "data"
+// member when that is an array; null for anything else.
+const nlohmann::json* list_rows(const nlohmann::json& answer);
+
+// The "count" member of a list answer when it is an integer within the signed 64-bit
+// range; nullopt otherwise.
+std::optional<std::int64_t> total_count(const nlohmann::json& answer);
+
+// The JSON result of a deletion: {"deleted": true, "id": `id`}.
+nlohmann::json deletion_result(std::string_view id);
+// The JSON result of removing a member from a team: {"deleted": true, "teamId": ...,
+// "userId": ...}.
+nlohmann::json member_removal_result(std::string_view team_id, std::string_view user_id);
+
+// `id` as one path segment of a link shown to the user, encoded as requests encode it; the
+// rare id that cannot be one ("", "." or "..") is shown as it is.
+std::string link_segment(std::string_view id);
+
 // More than 8 characters: the first 4, "..." and the last 4; otherwise "****".
 // Characters are Unicode scalar values (an invalid byte sequence counts as one, shown as U+FFFD).
 std::string mask_secret(std::string_view secret);
 
-// The two streams and the style every command prints through. Write failures (a closed
-// pipe, say) are not reported.
+// The two streams, the style and the mode every command prints through. Write failures
+// (a closed pipe, say) are not reported.
 class Output {
  public:
   // Standard output, standard error and the process-wide style.
-  Output();
-  Output(std::ostream& out, std::ostream& err, Style style);
+  explicit Output(OutputMode mode = OutputMode::Human);
+  Output(std::ostream& out, std::ostream& err, Style style, OutputMode mode = OutputMode::Human);
 
   const Style& style() const { return m_style; }
+  OutputMode mode() const { return m_mode; }
+  // Whether results go to standard output as JSON (--json).
+  bool json() const { return m_mode == OutputMode::Json; }
   std::ostream& out() { return m_out; }
   std::ostream& err() { return m_err; }
 
@@ -97,6 +138,10 @@ class Output {
   void print_heading(std::string_view text);
   void print_field(std::string_view label, std::string_view value);
   void print_table(const std::vector<std::string>& headers, const std::vector<TableRow>& rows);
+  void print_rows(const std::vector<Column>& columns, const nlohmann::json& rows);
+  // A list answer after `heading`: its rows (see list_rows) as a table with `columns`, or,
+  // when it has none, the whole answer as pretty JSON on standard output.
+  void print_list(std::string_view heading, const std::vector<Column>& columns, const nlohmann::json& answer);
   void print_value(const nlohmann::json& value);
   void print_object_fields(const nlohmann::json& value);
   void print_pagination(std::optional<std::int64_t> page, std::optional<std::int64_t> page_size,
@@ -109,6 +154,7 @@ class Output {
   std::ostream& m_out;
   std::ostream& m_err;
   Style m_style;
+  OutputMode m_mode;
 };
 
 }  // namespace vaxtel::cli

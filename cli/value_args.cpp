@@ -2,9 +2,11 @@
 #include "cli/value_args.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
-#include "cli/system_file.hpp"
+#include "api/json_reader.hpp"
 #include "api/utf8.hpp"
+#include "cli/system_file.hpp"
 
 namespace vaxtel::cli {
 
@@ -33,6 +35,15 @@ Result<std::string, ValueArgError> read_value_arg(std::string_view value, std::i
     return std::move(data).value();
   }
   return std::string(value);
+}
+
+Result<nlohmann::json, ValueArgError> read_json_arg(std::string_view value, std::string_view prefix,
+                                                    std::istream& stdin_stream) {
+  auto text = read_value_arg(value, stdin_stream);
+  if (!text) return std::move(text).error();
+  auto parsed = api::parse_json(*text);
+  if (!parsed) return ValueArgError{std::string(prefix) + parsed.error().to_string()};
+  return std::move(*parsed);
 }
 
 }  // namespace vaxtel::cli

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "api/result.hpp"
 
 namespace vaxtel::cli {
@@ -20,5 +22,14 @@ struct ValueArgError {
 // valid UTF-8 and is returned byte for byte. Fails with the message
 // "Cannot read stdin: {reason}" or "Cannot read {path}: {reason}".
 Result<std::string, ValueArgError> read_value_arg(std::string_view value, std::istream& stdin_stream = std::cin);
+
+// The body argument `value` read as `read_value_arg` reads it, then parsed strictly as
+// exactly one JSON value of any kind (white space around it allowed; a byte-order mark,
+// an empty text, anything after the value, a name given twice in an object or nesting
+// deeper than the reader allows all fail). Fails with `read_value_arg`'s message, or with
+// `prefix` followed by the reader's description ("Invalid JSON body: " gives "Invalid
+// JSON body: trailing characters at line 1 column 3").
+Result<nlohmann::json, ValueArgError> read_json_arg(std::string_view value, std::string_view prefix,
+                                                    std::istream& stdin_stream = std::cin);
 
 }  // namespace vaxtel::cli

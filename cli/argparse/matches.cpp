@@ -85,6 +85,14 @@ std::optional<bool> Matches::take_flag(std::string_view id) {
   return value;
 }
 
+Value Matches::take(const Arg& arg) {
+  Slot& slot = slot_for(arg.id(), arg.kind());
+  Value value = std::move(slot.value);
+  slot.value = std::monostate{};
+  slot.source = ValueSource::absent;
+  return value;
+}
+
 std::optional<SubcommandMatches> Matches::take_subcommand() {
   if (!m_subcommand) return std::nullopt;
   SubcommandMatches taken = std::move(*m_subcommand);

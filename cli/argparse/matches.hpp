@@ -24,6 +24,9 @@ enum class ValueSource { absent, default_value, environment, command_line };
 
 struct SubcommandMatches;
 
+// A parsed value: nothing, a text, an integer or a flag, as the argument's kind says.
+using Value = std::variant<std::monostate, std::string, std::int64_t, bool>;
+
 class Matches {
  public:
   Matches();
@@ -39,6 +42,11 @@ class Matches {
   std::optional<std::string> take_text(std::string_view id);
   std::optional<std::int64_t> take_i64(std::string_view id);
   std::optional<bool> take_flag(std::string_view id);
+
+  // Take the value of `arg`, one of this level's own arguments, by its id and kind: what
+  // the getters above give, as a Value (monostate for nothing). Aborts like them when
+  // `arg` is not one of this level's.
+  Value take(const Arg& arg);
 
   // The chosen subcommand with its own matches, taken out; nothing when none was given.
   std::optional<SubcommandMatches> take_subcommand();
@@ -58,7 +66,7 @@ class Matches {
     std::string id;
     ValueKind kind = ValueKind::text;
     const Arg* arg = nullptr;
-    std::variant<std::monostate, std::string, std::int64_t, bool> value;
+    Value value;
     ValueSource source = ValueSource::absent;
     int occurrences = 0;  // on the command line, at this level
   };

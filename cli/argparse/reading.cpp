@@ -1,4 +1,4 @@
-// Reading errors and the required-value helpers.
+// The reading errors.
 #include "cli/argparse/reading.hpp"
 
 namespace vaxtel::cli::argparse {
@@ -15,24 +15,6 @@ ReadError invalid_subcommand_error(std::string_view name) {
 ReadError missing_argument_error(std::string_view id) {
   return {ErrorKind::missing_required_argument,
           "the following required argument was not provided: " + std::string(id)};
-}
-
-Result<std::string, ReadError> require_text(Matches& matches, std::string_view id) {
-  auto value = matches.take_text(id);
-  if (!value) return missing_argument_error(id);
-  return std::move(*value);
-}
-
-Result<std::int64_t, ReadError> require_i64(Matches& matches, std::string_view id) {
-  auto value = matches.take_i64(id);
-  if (!value) return missing_argument_error(id);
-  return *value;
-}
-
-Result<bool, ReadError> require_flag(Matches& matches, std::string_view id) {
-  auto value = matches.take_flag(id);
-  if (!value) return missing_argument_error(id);
-  return *value;
 }
 
 }  // namespace vaxtel::cli::argparse

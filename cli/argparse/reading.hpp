@@ -1,6 +1,6 @@
 #pragma once
-// What the readers that turn matches into records use: the error kinds of the parser,
-// the reading error and helpers for values that must be present.
+// What the readers that turn matches into records use: the error kinds of the parser
+// and the reading error.
 
 #include <cstdint>
 #include <string>
@@ -38,11 +38,5 @@ ReadError missing_subcommand_error();
 ReadError invalid_subcommand_error(std::string_view name);
 // "the following required argument was not provided: {id}"
 ReadError missing_argument_error(std::string_view id);
-
-// Take a value that must be present; fails with `missing_argument_error(id)`. Abort like
-// the `Matches` getters on a kind mismatch.
-Result<std::string, ReadError> require_text(Matches& matches, std::string_view id);
-Result<std::int64_t, ReadError> require_i64(Matches& matches, std::string_view id);
-Result<bool, ReadError> require_flag(Matches& matches, std::string_view id);
 
 }  // namespace vaxtel::cli::argparse

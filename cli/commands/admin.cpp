@@ -5,38 +5,36 @@
 
 namespace vaxtel::cli {
 
-using argparse::Command;
-using argparse::ReadError;
-
 namespace {
 
-template <class Record>
-Record read_page(argparse::Matches& m) {
-  Record record;
-  record.page = m.take_i64("page");
-  record.page_size = m.take_i64("page_size");
-  return record;
+template <class R>
+Result<void, CliError> run_pending(const R&, Context&) {
+  return not_available("admin");
+}
+
+template <class R>
+Sub<R> paged(std::string name, std::string about) {
+  Sub<R> list(std::move(name), run_pending<R>);
+  list.about(std::move(about)).arg(page_opt(&R::page)).arg(page_size_opt(&R::page_size));
+  return list;
+}
+
+Group<AdminCommand> declare() {
+  Group<AdminCommand> admin("admin");
+  admin.about("Admin operations")
+      .needs(k_needs_client)
+      .sub(paged<AdminUsers>("users", "Admin user management"))
+      .sub(paged<AdminTeams>("teams", "Admin team management"))
+      .sub(paged<AdminWebsites>("websites", "Admin website management"))
+      .sub(Sub<AdminConfig>("config", run_pending<AdminConfig>).about("Admin configuration"));
+  return admin;
 }
 
 }  // namespace
 
-Command build_admin_commands(Command admin) {
-  admin.subcommand(Command("users").about("Admin user management").arg(page_arg()).arg(page_size_arg()))
-      .subcommand(Command("teams").about("Admin team management").arg(page_arg()).arg(page_size_arg()))
-      .subcommand(Command("websites").about("Admin website management").arg(page_arg()).arg(page_size_arg()))
-      .subcommand(Command("config").about("Admin configuration"));
+const Unit<AdminCommand>& describe(tag<AdminCommand>) {
+  static const Group<AdminCommand> admin = declare();
   return admin;
-}
-
-Result<AdminCommand, ReadError> parse_admin_command(argparse::Matches& matches) {
-  auto sub = matches.take_subcommand();
-  if (!sub) return argparse::missing_subcommand_error();
-  argparse::Matches& m = sub->matches;
-  if (sub->name == "users") return AdminCommand{read_page<AdminUsers>(m)};
-  if (sub->name == "teams") return AdminCommand{read_page<AdminTeams>(m)};
-  if (sub->name == "websites") return AdminCommand{read_page<AdminWebsites>(m)};
-  if (sub->name == "config") return AdminCommand{AdminConfig{}};
-  return argparse::invalid_subcommand_error(sub->name);
 }
 
 }  // namespace vaxtel::cli

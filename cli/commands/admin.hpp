@@ -1,31 +1,26 @@
 #pragma once
-// admin: users, teams, websites and config. Argument records, definitions and reading.
+// admin: users, teams, websites and config. Argument records and their declaration.
 
 #include <cstdint>
-#include <optional>
 #include <variant>
 
-#include "cli/argparse/definition.hpp"
-#include "cli/argparse/matches.hpp"
-#include "cli/argparse/reading.hpp"
-#include "api/result.hpp"
+#include "cli/group.hpp"
 
 namespace vaxtel::cli {
 
-// `page` and `page_size` are always present after a parse (defaults 1 and 25).
 struct AdminUsers {
-  std::optional<std::int64_t> page;
-  std::optional<std::int64_t> page_size;
+  std::int64_t page = 1;
+  std::int64_t page_size = 25;
   bool operator==(const AdminUsers&) const = default;
 };
 struct AdminTeams {
-  std::optional<std::int64_t> page;
-  std::optional<std::int64_t> page_size;
+  std::int64_t page = 1;
+  std::int64_t page_size = 25;
   bool operator==(const AdminTeams&) const = default;
 };
 struct AdminWebsites {
-  std::optional<std::int64_t> page;
-  std::optional<std::int64_t> page_size;
+  std::int64_t page = 1;
+  std::int64_t page_size = 25;
   bool operator==(const AdminWebsites&) const = default;
 };
 struct AdminConfig {
@@ -33,11 +28,7 @@ struct AdminConfig {
 };
 using AdminCommand = std::variant<AdminUsers, AdminTeams, AdminWebsites, AdminConfig>;
 
-// Adds users, teams, websites and config to `admin`; cannot fail.
-argparse::Command build_admin_commands(argparse::Command admin);
-
-// Reads the matches of `admin`; fails with a missing-subcommand or invalid-subcommand
-// error when they disagree with the definition.
-Result<AdminCommand, argparse::ReadError> parse_admin_command(argparse::Matches& matches);
+// The declaration of `admin` and its four subcommands.
+const Unit<AdminCommand>& describe(tag<AdminCommand>);
 
 }  // namespace vaxtel::cli

@@ -4,12 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include "api/auth.hpp"
+#include "cli/context.hpp"
 
 namespace vaxtel::cli {
-
-using argparse::Arg;
-using argparse::Command;
-using argparse::ReadError;
 
 namespace {
 
@@ -22,45 +19,6 @@ constexpr const char* k_login_examples =
 
 }  // namespace
 
-Command build_auth_commands(Command auth) {
-  auth.subcommand(Command("login")
-                      .about("Log in to an Vaxtel instance")
-                      .after_help(k_login_examples)
-                      .arg(Arg::option("url").help("Vaxtel instance URL").falls_back_to_global())
-                      .arg(Arg::option("username").short_name('u').help("Username"))
-                      .arg(Arg::option("password").short_name('p').help("Password"))
-                      .arg(Arg::option("api_key")
-                               .help("Use an API key instead of username/password")
-                               .falls_back_to_global())
-                      .arg(Arg::flag("token_only")
-                               .help("Print only the minted JWT to stdout and do not write the config file")))
-      .subcommand(Command("logout").about("Log out and clear stored credentials"))
-      .subcommand(Command("status").about("Show current authentication status"))
-      .subcommand(Command("verify").about("Verify the stored token is still valid"));
-  return auth;
-}
-
-Result<AuthCommand, ReadError> parse_auth_command(argparse::Matches& matches) {
-  auto sub = matches.take_subcommand();
-  if (!sub) return argparse::missing_subcommand_error();
-  argparse::Matches& m = sub->matches;
-  if (sub->name == "login") {
-    AuthLogin login;
-    login.url = m.take_text("url");
-    login.username = m.take_text("username");
-    login.password = m.take_text("password");
-    login.api_key = m.take_text("api_key");
-    auto token_only = argparse::require_flag(m, "token_only");
-    if (!token_only) return token_only.error();
-    login.token_only = *token_only;
-    return AuthCommand{std::move(login)};
-  }
-  if (sub->name == "logout") return AuthCommand{AuthLogout{}};
-  if (sub->name == "status") return AuthCommand{AuthStatus{}};
-  if (sub->name == "verify") return AuthCommand{AuthVerify{}};
-  return argparse::invalid_subcommand_error(sub->name);
-}
-
 namespace {
 
 using nlohmann::json;
@@ -71,13 +29,14 @@ Result<void, CliError> save(const Config& config, const std::filesystem::path& c
   return to_cli_result(save_config(config, config_file));
 }
 
-Result<void, CliError> login_with_api_key(const AuthLogin& login, Config& config,
-                                          const std::filesystem::path& config_file, OutputMode mode, Output& out) {
+Result<void, CliError> login_with_api_key(const AuthLogin& login, Context& ctx) {
+  Config& config = ctx.config;
+  Output& out = ctx.out;
   if (login.url) config.url = api::trim_base_url(*login.url);
   config.api_key = *login.api_key;
   config.token.reset();
-  if (auto saved = save(config, config_file); !saved) return saved;
-  if (mode == OutputMode::Json) {
+  if (auto saved = save(config, ctx.config_file); !saved) return saved;
+  if (ctx.json()) {
     out.print_json(json{{"status", "ok"}, {"method", "api_key"}, {"url", text_or_null(config.url)}});
   } else {
     out.print_success("Saved API key to config.");
@@ -85,8 +44,9 @@ Result<void, CliError> login_with_api_key(const AuthLogin& login, Config& config
   return {};
 }
 
-Result<void, CliError> login_with_password(const AuthLogin& login, Config& config,
-                                           const std::filesystem::path& config_file, OutputMode mode, Output& out) {
+Result<void, CliError> login_with_password(const AuthLogin& login, Context& ctx) {
+  Config& config = ctx.config;
+  Output& out = ctx.out;
   std::string url;
   if (login.url) {
     url = api::trim_base_url(*login.url);
@@ -99,7 +59,7 @@ Result<void, CliError> login_with_password(const AuthLogin& login, Config& confi
   if (!login.password) return Err{CliError::other("--password is required")};
 
   auto answer = api::login(api::new_client(url), *login.username, *login.password);
-  if (!answer) return Err{CliError(std::move(answer).error())};
+  if (!answer) return std::move(answer).error();
 
   if (login.token_only) {
     out.out() << answer->token << '\n';
@@ -110,9 +70,9 @@ Result<void, CliError> login_with_password(const AuthLogin& login, Config& confi
   config.url = url;
   config.token = answer->token;
   config.api_key.reset();
-  if (auto saved = save(config, config_file); !saved) return saved;
-  if (mode == OutputMode::Json) {
-    out.print_json_text(api::login_response_json(*answer));
+  if (auto saved = save(config, ctx.config_file); !saved) return saved;
+  if (ctx.json()) {
+    ctx.print_record(*answer);
   } else {
     out.print_success("Logged in successfully.");
     out.print_field("User", answer->user.username);
@@ -121,17 +81,17 @@ Result<void, CliError> login_with_password(const AuthLogin& login, Config& confi
   return {};
 }
 
-Result<void, CliError> logout(Config& config, const std::filesystem::path& config_file, OutputMode mode,
-                              Output& out) {
+Result<void, CliError> run_logout(const AuthLogout&, Context& ctx) {
+  Config& config = ctx.config;
+  Output& out = ctx.out;
   if (config.url && config.token) {
     // Clearing the local credentials must not depend on the server agreeing.
-    [[maybe_unused]] auto ignored = api::post_empty(api::new_client_with_token(*config.url, *config.token),
-                                                    "/api/auth/logout");
+    [[maybe_unused]] auto ignored = api::send(api::new_client_with_token(*config.url, *config.token), api::logout());
   }
   config.token.reset();
   config.api_key.reset();
-  if (auto saved = save(config, config_file); !saved) return saved;
-  if (mode == OutputMode::Json) {
+  if (auto saved = save(config, ctx.config_file); !saved) return saved;
+  if (ctx.json()) {
     out.print_json(json{{"status", "ok"}});
   } else {
     out.print_success("Logged out. Credentials cleared.");
@@ -145,10 +105,12 @@ std::string_view auth_method(const Config& config) {
   return "none";
 }
 
-Result<void, CliError> status(const Config& config, OutputMode mode, Output& out) {
+Result<void, CliError> run_status(const AuthStatus&, Context& ctx) {
+  const Config& config = ctx.config;
+  Output& out = ctx.out;
   const std::optional<std::string> token = config.token ? std::optional(mask_secret(*config.token)) : std::nullopt;
   const std::optional<std::string> key = config.api_key ? std::optional(mask_secret(*config.api_key)) : std::nullopt;
-  if (mode == OutputMode::Json) {
+  if (ctx.json()) {
     out.print_json(json{{"url", text_or_null(config.url)},
                         {"auth_method", auth_method(config)},
                         {"token", text_or_null(token)},
@@ -165,11 +127,13 @@ Result<void, CliError> status(const Config& config, OutputMode mode, Output& out
   return {};
 }
 
-Result<void, CliError> verify(const std::optional<api::ApiClient>& client, OutputMode mode, Output& out) {
-  if (!client) return Err{CliError::not_authenticated()};
-  auto answer = api::post_empty(*client, "/api/auth/verify");
-  if (!answer) return Err{CliError(std::move(answer).error())};
-  if (mode == OutputMode::Json) {
+// Only verify uses a client; one that could not be resolved is reported here.
+Result<void, CliError> run_verify(const AuthVerify&, Context& ctx) {
+  if (!ctx.client_if_resolved) return CliError::not_authenticated();
+  Output& out = ctx.out;
+  auto answer = ctx.send(api::verify());
+  if (!answer) return std::move(answer).error();
+  if (ctx.json()) {
     out.print_json(*answer);
   } else {
     out.print_heading("Verified");
@@ -178,18 +142,42 @@ Result<void, CliError> verify(const std::optional<api::ApiClient>& client, Outpu
   return {};
 }
 
+Result<void, CliError> run_login(const AuthLogin& login, Context& ctx) {
+  if (login.api_key) return login_with_api_key(login, ctx);
+  return login_with_password(login, ctx);
+}
+
+Group<AuthCommand> declare() {
+  Group<AuthCommand> auth("auth");
+  // The subcommands resolve nothing: login and logout must not send a login with
+  // VAXTEL_USERNAME and VAXTEL_PASSWORD for nothing.
+  auth.about("Authentication: login, logout, verify")
+      .needs(k_needs_nothing)
+      .sub(Sub<AuthLogin>("login", run_login)
+               .about("Log in to an Vaxtel instance")
+               .after_help(k_login_examples)
+               .arg(opt("url", &AuthLogin::url).help("Vaxtel instance URL").falls_back_to_global())
+               .arg(opt("username", &AuthLogin::username).short_name('u').help("Username"))
+               .arg(opt("password", &AuthLogin::password).short_name('p').help("Password"))
+               .arg(opt("api_key", &AuthLogin::api_key)
+                        .help("Use an API key instead of username/password")
+                        .falls_back_to_global())
+               .arg(flag("token_only", &AuthLogin::token_only)
+                        .help("Print only the minted JWT to stdout and do not write the config file")))
+      .sub(Sub<AuthLogout>("logout", run_logout).about("Log out and clear stored credentials"))
+      .sub(Sub<AuthStatus>("status", run_status).about("Show current authentication status"))
+      // A client that cannot be had is dropped; verify then reports it missing.
+      .sub(Sub<AuthVerify>("verify", run_verify)
+               .about("Verify the stored token is still valid")
+               .needs({.client = Need::optional}));
+  return auth;
+}
+
 }  // namespace
 
-Result<void, CliError> run_auth_command(const AuthCommand& command, const std::optional<api::ApiClient>& client,
-                                        Config& config, const std::filesystem::path& config_file, OutputMode mode,
-                                        Output& out) {
-  if (const auto* login = std::get_if<AuthLogin>(&command)) {
-    if (login->api_key) return login_with_api_key(*login, config, config_file, mode, out);
-    return login_with_password(*login, config, config_file, mode, out);
-  }
-  if (std::holds_alternative<AuthLogout>(command)) return logout(config, config_file, mode, out);
-  if (std::holds_alternative<AuthStatus>(command)) return status(config, mode, out);
-  return verify(client, mode, out);
+const Unit<AuthCommand>& describe(tag<AuthCommand>) {
+  static const Group<AuthCommand> auth = declare();
+  return auth;
 }
 
 }  // namespace vaxtel::cli

@@ -3,12 +3,22 @@
 
 namespace vaxtel::cli {
 
-argparse::Command build_boards_commands(argparse::Command boards) { return boards; }
-
-Result<BoardsCommand, argparse::ReadError> parse_boards_command(argparse::Matches& matches) {
-  auto sub = matches.take_subcommand();
-  if (!sub) return argparse::missing_subcommand_error();
-  return argparse::invalid_subcommand_error(sub->name);
+const Unit<BoardsCommand>& describe(tag<BoardsCommand>) {
+  static const Sub<BoardsCommand> boards = [] {
+    Sub<BoardsCommand> declared("boards", nullptr);
+    declared.about("Custom dashboards (boards) \xE2\x80\x94 list, build, and discover widgets")
+        .after_help(
+            "Examples:\n"
+            "  vaxtel boards list\n"
+            "  vaxtel boards components                 # discover the available widgets\n"
+            "  vaxtel boards scaffold -w <id> --with WebsiteMetricsBar,WebsiteChart,MetricsTable > b.json\n"
+            "  vaxtel boards create --body @b.json\n")
+        // The website id is optional for every subcommand.
+        .needs({.client = Need::yes, .website = Need::optional})
+        .pending_group();
+    return declared;
+  }();
+  return boards;
 }
 
 }  // namespace vaxtel::cli

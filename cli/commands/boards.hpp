@@ -1,11 +1,8 @@
 #pragma once
 // boards: list, get, components, scaffold, create, update and delete.
-// The subcommands are not defined yet: the builder adds none and the reader accepts none.
+// The subcommands are not written yet: the group shows its help and accepts none.
 
-#include "cli/argparse/definition.hpp"
-#include "cli/argparse/matches.hpp"
-#include "cli/argparse/reading.hpp"
-#include "api/result.hpp"
+#include "cli/group.hpp"
 
 namespace vaxtel::cli {
 
@@ -14,11 +11,6 @@ struct BoardsCommand {
   bool operator==(const BoardsCommand&) const = default;
 };
 
-// Returns `boards` with its subcommands added (none yet); cannot fail.
-argparse::Command build_boards_commands(argparse::Command boards);
-
-// Reads the matches of `boards`: fails with the missing-subcommand error when none was
-// chosen and with the invalid-subcommand error for any name.
-Result<BoardsCommand, argparse::ReadError> parse_boards_command(argparse::Matches& matches);
+const Unit<BoardsCommand>& describe(tag<BoardsCommand>);
 
 }  // namespace vaxtel::cli

@@ -1,20 +1,46 @@
 #pragma once
-// Arguments that many command groups declare alike: paging and date ranges.
+// Options that many command groups declare alike, each bound to the record field of its
+// name: paging (its defaults are the record's initial values, 1 and 25) and date ranges.
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
-#include "cli/argparse/definition.hpp"
+#include "api/query.hpp"
+#include "cli/group.hpp"
 
 namespace vaxtel::cli {
 
-// `--page <PAGE>`, a 64-bit integer with the default 1 and no help text.
-argparse::Arg page_arg();
-// `--page-size <PAGE_SIZE>`, a 64-bit integer with the default 25 and no help text.
-argparse::Arg page_size_arg();
-// `-s, --start <START>`, `-e, --end <END>` and `--period <PERIOD>`, texts with the help
-// text `help` (none when empty).
-argparse::Arg start_arg(std::string help = {});
-argparse::Arg end_arg(std::string help = {});
-argparse::Arg period_arg(std::string help = {});
+// `--page <PAGE>` and `--page-size <PAGE_SIZE>`, without help texts.
+template <class R>
+Field<R> page_opt(std::int64_t R::*member) {
+  return opt("page", member);
+}
+template <class R>
+Field<R> page_size_opt(std::int64_t R::*member) {
+  return opt("page_size", member);
+}
+
+// `-s, --start <START>`, `-e, --end <END>` and `--period <PERIOD>` with the help text
+// `help` (none when empty).
+template <class R>
+Field<R> start_opt(std::optional<std::string> R::*member, std::string help = {}) {
+  return opt("start", member).short_name('s').help(std::move(help));
+}
+template <class R>
+Field<R> end_opt(std::optional<std::string> R::*member, std::string help = {}) {
+  return opt("end", member).short_name('e').help(std::move(help));
+}
+template <class R>
+Field<R> period_opt(std::optional<std::string> R::*member, std::string help = {}) {
+  return opt("period", member).help(std::move(help));
+}
+
+// The page a record with `page` and `page_size` asks for.
+template <class R>
+api::Paging paging_of(const R& record) {
+  return {record.page, record.page_size};
+}
 
 }  // namespace vaxtel::cli

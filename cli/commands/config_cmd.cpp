@@ -5,45 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/context.hpp"
+
 namespace vaxtel::cli {
-
-using argparse::Arg;
-using argparse::Command;
-using argparse::ReadError;
-
-Command build_config_commands(Command config) {
-  config.subcommand(Command("show").about("Display current configuration"))
-      .subcommand(Command("set")
-                      .about("Set a configuration value")
-                      .arg(Arg::positional("key").required().help("Configuration key (url, default_website_id)"))
-                      .arg(Arg::positional("value").required().help("Value to set")))
-      .subcommand(Command("get")
-                      .about("Get a configuration value")
-                      .arg(Arg::positional("key").required().help("Configuration key")))
-      .subcommand(Command("path").about("Show the config file path"));
-  return config;
-}
-
-Result<ConfigCommand, ReadError> parse_config_command(argparse::Matches& matches) {
-  auto sub = matches.take_subcommand();
-  if (!sub) return argparse::missing_subcommand_error();
-  argparse::Matches& m = sub->matches;
-  if (sub->name == "show") return ConfigCommand{ConfigShow{}};
-  if (sub->name == "set") {
-    auto key = argparse::require_text(m, "key");
-    if (!key) return key.error();
-    auto value = argparse::require_text(m, "value");
-    if (!value) return value.error();
-    return ConfigCommand{ConfigSet{std::move(*key), std::move(*value)}};
-  }
-  if (sub->name == "get") {
-    auto key = argparse::require_text(m, "key");
-    if (!key) return key.error();
-    return ConfigCommand{ConfigGet{std::move(*key)}};
-  }
-  if (sub->name == "path") return ConfigCommand{ConfigPath{}};
-  return argparse::invalid_subcommand_error(sub->name);
-}
 
 namespace {
 
@@ -79,13 +43,15 @@ void print_bare(Output& out, const std::string& line) {
   out.out().flush();
 }
 
-Result<void, CliError> show(const Config& config, const std::filesystem::path& config_file, OutputMode mode,
-                            Output& out) {
+Result<void, CliError> run_show(const ConfigShow&, Context& ctx) {
+  const Config& config = ctx.config;
+  const std::filesystem::path& config_file = ctx.config_file;
+  Output& out = ctx.out;
   const auto url = displayed("url", config.url);
   const auto token = displayed("token", config.token);
   const auto api_key = displayed("api_key", config.api_key);
   const auto website = displayed("default_website_id", config.default_website_id);
-  if (mode == OutputMode::Json) {
+  if (ctx.json()) {
     out.print_json(json{{"url", json_or_null(url)},
                         {"token", json_or_null(token)},
                         {"api_key", json_or_null(api_key)},
@@ -102,14 +68,15 @@ Result<void, CliError> show(const Config& config, const std::filesystem::path& c
   return {};
 }
 
-Result<void, CliError> set(const ConfigSet& args, Config& config, const std::filesystem::path& config_file,
-                           OutputMode mode, Output& out) {
+Result<void, CliError> run_set(const ConfigSet& args, Context& ctx) {
+  Config& config = ctx.config;
+  Output& out = ctx.out;
   std::optional<std::string>* field = field_for(config, args.key);
   if (field == nullptr) return unknown_key(args.key);
   *field = args.value;
-  if (auto saved = save_config(config, config_file); !saved) return CliError(std::move(saved).error());
+  if (auto saved = save_config(config, ctx.config_file); !saved) return std::move(saved).error();
   const std::string shown = is_secret(args.key) ? k_set : args.value;
-  if (mode == OutputMode::Json) {
+  if (ctx.json()) {
     out.print_json(json{{"key", args.key}, {"value", shown}});
   } else {
     out.print_success("Set " + args.key + " = " + shown);
@@ -117,11 +84,13 @@ Result<void, CliError> set(const ConfigSet& args, Config& config, const std::fil
   return {};
 }
 
-Result<void, CliError> get(const ConfigGet& args, Config& config, OutputMode mode, Output& out) {
+Result<void, CliError> run_get(const ConfigGet& args, Context& ctx) {
+  Config& config = ctx.config;
+  Output& out = ctx.out;
   const std::optional<std::string>* field = field_for(config, args.key);
   if (field == nullptr) return unknown_key(args.key);
   const auto value = displayed(args.key, *field);
-  if (mode == OutputMode::Json) {
+  if (ctx.json()) {
     out.print_json(json{{"key", args.key}, {"value", json_or_null(value)}});
   } else {
     print_bare(out, value.value_or(k_not_set));
@@ -129,8 +98,10 @@ Result<void, CliError> get(const ConfigGet& args, Config& config, OutputMode mod
   return {};
 }
 
-Result<void, CliError> path(const std::filesystem::path& config_file, OutputMode mode, Output& out) {
-  if (mode == OutputMode::Json) {
+Result<void, CliError> run_path(const ConfigPath&, Context& ctx) {
+  const std::filesystem::path& config_file = ctx.config_file;
+  Output& out = ctx.out;
+  if (ctx.json()) {
     out.print_json(json{{"path", config_file.string()}});
   } else {
     print_bare(out, config_file.string());
@@ -138,14 +109,27 @@ Result<void, CliError> path(const std::filesystem::path& config_file, OutputMode
   return {};
 }
 
+Group<ConfigCommand> declare() {
+  Group<ConfigCommand> config("config");
+  config.about("Manage CLI configuration")
+      .needs(k_needs_nothing)
+      .sub(Sub<ConfigShow>("show", run_show).about("Display current configuration"))
+      .sub(Sub<ConfigSet>("set", run_set)
+               .about("Set a configuration value")
+               .arg(pos("key", &ConfigSet::key).required().help("Configuration key (url, default_website_id)"))
+               .arg(pos("value", &ConfigSet::value).required().help("Value to set")))
+      .sub(Sub<ConfigGet>("get", run_get)
+               .about("Get a configuration value")
+               .arg(pos("key", &ConfigGet::key).required().help("Configuration key")))
+      .sub(Sub<ConfigPath>("path", run_path).about("Show the config file path"));
+  return config;
+}
+
 }  // namespace
 
-Result<void, CliError> run_config_command(const ConfigCommand& command, Config& config,
-                                          const std::filesystem::path& config_file, OutputMode mode, Output& out) {
-  if (std::holds_alternative<ConfigShow>(command)) return show(config, config_file, mode, out);
-  if (const auto* args = std::get_if<ConfigSet>(&command)) return set(*args, config, config_file, mode, out);
-  if (const auto* args = std::get_if<ConfigGet>(&command)) return get(*args, config, mode, out);
-  return path(config_file, mode, out);
+const Unit<ConfigCommand>& describe(tag<ConfigCommand>) {
+  static const Group<ConfigCommand> config = declare();
+  return config;
 }
 
 }  // namespace vaxtel::cli

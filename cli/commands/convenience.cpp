@@ -12,6 +12,7 @@
 
 #include "api/admin.hpp"
 #include "api/stats.hpp"
+#include "cli/context.hpp"
 
 namespace vaxtel::cli {
 
@@ -19,8 +20,8 @@ namespace {
 
 constexpr std::size_t k_top_pages_shown = 10;
 
-api::QueryPairs summary_pairs(std::int64_t start, std::int64_t end) {
-  return {{"startAt", std::to_string(start)}, {"endAt", std::to_string(end)}};
+api::TimeRange millis_range(std::int64_t start, std::int64_t end) {
+  return {std::to_string(start), std::to_string(end)};
 }
 
 std::int64_t epoch_millis(std::chrono::system_clock::time_point instant) {
@@ -39,34 +40,23 @@ std::string render_counters(const api::WebsiteStats& stats, const api::ActiveVis
   return text;
 }
 
-}  // namespace
+Result<void, CliError> run_dashboard(const cmd::Dashboard&, Context& ctx) {
+  const auto [start, end] = last_24h_range(ctx.now);
+  const api::TimeRange range = millis_range(start, end);
+  auto [stats, active, pages] =
+      ctx.send_all(api::website_stats(ctx.website(), {.range = range}), api::active_visitors(ctx.website()),
+                   api::metrics(ctx.website(), {.range = range, .type = "path"}));
+  if (!stats) return std::move(stats).error();
+  if (!active) return std::move(active).error();
+  if (!pages) return std::move(pages).error();
 
-Result<void, CliError> run_dashboard_command(const api::ApiClient& client, const std::string& website_id,
-                                             OutputMode mode, Output& out, const Clock& now) {
-  const auto [start, end] = last_24h_range(now);
-  const api::QueryPairs summary = summary_pairs(start, end);
-  api::QueryPairs top_pages = summary;
-  top_pages.emplace_back("type", "path");
-
-  std::vector<api::PreparedRequest> batch;
-  batch.push_back(api::prepare_get_website_stats(client, website_id, summary));
-  batch.push_back(api::prepare_get_active_visitors(client, website_id));
-  batch.push_back(api::prepare_get_metrics(client, website_id, top_pages));
-  auto answers = api::send_all(client, std::move(batch));
-  auto stats = api::handle_response<api::WebsiteStats>(std::move(answers[0]));
-  auto active = api::handle_response<api::ActiveVisitors>(std::move(answers[1]));
-  auto pages = api::handle_response<std::vector<api::Metric>>(std::move(answers[2]));
-  if (!stats) return CliError(std::move(stats).error());
-  if (!active) return CliError(std::move(active).error());
-  if (!pages) return CliError(std::move(pages).error());
-
-  if (mode == OutputMode::Json) {
-    out.print_json({{"stats", api::website_stats_to_value(*stats)},
-                    {"active", api::active_visitors_to_value(*active)},
-                    {"topPages", api::metrics_to_value(*pages)}});
+  if (ctx.json()) {
+    ctx.out.print_json({{"stats", api::to_value(*stats)},
+                        {"active", api::to_value(*active)},
+                        {"topPages", api::to_value(*pages)}});
     return {};
   }
-  const Style& style = out.style();
+  const Style& style = ctx.out.style();
   std::string text = render_heading("Dashboard (last 24h)", style);
   text += render_counters(*stats, *active, style);
   text += '\n';
@@ -76,49 +66,70 @@ Result<void, CliError> run_dashboard_command(const api::ApiClient& client, const
     rows.push_back({(*pages)[i].x, std::to_string((*pages)[i].y)});
   }
   text += render_table({"URL", "Views"}, rows, style);
-  out.print(text);
+  ctx.out.print(text);
   return {};
 }
 
-Result<void, CliError> run_today_command(const api::ApiClient& client, const std::string& website_id,
-                                         OutputMode mode, Output& out, const Clock& now) {
-  auto start = to_cli_result(parse_date_millis("today", now));
-  if (!start) return std::move(start).error();
-  const std::int64_t end = epoch_millis(now());
-  const api::QueryPairs summary = summary_pairs(*start, end);
+Result<void, CliError> run_today(const cmd::Today&, Context& ctx) {
+  auto start = parse_date_millis("today", ctx.now);
+  if (!start) return CliError::other(std::move(start).error());
+  const api::TimeRange range = millis_range(*start, epoch_millis(ctx.now()));
+  auto [stats, active] =
+      ctx.send_all(api::website_stats(ctx.website(), {.range = range}), api::active_visitors(ctx.website()));
+  if (!stats) return std::move(stats).error();
+  if (!active) return std::move(active).error();
 
-  std::vector<api::PreparedRequest> batch;
-  batch.push_back(api::prepare_get_website_stats(client, website_id, summary));
-  batch.push_back(api::prepare_get_active_visitors(client, website_id));
-  auto answers = api::send_all(client, std::move(batch));
-  auto stats = api::handle_response<api::WebsiteStats>(std::move(answers[0]));
-  auto active = api::handle_response<api::ActiveVisitors>(std::move(answers[1]));
-  if (!stats) return CliError(std::move(stats).error());
-  if (!active) return CliError(std::move(active).error());
-
-  if (mode == OutputMode::Json) {
-    out.print_json(
-        {{"stats", api::website_stats_to_value(*stats)}, {"active", api::active_visitors_to_value(*active)}});
+  if (ctx.json()) {
+    ctx.out.print_json({{"stats", api::to_value(*stats)}, {"active", api::to_value(*active)}});
     return {};
   }
-  out.print(render_heading("Today", out.style()) + render_counters(*stats, *active, out.style()));
+  ctx.out.print(render_heading("Today", ctx.out.style()) + render_counters(*stats, *active, ctx.out.style()));
   return {};
 }
 
-Result<void, CliError> run_health_command(const api::ApiClient& client, OutputMode mode, Output& out) {
-  auto answer = api::get_heartbeat(client);
-  if (!answer) return CliError(std::move(answer).error());
-  if (mode == OutputMode::Json) {
-    out.print_json_text(api::heartbeat_response_json(*answer));
+Result<void, CliError> run_health(const cmd::Health&, Context& ctx) {
+  auto answer = ctx.send(api::heartbeat());
+  if (!answer) return std::move(answer).error();
+  if (ctx.json()) {
+    ctx.print_record(*answer);
   } else if (answer->ok) {
-    out.print_success("Vaxtel instance is healthy.");
+    ctx.out.print_success("Vaxtel instance is healthy.");
   } else {
-    out.print_error("Vaxtel instance returned unhealthy status.");
+    ctx.out.print_error("Vaxtel instance returned unhealthy status.");
   }
   // A script checking the exit status must see an unhealthy server as a failure; the
   // answer is already printed, so nothing more is said.
   if (!answer->ok) return CliError::reported();
   return {};
+}
+
+}  // namespace
+
+const Unit<cmd::Dashboard>& describe(tag<cmd::Dashboard>) {
+  static const Sub<cmd::Dashboard> dashboard = [] {
+    Sub<cmd::Dashboard> declared("dashboard", run_dashboard);
+    declared.about("Quick dashboard overview for the default website").needs(k_needs_website);
+    return declared;
+  }();
+  return dashboard;
+}
+
+const Unit<cmd::Today>& describe(tag<cmd::Today>) {
+  static const Sub<cmd::Today> today = [] {
+    Sub<cmd::Today> declared("today", run_today);
+    declared.about("Today's stats snapshot for the default website").needs(k_needs_website);
+    return declared;
+  }();
+  return today;
+}
+
+const Unit<cmd::Health>& describe(tag<cmd::Health>) {
+  static const Sub<cmd::Health> health = [] {
+    Sub<cmd::Health> declared("health", run_health);
+    declared.about("Check if the Vaxtel instance is reachable").needs(k_needs_client);
+    return declared;
+  }();
+  return health;
 }
 
 }  // namespace vaxtel::cli

@@ -3,12 +3,15 @@
 
 namespace vaxtel::cli {
 
-argparse::Command build_links_commands(argparse::Command links) { return links; }
-
-Result<LinksCommand, argparse::ReadError> parse_links_command(argparse::Matches& matches) {
-  auto sub = matches.take_subcommand();
-  if (!sub) return argparse::missing_subcommand_error();
-  return argparse::invalid_subcommand_error(sub->name);
+const Unit<LinksCommand>& describe(tag<LinksCommand>) {
+  static const Sub<LinksCommand> links = [] {
+    Sub<LinksCommand> declared("links", nullptr);
+    declared.about("Short link management")
+        .needs(k_needs_client)
+        .pending_group();
+    return declared;
+  }();
+  return links;
 }
 
 }  // namespace vaxtel::cli

@@ -3,12 +3,15 @@
 
 namespace vaxtel::cli {
 
-argparse::Command build_pixels_commands(argparse::Command pixels) { return pixels; }
-
-Result<PixelsCommand, argparse::ReadError> parse_pixels_command(argparse::Matches& matches) {
-  auto sub = matches.take_subcommand();
-  if (!sub) return argparse::missing_subcommand_error();
-  return argparse::invalid_subcommand_error(sub->name);
+const Unit<PixelsCommand>& describe(tag<PixelsCommand>) {
+  static const Sub<PixelsCommand> pixels = [] {
+    Sub<PixelsCommand> declared("pixels", nullptr);
+    declared.about("Tracking pixel management")
+        .needs(k_needs_client)
+        .pending_group();
+    return declared;
+  }();
+  return pixels;
 }
 
 }  // namespace vaxtel::cli

@@ -1,11 +1,8 @@
 #pragma once
 // pixels: list, get, create, update and delete of tracking pixels.
-// The subcommands are not defined yet: the builder adds none and the reader accepts none.
+// The subcommands are not written yet: the group shows its help and accepts none.
 
-#include "cli/argparse/definition.hpp"
-#include "cli/argparse/matches.hpp"
-#include "cli/argparse/reading.hpp"
-#include "api/result.hpp"
+#include "cli/group.hpp"
 
 namespace vaxtel::cli {
 
@@ -14,11 +11,6 @@ struct PixelsCommand {
   bool operator==(const PixelsCommand&) const = default;
 };
 
-// Returns `pixels` with its subcommands added (none yet); cannot fail.
-argparse::Command build_pixels_commands(argparse::Command pixels);
-
-// Reads the matches of `pixels`: fails with the missing-subcommand error when none was
-// chosen and with the invalid-subcommand error for any name.
-Result<PixelsCommand, argparse::ReadError> parse_pixels_command(argparse::Matches& matches);
+const Unit<PixelsCommand>& describe(tag<PixelsCommand>);
 
 }  // namespace vaxtel::cli

@@ -11,15 +11,13 @@
 
 #include <fmt/format.h>
 
-#include "api/replays.hpp"
+#include <nlohmann/json.hpp>
 
+#include "api/replays.hpp"
 #include "cli/commands/common_args.hpp"
-#include "cli/query_pairs.hpp"
+#include "cli/context.hpp"
 
 namespace vaxtel::cli {
-
-using argparse::Command;
-using argparse::ReadError;
 
 namespace {
 
@@ -62,65 +60,14 @@ std::string duration_text(const nlohmann::json& item) {
   return fmt::format("{}:{:02}", whole / 60, whole % 60);
 }
 
-// An id as one path segment of the link, the same way the request encodes it; the rare id
-// that cannot be one ("", "." or "..") is shown as it is.
-std::string link_segment(std::string_view id) {
-  auto segment = api::path_segment(id);
-  if (!segment) return std::string(id);
-  return std::move(*segment);
-}
-
 std::string playback_link(std::string_view base_url, std::string_view website_id, std::string_view replay_id) {
   return fmt::format("{}/websites/{}/replays/{}", base_url, link_segment(website_id), link_segment(replay_id));
 }
 
 }  // namespace
 
-Command build_replays_commands(Command replays) {
-  replays.subcommand(Command("list")
-                         .about("List recorded session replays for the default website")
-                         .after_help(k_list_after_help)
-                         .arg(start_arg("Start date/time or relative (e.g. 7d, today)"))
-                         .arg(end_arg("End date/time"))
-                         .arg(period_arg("Period shorthand (7d, 30d, 90d, 1y)"))
-                         .arg(page_arg())
-                         .arg(page_size_arg()));
-  return replays;
-}
-
-Result<ReplaysCommand, ReadError> parse_replays_command(argparse::Matches& matches) {
-  auto sub = matches.take_subcommand();
-  if (!sub) return argparse::missing_subcommand_error();
-  argparse::Matches& m = sub->matches;
-  if (sub->name == "list") {
-    ReplaysList list;
-    list.start = m.take_text("start");
-    list.end = m.take_text("end");
-    list.period = m.take_text("period");
-    list.page = m.take_i64("page");
-    list.page_size = m.take_i64("page_size");
-    return ReplaysCommand{std::move(list)};
-  }
-  return argparse::invalid_subcommand_error(sub->name);
-}
-
-Result<void, CliError> run_replays_command(const api::ApiClient& client, const ReplaysCommand& command,
-                                          const std::string& website_id, OutputMode mode, Output& out,
-                                          const Clock& now) {
-  const auto& list = std::get<ReplaysList>(command);
-  auto range = range_pairs(list.start, list.end, list.period, now);
-  if (!range) return std::move(range).error();
-  api::QueryPairs pairs = std::move(*range);
-  add_if_given(pairs, "page", list.page);
-  add_if_given(pairs, "pageSize", list.page_size);
-  auto response = api::list_replays(client, website_id, pairs);
-  if (!response) return CliError(std::move(response).error());
-  print_replays(*response, client.base_url(), website_id, mode, out);
-  return {};
-}
-
 void print_replays(const nlohmann::json& response, std::string_view base_url, std::string_view website_id,
-                   OutputMode mode, Output& out) {
+                   Output& out) {
   nlohmann::json items = nlohmann::json::array();
   if (response.is_object()) {
     const auto data = response.find("data");
@@ -129,7 +76,7 @@ void print_replays(const nlohmann::json& response, std::string_view base_url, st
     items = response;
   }
 
-  if (mode == OutputMode::Json) {
+  if (out.json()) {
     for (auto& item : items) {
       if (!item.is_object()) continue;
       const auto id = item.find("id");
@@ -157,6 +104,39 @@ void print_replays(const nlohmann::json& response, std::string_view base_url, st
     text += render_field("Playback", playback_link(base_url, website_id, json_field_text(item, "id")), style);
   }
   out.print(text);
+}
+
+namespace {
+
+Result<void, CliError> run_list(const ReplaysList& args, Context& ctx) {
+  auto range = ctx.range(args.start, args.end, args.period);
+  if (!range) return std::move(range).error();
+  auto response = ctx.send(api::replays(ctx.website(), {std::move(*range), paging_of(args)}));
+  if (!response) return std::move(response).error();
+  print_replays(*response, ctx.client().base_url(), ctx.website(), ctx.out);
+  return {};
+}
+
+Group<ReplaysCommand> declare() {
+  Group<ReplaysCommand> replays("replays");
+  replays.about("Session replays (list recordings + playback links)")
+      .needs(k_needs_website)
+      .sub(Sub<ReplaysList>("list", run_list)
+               .about("List recorded session replays for the default website")
+               .after_help(k_list_after_help)
+               .arg(start_opt(&ReplaysList::start, "Start date/time or relative (e.g. 7d, today)"))
+               .arg(end_opt(&ReplaysList::end, "End date/time"))
+               .arg(period_opt(&ReplaysList::period, "Period shorthand (7d, 30d, 90d, 1y)"))
+               .arg(page_opt(&ReplaysList::page))
+               .arg(page_size_opt(&ReplaysList::page_size)));
+  return replays;
+}
+
+}  // namespace
+
+const Unit<ReplaysCommand>& describe(tag<ReplaysCommand>) {
+  static const Group<ReplaysCommand> replays = declare();
+  return replays;
 }
 
 }  // namespace vaxtel::cli

@@ -3,12 +3,15 @@
 
 namespace vaxtel::cli {
 
-argparse::Command build_reports_commands(argparse::Command reports) { return reports; }
-
-Result<ReportsCommand, argparse::ReadError> parse_reports_command(argparse::Matches& matches) {
-  auto sub = matches.take_subcommand();
-  if (!sub) return argparse::missing_subcommand_error();
-  return argparse::invalid_subcommand_error(sub->name);
+const Unit<ReportsCommand>& describe(tag<ReportsCommand>) {
+  static const Sub<ReportsCommand> reports = [] {
+    Sub<ReportsCommand> declared("reports", nullptr);
+    declared.about("Report management and generation")
+        .needs(k_needs_website)
+        .pending_group();
+    return declared;
+  }();
+  return reports;
 }
 
 }  // namespace vaxtel::cli

@@ -3,12 +3,15 @@
 
 namespace vaxtel::cli {
 
-argparse::Command build_segments_commands(argparse::Command segments) { return segments; }
-
-Result<SegmentsCommand, argparse::ReadError> parse_segments_command(argparse::Matches& matches) {
-  auto sub = matches.take_subcommand();
-  if (!sub) return argparse::missing_subcommand_error();
-  return argparse::invalid_subcommand_error(sub->name);
+const Unit<SegmentsCommand>& describe(tag<SegmentsCommand>) {
+  static const Sub<SegmentsCommand> segments = [] {
+    Sub<SegmentsCommand> declared("segments", nullptr);
+    declared.about("Segment management")
+        .needs(k_needs_website)
+        .pending_group();
+    return declared;
+  }();
+  return segments;
 }
 
 }  // namespace vaxtel::cli

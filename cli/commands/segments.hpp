@@ -1,11 +1,8 @@
 #pragma once
 // segments: list, get, create, update and delete.
-// The subcommands are not defined yet: the builder adds none and the reader accepts none.
+// The subcommands are not written yet: the group shows its help and accepts none.
 
-#include "cli/argparse/definition.hpp"
-#include "cli/argparse/matches.hpp"
-#include "cli/argparse/reading.hpp"
-#include "api/result.hpp"
+#include "cli/group.hpp"
 
 namespace vaxtel::cli {
 
@@ -14,11 +11,6 @@ struct SegmentsCommand {
   bool operator==(const SegmentsCommand&) const = default;
 };
 
-// Returns `segments` with its subcommands added (none yet); cannot fail.
-argparse::Command build_segments_commands(argparse::Command segments);
-
-// Reads the matches of `segments`: fails with the missing-subcommand error when none was
-// chosen and with the invalid-subcommand error for any name.
-Result<SegmentsCommand, argparse::ReadError> parse_segments_command(argparse::Matches& matches);
+const Unit<SegmentsCommand>& describe(tag<SegmentsCommand>);
 
 }  // namespace vaxtel::cli

@@ -3,12 +3,15 @@
 
 namespace vaxtel::cli {
 
-argparse::Command build_sessions_commands(argparse::Command sessions) { return sessions; }
-
-Result<SessionsCommand, argparse::ReadError> parse_sessions_command(argparse::Matches& matches) {
-  auto sub = matches.take_subcommand();
-  if (!sub) return argparse::missing_subcommand_error();
-  return argparse::invalid_subcommand_error(sub->name);
+const Unit<SessionsCommand>& describe(tag<SessionsCommand>) {
+  static const Sub<SessionsCommand> sessions = [] {
+    Sub<SessionsCommand> declared("sessions", nullptr);
+    declared.about("Session analytics")
+        .needs(k_needs_website)
+        .pending_group();
+    return declared;
+  }();
+  return sessions;
 }
 
 }  // namespace vaxtel::cli

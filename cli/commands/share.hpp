@@ -1,23 +1,19 @@
 #pragma once
-// share: list, create, get and delete of public share links. Argument records,
-// definitions and reading.
+// share: list, create, get and delete of public share links. Argument records and their
+// declaration.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
 
-#include "cli/argparse/definition.hpp"
-#include "cli/argparse/matches.hpp"
-#include "cli/argparse/reading.hpp"
-#include "api/result.hpp"
+#include "cli/group.hpp"
 
 namespace vaxtel::cli {
 
-// `page` and `page_size` are always present after a parse (defaults 1 and 25).
 struct ShareList {
-  std::optional<std::int64_t> page;
-  std::optional<std::int64_t> page_size;
+  std::int64_t page = 1;
+  std::int64_t page_size = 25;
   bool operator==(const ShareList&) const = default;
 };
 struct ShareCreate {
@@ -37,11 +33,7 @@ struct ShareDelete {
 };
 using ShareCommand = std::variant<ShareList, ShareCreate, ShareGet, ShareDelete>;
 
-// Adds list, create, get and delete to `share`; cannot fail.
-argparse::Command build_share_commands(argparse::Command share);
-
-// Reads the matches of `share`; fails with a missing-subcommand, invalid-subcommand or
-// missing-argument error when they disagree with the definition.
-Result<ShareCommand, argparse::ReadError> parse_share_command(argparse::Matches& matches);
+// The declaration of `share` and its four subcommands.
+const Unit<ShareCommand>& describe(tag<ShareCommand>);
 
 }  // namespace vaxtel::cli

@@ -1,6 +1,7 @@
 #pragma once
 // stats: summary, active, pageviews, metrics, breakdown, values, range and realtime.
-// Argument records, definitions, reading, and the command with its summary lines.
+// Argument records, their declaration, and the summary lines with the change against the
+// previous period.
 
 #include <cstdint>
 #include <optional>
@@ -9,43 +10,29 @@
 
 #include <string_view>
 
-#include "cli/argparse/definition.hpp"
-#include "cli/argparse/matches.hpp"
-#include "cli/argparse/reading.hpp"
-#include "api/client.hpp"
-#include "cli/dates.hpp"
-#include "cli/error.hpp"
-#include "cli/output.hpp"
-#include "api/result.hpp"
+#include "api/stats.hpp"
+#include "cli/group.hpp"
 #include "cli/style.hpp"
 
 namespace vaxtel::cli {
 
-// `url` here is the page-URL filter, never the server URL (which stays in `Cli`).
+// `filters.url` is the page-URL filter, never the server URL (which stays in `Cli`).
 struct StatsSummary {
   std::optional<std::string> start;
   std::optional<std::string> end;
   std::optional<std::string> period;
   bool compare = false;
-  std::optional<std::string> url;
-  std::optional<std::string> referrer;
-  std::optional<std::string> os;
-  std::optional<std::string> browser;
-  std::optional<std::string> country;
-  std::optional<std::string> region;
-  std::optional<std::string> city;
-  std::optional<std::string> title;
+  api::SummaryFilters filters;
   bool operator==(const StatsSummary&) const = default;
 };
 struct StatsActive {
   bool operator==(const StatsActive&) const = default;
 };
-// `unit` is always present after a parse (default "day").
 struct StatsPageviews {
   std::optional<std::string> start;
   std::optional<std::string> end;
   std::optional<std::string> period;
-  std::string unit;
+  std::string unit = "day";
   std::optional<std::string> tz;
   std::optional<std::string> url;
   std::optional<std::string> referrer;
@@ -86,12 +73,11 @@ struct StatsRealtime {
 using StatsCommand = std::variant<StatsSummary, StatsActive, StatsPageviews, StatsMetrics, StatsBreakdown,
                                   StatsValues, StatsRange, StatsRealtime>;
 
-// Adds the eight subcommands to `stats`; cannot fail.
-argparse::Command build_stats_commands(argparse::Command stats);
-
-// Reads the matches of `stats`; fails with a missing-subcommand, invalid-subcommand or
-// missing-argument error when they disagree with the definition.
-Result<StatsCommand, argparse::ReadError> parse_stats_command(argparse::Matches& matches);
+// The declaration of `stats` and its eight subcommands: each reads one website's
+// statistics over a time range and prints them as headings, field lines and tables or,
+// with --json, as one JSON document on standard output. A date expression that does not
+// resolve fails with its message before anything is sent.
+const Unit<StatsCommand>& describe(tag<StatsCommand>);
 
 // The server's name for the metric type `metric_type` as typed: "url", "page" and "pages"
 // give "path", "host" gives "hostname", "referer" gives "referrer"; any other text (other
@@ -119,16 +105,5 @@ std::optional<StatChange> stat_change(std::int64_t value, std::optional<std::int
 // Cannot fail.
 std::string render_stat_with_change(std::string_view label, std::int64_t value, std::optional<std::int64_t> previous,
                                     const Style& style);
-
-// Runs one stats subcommand for the website `website_id`: resolves its time range against
-// `now` (summary, pageviews, metrics, breakdown, values), sends its one request and prints
-// the answer through `out`, as headings, field lines and tables or, in Json mode, as one
-// pretty JSON document on standard output. Fails, with nothing printed, with Other and the
-// date message when a date expression does not resolve (nothing sent), and with Api
-// holding the client's error unchanged (an id of "", "." or "..", no credential, a
-// refused credential, an error status, a transport failure, an answer that does not decode).
-Result<void, CliError> run_stats_command(const api::ApiClient& client, const StatsCommand& command,
-                                         std::string_view website_id, OutputMode mode, Output& out,
-                                         const Clock& now = system_now);
 
 }  // namespace vaxtel::cli

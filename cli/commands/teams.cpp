@@ -3,12 +3,15 @@
 
 namespace vaxtel::cli {
 
-argparse::Command build_teams_commands(argparse::Command teams) { return teams; }
-
-Result<TeamsCommand, argparse::ReadError> parse_teams_command(argparse::Matches& matches) {
-  auto sub = matches.take_subcommand();
-  if (!sub) return argparse::missing_subcommand_error();
-  return argparse::invalid_subcommand_error(sub->name);
+const Unit<TeamsCommand>& describe(tag<TeamsCommand>) {
+  static const Sub<TeamsCommand> teams = [] {
+    Sub<TeamsCommand> declared("teams", nullptr);
+    declared.about("Team management")
+        .needs(k_needs_client)
+        .pending_group();
+    return declared;
+  }();
+  return teams;
 }
 
 }  // namespace vaxtel::cli

@@ -1,11 +1,8 @@
 #pragma once
 // teams: list, get, create, update, delete, join, websites, links, pixels and users.
-// The subcommands are not defined yet: the builder adds none and the reader accepts none.
+// The subcommands are not written yet: the group shows its help and accepts none.
 
-#include "cli/argparse/definition.hpp"
-#include "cli/argparse/matches.hpp"
-#include "cli/argparse/reading.hpp"
-#include "api/result.hpp"
+#include "cli/group.hpp"
 
 namespace vaxtel::cli {
 
@@ -14,11 +11,6 @@ struct TeamsCommand {
   bool operator==(const TeamsCommand&) const = default;
 };
 
-// Returns `teams` with its subcommands added (none yet); cannot fail.
-argparse::Command build_teams_commands(argparse::Command teams);
-
-// Reads the matches of `teams`: fails with the missing-subcommand error when none was
-// chosen and with the invalid-subcommand error for any name.
-Result<TeamsCommand, argparse::ReadError> parse_teams_command(argparse::Matches& matches);
+const Unit<TeamsCommand>& describe(tag<TeamsCommand>);
 
 }  // namespace vaxtel::cli

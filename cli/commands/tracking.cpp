@@ -2,70 +2,76 @@
 #include "cli/commands/tracking.hpp"
 
 #include "api/tracking.hpp"
+#include "cli/context.hpp"
 
 namespace vaxtel::cli {
 
-using argparse::Arg;
-using argparse::Command;
-using argparse::ReadError;
+namespace {
 
-Command build_track_command(Command track) {
-  track.arg(Arg::positional("event_name").required().help("Event name"))
-      .arg(Arg::option("website").short_name('w').help("Website ID override"))
-      .arg(Arg::option("url").help("Page URL"))
-      .arg(Arg::option("data").help("Custom data as JSON"))
-      .arg(Arg::option("hostname").help("Hostname override"));
-  return track;
-}
+constexpr const char* k_track_examples =
+    "Examples:\n"
+    "  vaxtel track \"button_click\" -w <website-id> --data '{\"key\":\"val\"}'\n"
+    "  vaxtel track \"page_view\" --url /pricing\n";
 
-Command build_batch_command(Command batch) {
-  batch.arg(Arg::option("file").required().help("JSON file with array of events"));
-  return batch;
-}
+constexpr const char* k_batch_examples = "Examples:\n  vaxtel batch --file events.json\n";
 
-Result<cmd::Track, ReadError> parse_track_command(argparse::Matches& matches) {
-  auto event_name = argparse::require_text(matches, "event_name");
-  if (!event_name) return event_name.error();
-  cmd::Track track;
-  track.event_name = std::move(*event_name);
-  track.website = matches.take_text("website");
-  track.url = matches.take_text("url");
-  track.data = matches.take_text("data");
-  track.hostname = matches.take_text("hostname");
-  return track;
-}
-
-Result<cmd::Batch, ReadError> parse_batch_command(argparse::Matches& matches) {
-  auto file = argparse::require_text(matches, "file");
-  if (!file) return file.error();
-  return cmd::Batch{std::move(*file)};
-}
-
-Result<void, CliError> run_track_command(const cmd::Track& track, const api::ApiClient& client,
-                                         std::string_view website_id, OutputMode mode, Output& out) {
+Result<void, CliError> run_track(const cmd::Track& track, Context& ctx) {
   api::SendPayload item;
-  item.payload.website = std::string(website_id);
+  item.payload.website = ctx.website();
   item.payload.hostname = track.hostname;
   item.payload.url = track.url;
   item.payload.name = track.event_name;
   if (track.data) {
     auto data = api::parse_json(*track.data);
-    if (!data) return Err{CliError::other("Invalid JSON data: " + data.error().to_string())};
+    if (!data) return CliError::other("Invalid JSON data: " + data.error().to_string());
     item.payload.data = std::move(*data);
   }
 
-  auto answer = api::send_event(client, item);
-  if (!answer) return Err{CliError(std::move(answer).error())};
-  if (mode == OutputMode::Json) {
-    out.print_json_text(api::send_response_json(*answer));
+  auto answer = ctx.send(api::send_event(item));
+  if (!answer) return std::move(answer).error();
+  if (ctx.json()) {
+    ctx.print_record(*answer);
     return {};
   }
-  out.print_success("Event sent");
-  out.print_heading("Response");
-  if (answer->session_id) out.print_field("Session ID", *answer->session_id);
-  if (answer->visit_id) out.print_field("Visit ID", *answer->visit_id);
-  if (answer->cache) out.print_field("Cache", *answer->cache);
+  ctx.out.print_success("Event sent");
+  ctx.out.print_heading("Response");
+  if (answer->session_id) ctx.out.print_field("Session ID", *answer->session_id);
+  if (answer->visit_id) ctx.out.print_field("Visit ID", *answer->visit_id);
+  if (answer->cache) ctx.out.print_field("Cache", *answer->cache);
   return {};
+}
+
+Result<void, CliError> run_batch(const cmd::Batch&, Context&) { return not_available("batch"); }
+
+}  // namespace
+
+const Unit<cmd::Track>& describe(tag<cmd::Track>) {
+  static const Sub<cmd::Track> track = [] {
+    Sub<cmd::Track> declared("track", run_track);
+    declared.about("Send a tracking event")
+        .after_help(k_track_examples)
+        .needs(k_needs_website)
+        .own_website(&cmd::Track::website)
+        .arg(pos("event_name", &cmd::Track::event_name).required().help("Event name"))
+        .arg(opt("website", &cmd::Track::website).short_name('w').help("Website ID override"))
+        .arg(opt("url", &cmd::Track::url).help("Page URL"))
+        .arg(opt("data", &cmd::Track::data).help("Custom data as JSON"))
+        .arg(opt("hostname", &cmd::Track::hostname).help("Hostname override"));
+    return declared;
+  }();
+  return track;
+}
+
+const Unit<cmd::Batch>& describe(tag<cmd::Batch>) {
+  static const Sub<cmd::Batch> batch = [] {
+    Sub<cmd::Batch> declared("batch", run_batch);
+    declared.about("Send batch tracking events from a file")
+        .after_help(k_batch_examples)
+        .needs(k_needs_client)
+        .arg(opt("file", &cmd::Batch::file).required().help("JSON file with array of events"));
+    return declared;
+  }();
+  return batch;
 }
 
 }  // namespace vaxtel::cli

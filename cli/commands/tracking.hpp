@@ -1,18 +1,10 @@
 #pragma once
-// track and batch: sending tracking events. Argument records, definitions, reading, and
-// the track command itself.
+// track and batch: sending tracking events. Argument records and their declarations.
 
 #include <optional>
 #include <string>
-#include <string_view>
 
-#include "cli/argparse/definition.hpp"
-#include "cli/argparse/matches.hpp"
-#include "cli/argparse/reading.hpp"
-#include "api/client.hpp"
-#include "cli/error.hpp"
-#include "cli/output.hpp"
-#include "api/result.hpp"
+#include "cli/group.hpp"
 
 namespace vaxtel::cli::cmd {
 
@@ -37,20 +29,12 @@ struct Batch {
 
 namespace vaxtel::cli {
 
-// Add the arguments of `track` and of `batch` to the commands given; cannot fail.
-argparse::Command build_track_command(argparse::Command track);
-argparse::Command build_batch_command(argparse::Command batch);
+// Sends the event `track` names for the website (its own -w wins over the global one) to
+// the server without a credential, though one must be configured, and prints the answer:
+// "Event sent" and its fields, or the answer as JSON. Fails with Other "Invalid JSON data:
+// {reason}" when `data` is not JSON (nothing sent). Prints nothing on failure.
+const Unit<cmd::Track>& describe(tag<cmd::Track>);
 
-// Read the matches of `track` and of `batch`; fail with a missing-argument error when
-// they disagree with the definition.
-Result<cmd::Track, argparse::ReadError> parse_track_command(argparse::Matches& matches);
-Result<cmd::Batch, argparse::ReadError> parse_batch_command(argparse::Matches& matches);
-
-// Sends the event `track` names for `website_id` to the server of `client` (without its
-// credential) and prints the answer: "Event sent" and its fields, or the answer as JSON.
-// Fails with Other "Invalid JSON data: {reason}" when `track.data` is not JSON (nothing
-// sent), or with Api when the send fails. Prints nothing on failure.
-Result<void, CliError> run_track_command(const cmd::Track& track, const api::ApiClient& client,
-                                         std::string_view website_id, OutputMode mode, Output& out);
+const Unit<cmd::Batch>& describe(tag<cmd::Batch>);
 
 }  // namespace vaxtel::cli

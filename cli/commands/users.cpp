@@ -3,12 +3,15 @@
 
 namespace vaxtel::cli {
 
-argparse::Command build_users_commands(argparse::Command users) { return users; }
-
-Result<UsersCommand, argparse::ReadError> parse_users_command(argparse::Matches& matches) {
-  auto sub = matches.take_subcommand();
-  if (!sub) return argparse::missing_subcommand_error();
-  return argparse::invalid_subcommand_error(sub->name);
+const Unit<UsersCommand>& describe(tag<UsersCommand>) {
+  static const Sub<UsersCommand> users = [] {
+    Sub<UsersCommand> declared("users", nullptr);
+    declared.about("User management (admin)")
+        .needs(k_needs_client)
+        .pending_group();
+    return declared;
+  }();
+  return users;
 }
 
 }  // namespace vaxtel::cli

@@ -1,11 +1,8 @@
 #pragma once
 // users: list, get, create, update, delete, websites and teams.
-// The subcommands are not defined yet: the builder adds none and the reader accepts none.
+// The subcommands are not written yet: the group shows its help and accepts none.
 
-#include "cli/argparse/definition.hpp"
-#include "cli/argparse/matches.hpp"
-#include "cli/argparse/reading.hpp"
-#include "api/result.hpp"
+#include "cli/group.hpp"
 
 namespace vaxtel::cli {
 
@@ -14,11 +11,6 @@ struct UsersCommand {
   bool operator==(const UsersCommand&) const = default;
 };
 
-// Returns `users` with its subcommands added (none yet); cannot fail.
-argparse::Command build_users_commands(argparse::Command users);
-
-// Reads the matches of `users`: fails with the missing-subcommand error when none was
-// chosen and with the invalid-subcommand error for any name.
-Result<UsersCommand, argparse::ReadError> parse_users_command(argparse::Matches& matches);
+const Unit<UsersCommand>& describe(tag<UsersCommand>);
 
 }  // namespace vaxtel::cli

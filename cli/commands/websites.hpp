@@ -1,23 +1,19 @@
 #pragma once
 // websites: list, get, create, update, delete, reset, transfer, export and reports.
-// Argument records, definitions and reading.
+// Argument records and their declaration.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
 
-#include "cli/argparse/definition.hpp"
-#include "cli/argparse/matches.hpp"
-#include "cli/argparse/reading.hpp"
-#include "api/result.hpp"
+#include "cli/group.hpp"
 
 namespace vaxtel::cli {
 
-// `page` and `page_size` are always present after a parse (defaults 1 and 25).
 struct WebsitesList {
-  std::optional<std::int64_t> page;
-  std::optional<std::int64_t> page_size;
+  std::int64_t page = 1;
+  std::int64_t page_size = 25;
   std::optional<std::string> query;
   std::optional<std::string> order_by;
   bool operator==(const WebsitesList&) const = default;
@@ -63,18 +59,14 @@ struct WebsitesExport {
 };
 struct WebsitesReports {
   std::string id;
-  std::optional<std::int64_t> page;
-  std::optional<std::int64_t> page_size;
+  std::int64_t page = 1;
+  std::int64_t page_size = 25;
   bool operator==(const WebsitesReports&) const = default;
 };
 using WebsitesCommand = std::variant<WebsitesList, WebsitesGet, WebsitesCreate, WebsitesUpdate, WebsitesDelete,
                                      WebsitesReset, WebsitesTransfer, WebsitesExport, WebsitesReports>;
 
-// Adds the nine subcommands to `websites`; cannot fail.
-argparse::Command build_websites_commands(argparse::Command websites);
-
-// Reads the matches of `websites`; fails with a missing-subcommand, invalid-subcommand or
-// missing-argument error when they disagree with the definition.
-Result<WebsitesCommand, argparse::ReadError> parse_websites_command(argparse::Matches& matches);
+// The declaration of `websites` and its nine subcommands.
+const Unit<WebsitesCommand>& describe(tag<WebsitesCommand>);
 
 }  // namespace vaxtel::cli

@@ -19,10 +19,10 @@ using testing::decode_error;
 TEST(HeartbeatResponseTest, ReadsTrueOrFalse) {
   auto up = decode<HeartbeatResponse>(R"({"ok":true,"version":"2"})");
   ASSERT_TRUE(up) << up.error().to_string();
-  EXPECT_EQ(heartbeat_response_json(*up), "{\n  \"ok\": true\n}");
+  EXPECT_EQ(record_to_pretty(*up), "{\n  \"ok\": true\n}");
   auto down = decode<HeartbeatResponse>("[false]");
   ASSERT_TRUE(down) << down.error().to_string();
-  EXPECT_EQ(heartbeat_response_json(*down), "{\n  \"ok\": false\n}");
+  EXPECT_EQ(record_to_pretty(*down), "{\n  \"ok\": false\n}");
 }
 
 TEST(HeartbeatResponseTest, AcceptsOnlyBooleans) {
@@ -61,7 +61,7 @@ TEST_F(HeartbeatCallTest, AsksWithoutAnyCredential) {
   };
   for (const auto& [name, client] : clients) {
     SCOPED_TRACE(name);
-    auto answer = get_heartbeat(client);
+    auto answer = send(client, heartbeat());
     ASSERT_TRUE(answer) << answer.error().to_string();
     EXPECT_TRUE(answer->ok);
   }
@@ -100,7 +100,7 @@ TEST_F(HeartbeatCallTest, FailsOnEveryAnswerThatIsNotAHealthObject) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     server.on("GET", "/api/heartbeat").reply(c.status, c.body);
-    auto answer = get_heartbeat(client);
+    auto answer = send(client, heartbeat());
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error().kind, c.kind);
     EXPECT_EQ(answer.error().to_string(), c.text);
@@ -110,7 +110,7 @@ TEST_F(HeartbeatCallTest, FailsOnEveryAnswerThatIsNotAHealthObject) {
 TEST_F(HeartbeatCallTest, LogsTheAnswerButNoRequestLine) {
   server.on("GET", "/api/heartbeat").reply(200, R"({"ok":false})");
   testing::LogCapture capture;
-  auto answer = get_heartbeat(new_client_with_token(server.url(), "t0k-secret"));
+  auto answer = send(new_client_with_token(server.url(), "t0k-secret"), heartbeat());
   ASSERT_TRUE(answer) << answer.error().to_string();
   EXPECT_FALSE(answer->ok);
   EXPECT_EQ(capture.messages(), (std::vector<std::string>{R"(Response (200 OK): {"ok":false}...)"}));
@@ -118,7 +118,7 @@ TEST_F(HeartbeatCallTest, LogsTheAnswerButNoRequestLine) {
 
 TEST(HeartbeatCall, ReportsAServerThatCannotBeReached) {
   test::ClosedPort closed;
-  auto answer = get_heartbeat(new_client_with_token(closed.url(), "t"));
+  auto answer = send(new_client_with_token(closed.url(), "t"), heartbeat());
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error().kind, ApiErrorKind::http);
   EXPECT_NE(answer.error().to_string().find(closed.url()), std::string::npos) << answer.error().to_string();

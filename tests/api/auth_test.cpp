@@ -54,7 +54,7 @@ TEST(LoginResponseTest, ReadsObjectAndArrayForms) {
     SCOPED_TRACE(c.name);
     auto login = decode<LoginResponse>(c.input);
     ASSERT_TRUE(login) << login.error().to_string();
-    EXPECT_EQ(login_response_json(*login), c.pretty);
+    EXPECT_EQ(record_to_pretty(*login), c.pretty);
   }
 }
 
@@ -63,7 +63,7 @@ TEST(LoginResponseTest, WritesAbsentUserMembersAsNull) {
   ASSERT_TRUE(login) << login.error().to_string();
   EXPECT_FALSE(login->user.created_at);
   EXPECT_FALSE(login->user.is_admin);
-  EXPECT_EQ(login_response_json(*login), R"({
+  EXPECT_EQ(record_to_pretty(*login), R"({
   "token": "t",
   "user": {
     "id": "u",
@@ -112,9 +112,9 @@ TEST(LoginResponseTest, ReportsFaultsWithTheReadersMessages) {
 }
 
 TEST(LoginRequestTest, WritesCompactBodyWithEscapes) {
-  EXPECT_EQ(login_request_body({"bob", "s3cret"}), R"({"username":"bob","password":"s3cret"})");
-  EXPECT_EQ(login_request_body({"", ""}), R"({"username":"","password":""})");
-  EXPECT_EQ(login_request_body({"a\"b", "c\\d\n\x01\xC3\xA9"}),
+  EXPECT_EQ(json_text(LoginRequest{"bob", "s3cret"}), R"({"username":"bob","password":"s3cret"})");
+  EXPECT_EQ(json_text(LoginRequest{"", ""}), R"({"username":"","password":""})");
+  EXPECT_EQ(json_text(LoginRequest{"a\"b", "c\\d\n\x01\xC3\xA9"}),
             "{\"username\":\"a\\\"b\",\"password\":\"c\\\\d\\n\\u0001\xC3\xA9\"}");
 }
 

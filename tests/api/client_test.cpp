@@ -33,6 +33,26 @@ std::string outcome(const ApiResult<T>& result) {
   return result.error().to_string();
 }
 
+// The usual shapes of a call, described and sent.
+template <class T>
+ApiResult<T> get(const ApiClient& client, std::string path) {
+  return send(client, Call<T>{{.path = std::move(path)}});
+}
+template <class T>
+ApiResult<T> get_with_query(const ApiClient& client, std::string path, QueryPairs pairs) {
+  return send(client, Call<T>{{.path = std::move(path), .query = std::move(pairs)}});
+}
+template <class T, class Body>
+ApiResult<T> post_json(const ApiClient& client, std::string path, const Body& body) {
+  return send(client, Call<T>{{.method = Method::post, .path = std::move(path), .body = json_text(body)}});
+}
+ApiResult<json> post_empty(const ApiClient& client, std::string path) {
+  return send(client, Call<json>{{.method = Method::post, .path = std::move(path)}});
+}
+ApiResult<void> del(const ApiClient& client, std::string path) {
+  return send(client, Call<void>{{.method = Method::delete_, .path = std::move(path)}});
+}
+
 class ClientTest : public test::FakeServerTest {
  protected:
   ApiClient client = new_client_with_token(server.url(), "t0k");
@@ -496,20 +516,17 @@ TEST_F(ClientTest, SendAllKeepsRequestsInFlightTogether) {
   server.on("GET", "/api/a").delay(400ms).reply(200, R"("a")");
   server.on("GET", "/api/b").delay(400ms).reply(200, R"("b")");
   server.on("POST", "/api/c").delay(400ms).reply(200, R"("c")");
-  std::vector<PreparedRequest> batch;
-  batch.push_back(prepare_get(client, "/api/a"));
-  batch.push_back(prepare_get_with_query(client, "/api/b", {{"k", "v"}}));
-  batch.push_back(prepare_get(new_client(server.url()), "/api/none"));  // refused, never sent
-  batch.push_back(prepare_post_json(client, "/api/c", "{}"));
   const auto started = std::chrono::steady_clock::now();
-  auto results = send_all(client, std::move(batch));
+  auto [a, b, none, c] = send_all(client, Call<std::string>{{.path = "/api/a"}},
+                                  Call<std::string>{{.path = "/api/b", .query = QueryPairs{{"k", "v"}}}},
+                                  Call<std::string>{{.path = "/api/{}", .ids = {".."}}},  // refused, never sent
+                                  Call<std::string>{{.method = Method::post, .path = "/api/c", .body = "{}"}});
   const auto elapsed = std::chrono::steady_clock::now() - started;
 
-  ASSERT_EQ(results.size(), 4u);
-  EXPECT_EQ(handle_response<std::string>(std::move(results[0])).value(), "a");
-  EXPECT_EQ(handle_response<std::string>(std::move(results[1])).value(), "b");
-  EXPECT_EQ(outcome(results[2]), "Not authenticated");
-  EXPECT_EQ(handle_response<std::string>(std::move(results[3])).value(), "c");
+  EXPECT_EQ(a.value(), "a");
+  EXPECT_EQ(b.value(), "b");
+  EXPECT_EQ(outcome(none), "Invalid id: \"..\"");
+  EXPECT_EQ(c.value(), "c");
 
   auto log = server.requests();
   ASSERT_EQ(log.size(), 3u);
@@ -761,10 +778,12 @@ TEST_F(ClientTest, CredentialFreeRequestsCarryNoCredentialAndLogOnlyTheAnswer) {
   server.on("POST", "/api/send").with_body(R"({"type":"event"})").reply(200, R"({"cache":"c"})");
   const ApiClient with_key = new_client_with_api_key(server.url(), "k3y");
   LogCapture capture;
-  auto beat = handle_response<json>(send(with_key, prepare_without_credential(with_key, Method::get, "/api/heartbeat")));
+  auto beat = send(with_key, Call<json>{{.path = "/api/heartbeat", .credential = Credential::none}});
   ASSERT_TRUE(beat) << beat.error().to_string();
-  auto sent = handle_response<json>(send(
-      with_key, prepare_without_credential(with_key, Method::post, "/api/send", {}, R"({"type":"event"})")));
+  auto sent = send(with_key, Call<json>{{.method = Method::post,
+                                          .path = "/api/send",
+                                          .body = R"({"type":"event"})",
+                                          .credential = Credential::none}});
   ASSERT_TRUE(sent) << sent.error().to_string();
   EXPECT_EQ((*sent)["cache"], "c");
   for (const auto& r : server.requests()) {
@@ -779,8 +798,7 @@ TEST_F(ClientTest, CredentialFreeRequestsCarryNoCredentialAndLogOnlyTheAnswer) {
 TEST_F(ClientTest, CredentialFreeRequestsWorkWithoutAnyCredential) {
   server.on("GET", "/api/heartbeat").reply(401, "no");
   const ApiClient anonymous = new_client(server.url());
-  EXPECT_EQ(outcome(handle_response<json>(
-                send(anonymous, prepare_without_credential(anonymous, Method::get, "/api/heartbeat")))),
+  EXPECT_EQ(outcome(send(anonymous, Call<json>{{.path = "/api/heartbeat", .credential = Credential::none}})),
             "Not authenticated");
 }
 

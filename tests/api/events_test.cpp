@@ -1,4 +1,4 @@
-// The events calls against the loopback server: each path with its pairs, the two ids of
+// The events calls against the loopback server: each path with its query, the two ids of
 // the event-data lookup, untyped answers and failures.
 
 #include <gtest/gtest.h>
@@ -20,55 +20,58 @@ class EventsCallsTest : public test::FakeServerTest {
   ApiClient client = new_client_with_token(server.url(), "t0k");
 };
 
-using ListCall = ApiResult<json> (*)(const ApiClient&, std::string_view, const QueryPairs&);
+const TimeRange k_range{"1", "2"};
 
 struct ListCase {
   std::string name;
-  ListCall call;
-  std::string path;  // for the website "w 1"
+  std::function<Call<json>(std::string_view website_id)> call;
+  std::string path;   // for the website "w 1"
+  std::string query;  // exactly as sent
 };
 
 const std::vector<ListCase>& list_cases() {
   static const std::vector<ListCase> cases = {
-      {"events", &get_events, "/api/websites/w%201/events"},
-      {"series", &get_event_series, "/api/websites/w%201/events/series"},
-      {"data events", &get_event_data_events, "/api/websites/w%201/event-data/events"},
-      {"data fields", &get_event_data_fields, "/api/websites/w%201/event-data/fields"},
-      {"data properties", &get_event_data_properties, "/api/websites/w%201/event-data/properties"},
-      {"data values", &get_event_data_values, "/api/websites/w%201/event-data/values"},
-      {"data stats", &get_event_data_stats, "/api/websites/w%201/event-data/stats"},
+      {"events", [](auto w) { return events(w, {k_range, {{3, 10}, "sign up"}}); }, "/api/websites/w%201/events",
+       "startAt=1&endAt=2&page=3&pageSize=10&query=sign+up"},
+      {"events without a search", [](auto w) { return events(w, {k_range, {}}); }, "/api/websites/w%201/events",
+       "startAt=1&endAt=2&page=1&pageSize=25"},
+      {"series", [](auto w) { return event_series(w, {k_range, "hour", "Europe/Oslo"}); },
+       "/api/websites/w%201/events/series", "startAt=1&endAt=2&unit=hour&timezone=Europe%2FOslo"},
+      {"series without a zone", [](auto w) { return event_series(w, {k_range, "day", std::nullopt}); },
+       "/api/websites/w%201/events/series", "startAt=1&endAt=2&unit=day"},
+      {"data events", [](auto w) { return event_data_events(w, {k_range, "a&b=c", {2, 5}}); },
+       "/api/websites/w%201/event-data/events", "startAt=1&endAt=2&event=a%26b%3Dc&page=2&pageSize=5"},
+      {"data events without an event", [](auto w) { return event_data_events(w, {k_range, std::nullopt, {}}); },
+       "/api/websites/w%201/event-data/events", "startAt=1&endAt=2&page=1&pageSize=25"},
+      {"data fields", [](auto w) { return event_data_fields(w, k_range); }, "/api/websites/w%201/event-data/fields",
+       "startAt=1&endAt=2"},
+      {"data properties", [](auto w) { return event_data_properties(w, k_range); },
+       "/api/websites/w%201/event-data/properties", "startAt=1&endAt=2"},
+      {"data values", [](auto w) { return event_data_values(w, {k_range, "sign up", "plan"}); },
+       "/api/websites/w%201/event-data/values", "startAt=1&endAt=2&eventName=sign+up&propertyName=plan"},
+      {"data stats", [](auto w) { return event_data_stats(w, k_range); }, "/api/websites/w%201/event-data/stats",
+       "startAt=1&endAt=2"},
   };
   return cases;
 }
 
-TEST_F(EventsCallsTest, SendsEachCallToItsPathWithThePairsInOrder) {
-  const QueryPairs pairs = {{"startAt", "1"}, {"endAt", "2"}, {"eventName", "sign up"}, {"eventName", "a&b=c"}};
+TEST_F(EventsCallsTest, SendsEachCallToItsPathWithItsQueryInOrder) {
   for (const auto& c : list_cases()) {
-    server.on("GET", c.path + "?startAt=1&endAt=2&eventName=sign+up&eventName=a%26b%3Dc")
+    server.on("GET", c.path + "?" + c.query)
         .with_header("Authorization", "Bearer t0k")
         .reply(200, R"({"data":[{"z":1,"a":"x"}],"count":1})");
   }
   for (const auto& c : list_cases()) {
     SCOPED_TRACE(c.name);
-    auto got = c.call(client, "w 1", pairs);
+    auto got = send(client, c.call("w 1"));
     ASSERT_TRUE(got) << got.error().to_string();
     EXPECT_EQ(*got, json::parse(R"({"count":1,"data":[{"a":"x","z":1}]})"));
   }
 }
 
-TEST_F(EventsCallsTest, AnEmptyListOfPairsSendsNoQuery) {
-  for (const auto& c : list_cases()) server.on("GET", c.path + "?").reply(200, "[]");
-  for (const auto& c : list_cases()) {
-    SCOPED_TRACE(c.name);
-    auto got = c.call(client, "w 1", {});
-    ASSERT_TRUE(got) << got.error().to_string();
-    EXPECT_EQ(*got, json::array());
-  }
-}
-
 TEST_F(EventsCallsTest, LooksUpOneEventByBothIdsWithoutAQuery) {
   server.on("GET", "/api/websites/w1/event-data/e%2F1%3Fx?").reply(200, R"({"id":"e/1?x"})");
-  auto got = get_event_data(client, "w1", "e/1?x");
+  auto got = send(client, event_data("w1", "e/1?x"));
   ASSERT_TRUE(got) << got.error().to_string();
   EXPECT_EQ((*got)["id"], "e/1?x");
 }
@@ -78,15 +81,15 @@ TEST_F(EventsCallsTest, RefusesIdsThatNameNothingWithNothingSent) {
     const std::string want = "Invalid id: \"" + bad + "\"";
     for (const auto& c : list_cases()) {
       SCOPED_TRACE(c.name + " with website " + bad);
-      auto got = c.call(client, bad, {{"startAt", "1"}});
+      auto got = send(client, c.call(bad));
       ASSERT_FALSE(got);
       EXPECT_EQ(got.error().to_string(), want);
     }
     SCOPED_TRACE("event " + bad);
-    auto by_event = get_event_data(client, "w1", bad);
+    auto by_event = send(client, event_data("w1", bad));
     ASSERT_FALSE(by_event);
     EXPECT_EQ(by_event.error().to_string(), want);
-    auto by_website = get_event_data(client, bad, "e1");
+    auto by_website = send(client, event_data(bad, "e1"));
     ASSERT_FALSE(by_website);
     EXPECT_EQ(by_website.error().to_string(), want);
   }
@@ -113,7 +116,7 @@ TEST_F(EventsCallsTest, PassesFailuresOnUnchanged) {
   }
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
-    auto got = get_event_data(client, "w1", std::string("e") + std::to_string(i));
+    auto got = send(client, event_data("w1", std::string("e") + std::to_string(i)));
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error().to_string(), cases[i].want);
   }

@@ -90,7 +90,7 @@ TEST_F(LoginTest, AcceptsAUserWithoutOptionalMembers) {
       .reply(200, R"({"user":{"role":"user","username":"bob","id":"u2","team":[1]},"token":"t2","x":null})");
   auto result = login(new_client(server.url()), "bob", "pw");
   ASSERT_TRUE(result) << result.error().to_string();
-  EXPECT_EQ(login_response_json(*result), R"({
+  EXPECT_EQ(record_to_pretty(*result), R"({
   "token": "t2",
   "user": {
     "id": "u2",

@@ -30,19 +30,19 @@ TEST_F(MeCallsTest, SendsEachRequestWithTheCredential) {
       .reply(200, R"({"data":[],"count":0})");
   server.on("GET", "/api/me/teams?page=1&pageSize=25").with_header("x-vaxtel-api-key", "k3y").reply(200, "[]");
 
-  auto me = get_me(client);
+  auto me = send(client, api::me());
   ASSERT_TRUE(me) << me.error().to_string();
   EXPECT_EQ(*me, nlohmann::json({{"id", "u1"}}));
 
-  auto changed = change_my_password(client, "old \"pw\"", "n\xC3\xA9w");
+  auto changed = send(client, change_my_password("old \"pw\"", "n\xC3\xA9w"));
   ASSERT_TRUE(changed) << changed.error().to_string();
   EXPECT_EQ(*changed, nlohmann::json({{"ok", true}}));
 
-  auto websites = list_my_websites(client, {{"page", "2"}, {"pageSize", "5"}, {"query", "a b&c"}});
+  auto websites = send(client, my_websites({{2, 5}, "a b&c"}));
   ASSERT_TRUE(websites) << websites.error().to_string();
   EXPECT_EQ(websites->at("count"), 0);
 
-  auto teams = list_my_teams(client, {{"page", "1"}, {"pageSize", "25"}});
+  auto teams = send(client, my_teams({}));
   ASSERT_TRUE(teams) << teams.error().to_string();
   EXPECT_TRUE(teams->is_array());
 }
@@ -64,7 +64,7 @@ TEST_F(MeCallsTest, PassesFailuresOnAsTheClientReportsThem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     server.on("GET", "/api/me").reply(c.status, c.body);
-    auto me = get_me(client);
+    auto me = send(client, api::me());
     ASSERT_FALSE(me);
     EXPECT_EQ(me.error().to_string(), c.want);
   }

@@ -1,5 +1,5 @@
-// The replay list request against the loopback server: path with the encoded id, query
-// pairs in order, the credential, any answer shape, and failures.
+// The replay list request against the loopback server: path with the encoded id, its query
+// in order, the credential, any answer shape, and failures.
 
 #include "api/replays.hpp"
 
@@ -22,7 +22,7 @@ TEST_F(ListReplaysTest, SendsThePairsInOrderWithTheCredential) {
   server.on("GET", "/api/websites/w1/replays?startAt=1&endAt=2&page=3&pageSize=0")
       .with_header("x-vaxtel-api-key", "k3y")
       .reply(200, R"({"data":[{"id":"r1"}],"count":1})");
-  auto list = list_replays(client, "w1", {{"startAt", "1"}, {"endAt", "2"}, {"page", "3"}, {"pageSize", "0"}});
+  auto list = send(client, replays("w1", {{"1", "2"}, {3, 0}}));
   ASSERT_TRUE(list) << list.error().to_string();
   EXPECT_EQ(*list, nlohmann::json::parse(R"({"data":[{"id":"r1"}],"count":1})"));
 }
@@ -32,18 +32,18 @@ TEST_F(ListReplaysTest, TakesAnyJsonAnswerAsIs) {
   for (const auto& body : bodies) {
     SCOPED_TRACE(body);
     server.on("GET", "/api/websites/w1/replays").reply(200, body);
-    auto list = list_replays(client, "w1", {});
+    auto list = send(client, replays("w1", {}));
     ASSERT_TRUE(list) << list.error().to_string();
     EXPECT_EQ(*list, nlohmann::json::parse(body));
   }
 }
 
 TEST_F(ListReplaysTest, EncodesTheWebsiteIdAndRefusesIdsThatNameNothing) {
-  server.on("GET", "/api/websites/a%2F..%2Fb%3Fc/replays?").reply(200, "[]");
-  EXPECT_TRUE(list_replays(client, "a/../b?c", {}));
+  server.on("GET", "/api/websites/a%2F..%2Fb%3Fc/replays?startAt=&endAt=&page=1&pageSize=25").reply(200, "[]");
+  EXPECT_TRUE(send(client, replays("a/../b?c", {})));
   for (const std::string id : {"", ".", ".."}) {
     SCOPED_TRACE(id);
-    auto list = list_replays(client, id, {});
+    auto list = send(client, replays(id, {}));
     ASSERT_FALSE(list);
     EXPECT_EQ(list.error().kind, ApiErrorKind::invalid_id);
   }
@@ -65,7 +65,7 @@ TEST_F(ListReplaysTest, FailsAsTheOtherReadsDo) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     server.on("GET", "/api/websites/w1/replays").reply(c.status, c.body);
-    auto list = list_replays(client, "w1", {});
+    auto list = send(client, replays("w1", {}));
     ASSERT_FALSE(list);
     EXPECT_EQ(list.error().to_string(), c.text);
   }

@@ -16,15 +16,15 @@ using testing::decode_error;
 TEST(ShareResponseTest, ReadsAndPrintsBothMembersOnly) {
   auto empty = decode<ShareResponse>("{}");
   ASSERT_TRUE(empty) << empty.error().to_string();
-  EXPECT_EQ(share_response_json(*empty), "{\n  \"websiteId\": null,\n  \"token\": null\n}");
+  EXPECT_EQ(record_to_pretty(*empty), "{\n  \"websiteId\": null,\n  \"token\": null\n}");
 
   auto full = decode<ShareResponse>(R"({"id":"s1","token":"t","name":"x","websiteId":"w"})");
   ASSERT_TRUE(full) << full.error().to_string();
-  EXPECT_EQ(share_response_json(*full), "{\n  \"websiteId\": \"w\",\n  \"token\": \"t\"\n}");
+  EXPECT_EQ(record_to_pretty(*full), "{\n  \"websiteId\": \"w\",\n  \"token\": \"t\"\n}");
 
   auto array = decode<ShareResponse>(R"(["w",null])");
   ASSERT_TRUE(array) << array.error().to_string();
-  EXPECT_EQ(share_response_json(*array), "{\n  \"websiteId\": \"w\",\n  \"token\": null\n}");
+  EXPECT_EQ(record_to_pretty(*array), "{\n  \"websiteId\": \"w\",\n  \"token\": null\n}");
 }
 
 TEST(ShareResponseTest, ReportsFaults) {

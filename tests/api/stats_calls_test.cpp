@@ -24,25 +24,24 @@ class StatsCallsTest : public test::FakeServerTest {
 };
 
 TEST_F(StatsCallsTest, SendsEachCallToItsPathWithItsPairs) {
-  server.on("GET", "/api/websites/w1/stats?startAt=1&endAt=2&compare=prev&url=%2F&url=")
+  server.on("GET", "/api/websites/w1/stats?startAt=1&endAt=2&compare=prev&url=%2F&title=")
       .with_header("Authorization", "Bearer t0k")
       .reply(200, k_stats);
   server.on("GET", "/api/websites/w1/active?").with_header("Authorization", "Bearer t0k").reply(200, R"({"visitors":3})");
   server.on("GET", "/api/websites/w1/metrics?startAt=1&endAt=2&type=path&limit=10")
       .reply(200, R"([{"x":"/","y":9},{"x":"/a b","y":1}])");
 
-  auto stats = get_website_stats(client, "w1",
-                                 {{"startAt", "1"}, {"endAt", "2"}, {"compare", "prev"}, {"url", "/"}, {"url", ""}});
+  auto stats = send(client, website_stats("w1", {.range = {"1", "2"}, .compare = true, .filters = {.url = "/", .title = ""}}));
   ASSERT_TRUE(stats) << stats.error().to_string();
   EXPECT_EQ(stats->pageviews, 10);
   EXPECT_EQ(stats->totaltime, 300);
   EXPECT_FALSE(stats->comparison.has_value());
 
-  auto active = get_active_visitors(client, "w1");
+  auto active = send(client, active_visitors("w1"));
   ASSERT_TRUE(active) << active.error().to_string();
   EXPECT_EQ(active->visitors, 3);
 
-  auto metrics = get_metrics(client, "w1", {{"startAt", "1"}, {"endAt", "2"}, {"type", "path"}, {"limit", "10"}});
+  auto metrics = send(client, api::metrics("w1", {.range = {"1", "2"}, .type = "path", .limit = 10}));
   ASSERT_TRUE(metrics) << metrics.error().to_string();
   ASSERT_EQ(metrics->size(), 2u);
   EXPECT_EQ((*metrics)[0].x, "/");
@@ -67,7 +66,7 @@ TEST_F(StatsCallsTest, EncodesTheWebsiteIdAsOneSegment) {
   for (const auto& c : cases) server.on("GET", c.path).reply(200, R"({"visitors":1})");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
-    auto active = get_active_visitors(client, c.id);
+    auto active = send(client, active_visitors(c.id));
     EXPECT_TRUE(active) << active.error().to_string();
   }
 }
@@ -77,13 +76,13 @@ TEST_F(StatsCallsTest, RefusesIdsThatNameNoWebsiteWithNothingSent) {
   for (const std::string id : {"", ".", ".."}) {
     SCOPED_TRACE(id);
     const std::string want = "Invalid id: \"" + id + "\"";
-    auto stats = get_website_stats(client, id, {});
+    auto stats = send(client, website_stats(id, {}));
     ASSERT_FALSE(stats);
     EXPECT_EQ(stats.error().to_string(), want);
-    auto active = get_active_visitors(client, id);
+    auto active = send(client, active_visitors(id));
     ASSERT_FALSE(active);
     EXPECT_EQ(active.error().to_string(), want);
-    auto metrics = get_metrics(client, id, {{"type", "url"}});
+    auto metrics = send(client, api::metrics(id, {.type = "url"}));
     ASSERT_FALSE(metrics);
     EXPECT_EQ(metrics.error().kind, ApiErrorKind::invalid_id);
   }
@@ -111,7 +110,7 @@ TEST_F(StatsCallsTest, MapsFailures) {
   }
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
-    auto stats = get_website_stats(client, std::string("w") + std::to_string(i), {{"compare", "prev"}});
+    auto stats = send(client, website_stats(std::string("w") + std::to_string(i), {.compare = true}));
     ASSERT_FALSE(stats);
     EXPECT_EQ(stats.error().to_string(), cases[i].want);
   }
@@ -121,12 +120,12 @@ TEST_F(StatsCallsTest, ReadsMetricListsStrictly) {
   server.on("GET", "/api/websites/empty/metrics").reply(200, "[]");
   server.on("GET", "/api/websites/null/metrics").reply(200, "null");
   server.on("GET", "/api/websites/object/metrics").reply(200, R"({"x":"/","y":1})");
-  auto empty = get_metrics(client, "empty", {});
+  auto empty = send(client, api::metrics("empty", {}));
   ASSERT_TRUE(empty) << empty.error().to_string();
   EXPECT_TRUE(empty->empty());
   for (const std::string id : {"null", "object"}) {
     SCOPED_TRACE(id);
-    auto metrics = get_metrics(client, id, {});
+    auto metrics = send(client, api::metrics(id, {}));
     ASSERT_FALSE(metrics);
     EXPECT_EQ(metrics.error().kind, ApiErrorKind::json);
     EXPECT_NE(metrics.error().to_string().find("expected a sequence"), std::string::npos)
@@ -138,7 +137,7 @@ TEST_F(StatsCallsTest, KeepsTheComparisonWhenSent) {
   server.on("GET", "/api/websites/w1/stats")
       .reply(200, R"({"pageviews":10,"visitors":4,"visits":5,"bounces":2,"totaltime":300,)"
                   R"("comparison":{"pageviews":9,"visitors":3,"visits":4,"bounces":1,"totaltime":250}})");
-  auto stats = get_website_stats(client, "w1", {{"compare", "prev"}});
+  auto stats = send(client, website_stats("w1", {.compare = true}));
   ASSERT_TRUE(stats) << stats.error().to_string();
   ASSERT_TRUE(stats->comparison.has_value());
   EXPECT_EQ(stats->comparison->totaltime, 250);
@@ -147,18 +146,16 @@ TEST_F(StatsCallsTest, KeepsTheComparisonWhenSent) {
 TEST_F(StatsCallsTest, LogsTheRequestLinesEvenWithoutACredential) {
   const ApiClient anonymous = new_client(server.url());
   testing::LogCapture capture;
-  EXPECT_EQ(get_website_stats(anonymous, "w1", {{"startAt", "1700000000000"}, {"endAt", "1700086400000"}})
-                .error()
-                .to_string(),
+  EXPECT_EQ(send(anonymous, website_stats("w1", {.range = {"1700000000000", "1700086400000"}})).error().to_string(),
             "Not authenticated");
-  EXPECT_FALSE(get_active_visitors(anonymous, "w1"));
-  EXPECT_FALSE(get_metrics(anonymous, "w 1", {}));
+  EXPECT_FALSE(send(anonymous, active_visitors("w1")));
+  EXPECT_FALSE(send(anonymous, api::metrics("w 1", {.type = "path"})));
   const std::string base = server.url();
   EXPECT_EQ(capture.messages(),
             (std::vector<std::string>{
                 "GET " + base + R"(/api/websites/w1/stats ?[("startAt", "1700000000000"), ("endAt", "1700086400000")])",
                 "GET " + base + "/api/websites/w1/active",
-                "GET " + base + "/api/websites/w%201/metrics ?[]",
+                "GET " + base + R"(/api/websites/w%201/metrics ?[("startAt", ""), ("endAt", ""), ("type", "path")])",
             }));
   EXPECT_TRUE(server.requests().empty());
 }
@@ -167,19 +164,9 @@ TEST_F(StatsCallsTest, ADashboardSendsItsThreeCallsTogether) {
   server.on("GET", "/api/websites/w1/stats").delay(400ms).reply(200, k_stats);
   server.on("GET", "/api/websites/w1/active").delay(400ms).reply(200, R"({"visitors":7})");
   server.on("GET", "/api/websites/w1/metrics").delay(400ms).reply(200, R"([{"x":"/","y":9}])");
-  const QueryPairs range = {{"startAt", "1"}, {"endAt", "2"}};
-  QueryPairs by_path = range;
-  by_path.emplace_back("type", "path");
-
-  std::vector<PreparedRequest> batch;
-  batch.push_back(prepare_get_website_stats(client, "w1", range));
-  batch.push_back(prepare_get_active_visitors(client, "w1"));
-  batch.push_back(prepare_get_metrics(client, "w1", by_path));
-  auto results = send_all(client, std::move(batch));
-  ASSERT_EQ(results.size(), 3u);
-  auto stats = handle_response<WebsiteStats>(std::move(results[0]));
-  auto active = handle_response<ActiveVisitors>(std::move(results[1]));
-  auto metrics = handle_response<std::vector<Metric>>(std::move(results[2]));
+  const TimeRange range{"1", "2"};
+  auto [stats, active, metrics] = send_all(client, website_stats("w1", {.range = range}), active_visitors("w1"),
+                                           api::metrics("w1", {.range = range, .type = "path"}));
   ASSERT_TRUE(stats) << stats.error().to_string();
   ASSERT_TRUE(active) << active.error().to_string();
   ASSERT_TRUE(metrics) << metrics.error().to_string();

@@ -25,7 +25,7 @@ class StatsCommandCallsTest : public test::FakeServerTest {
 using UntypedCall = std::function<ApiResult<json>(const ApiClient&, std::string_view)>;
 
 TEST_F(StatsCommandCallsTest, SendsEachUntypedCallToItsPath) {
-  const QueryPairs pairs = {{"startAt", "-1"}, {"endAt", "2"}, {"type", "a b"}, {"type", "x&y"}};
+  const TimeRange range{"-1", "2"};
   struct Case {
     std::string name;
     UntypedCall call;
@@ -33,13 +33,15 @@ TEST_F(StatsCommandCallsTest, SendsEachUntypedCallToItsPath) {
   };
   const std::vector<Case> cases = {
       {"metrics expanded",
-       [&](const ApiClient& c, std::string_view id) { return get_metrics_expanded(c, id, pairs); },
-       "/api/websites/w%2F1/metrics/expanded?startAt=-1&endAt=2&type=a+b&type=x%26y"},
-      {"values", [&](const ApiClient& c, std::string_view id) { return get_values(c, id, pairs); },
-       "/api/websites/w%2F1/values?startAt=-1&endAt=2&type=a+b&type=x%26y"},
-      {"date range", [](const ApiClient& c, std::string_view id) { return get_date_range(c, id); },
+       [&](const ApiClient& c, std::string_view id) {
+         return send(c, metrics_expanded(id, {.range = range, .type = "a b", .limit = 3}));
+       },
+       "/api/websites/w%2F1/metrics/expanded?startAt=-1&endAt=2&type=a+b&limit=3"},
+      {"values", [&](const ApiClient& c, std::string_view id) { return send(c, values(id, {range, "x&y"})); },
+       "/api/websites/w%2F1/values?startAt=-1&endAt=2&type=x%26y"},
+      {"date range", [](const ApiClient& c, std::string_view id) { return send(c, date_range(id)); },
        "/api/websites/w%2F1/daterange?"},
-      {"realtime", [](const ApiClient& c, std::string_view id) { return get_realtime(c, id); },
+      {"realtime", [](const ApiClient& c, std::string_view id) { return send(c, realtime(id)); },
        "/api/realtime/w%2F1?"},
   };
   for (const auto& c : cases) {
@@ -76,7 +78,7 @@ TEST_F(StatsCommandCallsTest, KeepsAnswersOfAnyShapeAndFailsOnBadOnes) {
   }
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
-    auto got = get_values(client, std::string("w") + std::to_string(i), {{"type", "browser"}});
+    auto got = send(client, values(std::string("w") + std::to_string(i), {.type = "browser"}));
     EXPECT_EQ(got ? got->dump() : got.error().to_string(), cases[i].want);
   }
 }
@@ -105,7 +107,7 @@ TEST_F(StatsCommandCallsTest, DecodesPageviewsWithBothListsRequired) {
   }
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
-    auto got = get_pageviews(client, std::string("w") + std::to_string(i), {{"unit", "day"}});
+    auto got = send(client, pageviews(std::string("w") + std::to_string(i), {.unit = "day"}));
     std::string text;
     if (got) {
       text = "pageviews=";
@@ -125,9 +127,9 @@ TEST_F(StatsCommandCallsTest, SendsPageviewPairsInOrderAndLogsTheRequest) {
   server.on("GET", "/api/websites/w1/daterange?").reply(200, "{}");
   testing::LogCapture capture;
   auto pageviews =
-      get_pageviews(client, "w1", {{"startAt", "1"}, {"endAt", "2"}, {"unit", "day"}, {"timezone", "Europe/Berlin"}});
+      send(client, api::pageviews("w1", {.range = {"1", "2"}, .unit = "day", .timezone = "Europe/Berlin"}));
   ASSERT_TRUE(pageviews) << pageviews.error().to_string();
-  auto range = get_date_range(client, "w1");
+  auto range = send(client, date_range("w1"));
   ASSERT_TRUE(range) << range.error().to_string();
   const std::string base = server.url();
   const auto messages = capture.messages();
@@ -141,10 +143,10 @@ TEST_F(StatsCommandCallsTest, SendsPageviewPairsInOrderAndLogsTheRequest) {
 
 TEST_F(StatsCommandCallsTest, RefusesIdsThatNameNoWebsiteWithNothingSent) {
   const std::vector<std::pair<std::string, UntypedCall>> calls = {
-      {"metrics expanded", [](const ApiClient& c, std::string_view id) { return get_metrics_expanded(c, id, {}); }},
-      {"values", [](const ApiClient& c, std::string_view id) { return get_values(c, id, {}); }},
-      {"date range", [](const ApiClient& c, std::string_view id) { return get_date_range(c, id); }},
-      {"realtime", [](const ApiClient& c, std::string_view id) { return get_realtime(c, id); }},
+      {"metrics expanded", [](const ApiClient& c, std::string_view id) { return send(c, metrics_expanded(id, {})); }},
+      {"values", [](const ApiClient& c, std::string_view id) { return send(c, values(id, {})); }},
+      {"date range", [](const ApiClient& c, std::string_view id) { return send(c, date_range(id)); }},
+      {"realtime", [](const ApiClient& c, std::string_view id) { return send(c, realtime(id)); }},
   };
   for (const std::string id : {"", ".", ".."}) {
     const std::string want = "Invalid id: \"" + id + "\"";
@@ -154,7 +156,7 @@ TEST_F(StatsCommandCallsTest, RefusesIdsThatNameNoWebsiteWithNothingSent) {
       ASSERT_FALSE(got);
       EXPECT_EQ(got.error().to_string(), want);
     }
-    auto pageviews = get_pageviews(client, id, {});
+    auto pageviews = send(client, api::pageviews(id, {}));
     ASSERT_FALSE(pageviews);
     EXPECT_EQ(pageviews.error().kind, ApiErrorKind::invalid_id);
   }
@@ -163,8 +165,8 @@ TEST_F(StatsCommandCallsTest, RefusesIdsThatNameNoWebsiteWithNothingSent) {
 
 TEST_F(StatsCommandCallsTest, SendsNothingWithoutACredential) {
   const ApiClient anonymous = new_client(server.url());
-  EXPECT_EQ(get_pageviews(anonymous, "w1", {}).error().kind, ApiErrorKind::not_authenticated);
-  EXPECT_EQ(get_realtime(anonymous, "w1").error().kind, ApiErrorKind::not_authenticated);
+  EXPECT_EQ(send(anonymous, api::pageviews("w1", {})).error().kind, ApiErrorKind::not_authenticated);
+  EXPECT_EQ(send(anonymous, realtime("w1")).error().kind, ApiErrorKind::not_authenticated);
   EXPECT_TRUE(server.requests().empty());
 }
 

@@ -64,7 +64,7 @@ TEST(WebsiteStatsTest, ReadsObjectAndArrayForms) {
     SCOPED_TRACE(c.name);
     auto stats = decode<WebsiteStats>(c.input);
     ASSERT_TRUE(stats) << stats.error().to_string();
-    EXPECT_EQ(website_stats_json(*stats), c.pretty);
+    EXPECT_EQ(record_to_pretty(*stats), c.pretty);
   }
 }
 
@@ -75,7 +75,7 @@ TEST(WebsiteStatsTest, KeepsCountersAtTheirLimitsAndNegative) {
   EXPECT_EQ(stats->visitors, INT64_MAX);
   EXPECT_EQ(stats->visits, INT64_MIN);
   EXPECT_EQ(stats->totaltime, 0);
-  EXPECT_EQ(website_stats_json(*stats), R"({
+  EXPECT_EQ(record_to_pretty(*stats), R"({
   "pageviews": -1,
   "visitors": 9223372036854775807,
   "visits": -9223372036854775808,
@@ -136,7 +136,7 @@ TEST(ActiveVisitorsTest, ReadsAndPrints) {
   auto active = decode<ActiveVisitors>("[7]");
   ASSERT_TRUE(active) << active.error().to_string();
   EXPECT_EQ(active->visitors, 7);
-  EXPECT_EQ(active_visitors_json(*active), "{\n  \"visitors\": 7\n}");
+  EXPECT_EQ(record_to_pretty(*active), "{\n  \"visitors\": 7\n}");
   EXPECT_EQ(decode_error<ActiveVisitors>("{}"), "missing field `visitors` at line 1 column 2");
   EXPECT_EQ(decode_error<ActiveVisitors>("[]"),
             "invalid length 0, expected struct ActiveVisitors with 1 element at line 1 column 2");
@@ -146,11 +146,11 @@ TEST(MetricsTest, ReadsListsOfRows) {
   auto empty = decode<std::vector<Metric>>("[]");
   ASSERT_TRUE(empty) << empty.error().to_string();
   EXPECT_TRUE(empty->empty());
-  EXPECT_EQ(metrics_json(*empty), "[]");
+  EXPECT_EQ(record_to_pretty(*empty), "[]");
 
   auto rows = decode<std::vector<Metric>>(R"([{"x":"/","y":3,"z":1},["/about",-2]])");
   ASSERT_TRUE(rows) << rows.error().to_string();
-  EXPECT_EQ(metrics_json(*rows), R"([
+  EXPECT_EQ(record_to_pretty(*rows), R"([
   {
     "x": "/",
     "y": 3
@@ -160,7 +160,7 @@ TEST(MetricsTest, ReadsListsOfRows) {
     "y": -2
   }
 ])");
-  EXPECT_EQ(to_compact(metrics_to_value(*rows)), R"([{"x":"/","y":3},{"x":"/about","y":-2}])");
+  EXPECT_EQ(to_compact(to_value(*rows)), R"([{"x":"/","y":3},{"x":"/about","y":-2}])");
 }
 
 TEST(MetricsTest, LongListsDoNotUseUpTheNestingLimit) {
@@ -203,7 +203,7 @@ TEST(PageviewsResponseTest, ReadsBothSeriesAndPrintsThem) {
   auto response = decode<PageviewsResponse>(
       R"({"pageviews":[{"x":"2024-01-01 00:00:00","y":5},["2024-01-02 00:00:00",7]],"sessions":[]})");
   ASSERT_TRUE(response) << response.error().to_string();
-  EXPECT_EQ(pageviews_response_json(*response), R"({
+  EXPECT_EQ(record_to_pretty(*response), R"({
   "pageviews": [
     {
       "x": "2024-01-01 00:00:00",
@@ -228,7 +228,7 @@ TEST(PageviewsResponseTest, ReadsBothSeriesAndPrintsThem) {
 TEST(StatsValuesTest, SortMembersByName) {
   auto stats = decode<WebsiteStats>("[10,4,5,2,300,[9,3,4,1,250]]");
   ASSERT_TRUE(stats) << stats.error().to_string();
-  EXPECT_EQ(to_pretty(website_stats_to_value(*stats)), R"({
+  EXPECT_EQ(to_pretty(to_value(*stats)), R"({
   "bounces": 2,
   "comparison": {
     "bounces": 1,
@@ -245,11 +245,11 @@ TEST(StatsValuesTest, SortMembersByName) {
 
   WebsiteStats negative;
   negative.visits = -3;
-  const auto value = website_stats_to_value(negative);
+  const auto value = to_value(negative);
   EXPECT_EQ(to_compact(value), R"({"bounces":0,"comparison":null,"pageviews":0,"totaltime":0,"visitors":0,"visits":-3})");
   EXPECT_TRUE(value["visits"].is_number_integer());
 
-  EXPECT_EQ(to_compact(active_visitors_to_value(ActiveVisitors{7})), R"({"visitors":7})");
+  EXPECT_EQ(to_compact(to_value(ActiveVisitors{7})), R"({"visitors":7})");
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ TEST_F(SendEventTest, PostsTheCompactPayloadWithoutCredential) {
   item.payload.data = nlohmann::json::parse(R"({"z":1,"a":[true,null]})");
 
   testing::LogCapture capture;
-  auto answer = send_event(client, item);
+  auto answer = send(client, send_event(item));
   ASSERT_TRUE(answer) << answer.error().to_string();
   EXPECT_EQ(answer->cache, "c");
   EXPECT_EQ(answer->session_id, "s");
@@ -72,7 +72,7 @@ TEST_F(SendEventTest, ReadsTheAnswerAsTheResponseHelperDoes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     server.on("POST", "/api/send").reply(c.status, c.body);
-    auto answer = send_event(client, event("e"));
+    auto answer = send(client, send_event(event("e")));
     EXPECT_EQ(answer ? "ok" : answer.error().to_string(), c.want);
   }
   for (const auto& request : server.requests()) {
@@ -85,7 +85,7 @@ TEST(SendEventTransportTest, FailsWithTheHttpClientsText) {
   test::ClosedPort closed;
   SendPayload item;
   item.payload.website = "w";
-  auto answer = send_event(new_client_with_token(closed.url(), "t"), item);
+  auto answer = send(new_client_with_token(closed.url(), "t"), send_event(item));
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error().kind, ApiErrorKind::http);
   EXPECT_TRUE(answer.error().to_string().starts_with("request to " + closed.url() + "/api/send failed: "))

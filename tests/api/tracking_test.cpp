@@ -129,11 +129,11 @@ TEST(SendPayloadTest, SerializeAppendsAndKeepsPresentNullData) {
 TEST(SendResponseTest, ReadsAndPrintsEveryMember) {
   auto empty = decode<SendResponse>("{}");
   ASSERT_TRUE(empty) << empty.error().to_string();
-  EXPECT_EQ(send_response_json(*empty), "{\n  \"cache\": null,\n  \"sessionId\": null,\n  \"visitId\": null\n}");
+  EXPECT_EQ(record_to_pretty(*empty), "{\n  \"cache\": null,\n  \"sessionId\": null,\n  \"visitId\": null\n}");
 
   auto full = decode<SendResponse>(R"({"visitId":"v","cache":"c","sessionId":"s","extra":{"a":1}})");
   ASSERT_TRUE(full) << full.error().to_string();
-  EXPECT_EQ(send_response_json(*full), "{\n  \"cache\": \"c\",\n  \"sessionId\": \"s\",\n  \"visitId\": \"v\"\n}");
+  EXPECT_EQ(record_to_pretty(*full), "{\n  \"cache\": \"c\",\n  \"sessionId\": \"s\",\n  \"visitId\": \"v\"\n}");
 
   EXPECT_EQ(decode_error<SendResponse>("[]"),
             "invalid length 0, expected struct SendResponse with 3 elements at line 1 column 2");
@@ -188,7 +188,7 @@ TEST(BatchResponseTest, ReadsAndPrintsEveryMember) {
     SCOPED_TRACE(c.name);
     auto response = decode<BatchResponse>(c.input);
     ASSERT_TRUE(response) << response.error().to_string();
-    EXPECT_EQ(batch_response_json(*response), c.pretty);
+    EXPECT_EQ(record_to_pretty(*response), c.pretty);
   }
 }
 

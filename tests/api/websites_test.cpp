@@ -65,7 +65,7 @@ TEST(WebsiteTest, ReadsObjectAndArrayFormsAndPrintsAllMembers) {
     SCOPED_TRACE(c.name);
     auto website = decode<Website>(c.input);
     ASSERT_TRUE(website) << website.error().to_string();
-    EXPECT_EQ(website_json(*website), c.pretty);
+    EXPECT_EQ(record_to_pretty(*website), c.pretty);
   }
 }
 
@@ -74,7 +74,7 @@ TEST(WebsiteTest, EscapesTextsWhenPrinting) {
   website.id = "w\"1";
   website.name = "Tab\there \\ \x01";
   website.domain = "caf\xC3\xA9";
-  EXPECT_EQ(website_json(website), R"({
+  EXPECT_EQ(record_to_pretty(website), R"({
   "id": "w\"1",
   "name": "Tab\there \\ \u0001",
   "domain": "café",

@@ -24,8 +24,7 @@ class ApiCommandTest : public test::FakeServerTest {
  protected:
   Result<void, CliError> run(const cmd::Api& args, const std::string& stdin_text = "") {
     captured.clear();
-    std::istringstream in(stdin_text);
-    return run_api_command(args, client, captured.output, in);
+    return testing::run_command(args, captured.output(), {.client = client, .stdin_text = stdin_text});
   }
 
   api::ApiClient client = api::new_client_with_api_key(server.url(), "k3y");

@@ -506,25 +506,6 @@ TEST(ArgparseReading, ReadErrorsAreFormattedAgainstTheRoot) {
   EXPECT_EQ(missing_argument_error("x").kind, ErrorKind::missing_required_argument);
 }
 
-TEST(ArgparseReading, RequireHelpersFailOnAbsentValues) {
-  ParseOutcome outcome = run_parse(tool_tree(), {"run", "b"});
-  ASSERT_EQ(outcome.kind, OutcomeKind::parsed);
-  auto run = outcome.matches.take_subcommand();
-  ASSERT_TRUE(run);
-  auto label = require_text(run->matches, "label");
-  ASSERT_FALSE(label);
-  EXPECT_EQ(label.error(), missing_argument_error("label"));
-  auto count = require_i64(run->matches, "count");
-  ASSERT_TRUE(count);
-  EXPECT_EQ(*count, 3);
-  auto again = require_i64(run->matches, "count");
-  ASSERT_FALSE(again);
-  EXPECT_EQ(again.error().message, "the following required argument was not provided: count");
-  auto dry_run = require_flag(run->matches, "dry_run");
-  ASSERT_TRUE(dry_run);
-  EXPECT_FALSE(*dry_run);
-}
-
 TEST(ArgparseValues, StrictDecimalIntegers) {
   struct Case {
     std::string text;

@@ -31,7 +31,8 @@ class AuthCommandTest : public test::FakeServerTest {
   Result<void, CliError> run(const AuthCommand& command, OutputMode mode,
                              const std::optional<api::ApiClient>& client = std::nullopt) {
     captured.clear();
-    return run_auth_command(command, client, config, file, mode, captured.output);
+    return testing::run_command(command, captured.output(mode),
+                                {.client = client, .config = &config, .config_file = file});
   }
 
   // The stored record as the next run would load it.
@@ -188,7 +189,8 @@ TEST_F(AuthCommandTest, LoginFailuresStoreAndPrintNothing) {
     SCOPED_TRACE(c.name);
     config = c.before;
     captured.clear();
-    const auto result = run_auth_command(c.login, std::nullopt, config, c.target, OutputMode::Human, captured.output);
+    const auto result = testing::run_command(AuthCommand{c.login}, captured.output(),
+                                             {.config = &config, .config_file = c.target});
     EXPECT_TRUE(outcome(result).starts_with(c.want)) << outcome(result);
     EXPECT_EQ(captured.out.str(), "");
     EXPECT_EQ(captured.err.str(), "");
@@ -337,9 +339,9 @@ TEST_F(AuthCommandTest, OnlyVerifyLogsInWithTheEnvironmentsPassword) {
   auto dispatch = [&](AuthCommand command) {
     Cli cli;
     if (auto url = env("VAXTEL_URL")) cli.url = url;  // the parser binds it to --url
-    cli.command = cmd::Auth{std::move(command)};
+    cli.command = AuthCommand{std::move(command)};
     captured.clear();
-    return vaxtel::cli::run(std::move(cli), captured.output, env);
+    return vaxtel::cli::run(std::move(cli), captured.output(), env);
   };
 
   test::write_file(file, "url = \"" + server.url() + "\"\ntoken = \"stored-token\"\n");

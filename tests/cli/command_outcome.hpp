@@ -1,13 +1,19 @@
 #pragma once
-// Test helpers for commands run in-process: their outcome as one comparable text, and an
-// Output on string streams with colour off.
+// Test helpers for commands run in-process through their declarations: their outcome as
+// one comparable text, an Output on string streams, and a run with a ready context (what
+// the dispatcher would have resolved).
 
+#include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 
+#include "api/client.hpp"
+#include "api/result.hpp"
+#include "cli/context.hpp"
+#include "cli/definition.hpp"
 #include "cli/error.hpp"
 #include "cli/output.hpp"
-#include "api/result.hpp"
 
 namespace vaxtel::cli::testing {
 
@@ -25,16 +31,48 @@ inline std::string outcome(const Result<void, CliError>& result) {
   return kind + ": " + cli_error_to_string(error);
 }
 
-// Both streams of a command run, captured; colour off.
+// Both streams of a command run, captured.
 struct CapturedOutput {
   std::ostringstream out;
   std::ostringstream err;
-  Output output{out, err, Style(Colour::Off)};
+  std::optional<Output> current;
+
+  // An Output on the two streams in `mode`, colour as given (off by default).
+  Output& output(OutputMode mode = OutputMode::Human, Colour colour = Colour::Off) {
+    current.emplace(out, err, Style(colour), mode);
+    return *current;
+  }
 
   void clear() {
     out.str("");
     err.str("");
   }
 };
+
+// What the dispatcher would have resolved, and the surroundings of one run.
+struct Setting {
+  std::optional<api::ApiClient> client;
+  std::optional<std::string> website;
+  Clock now = system_now;
+  std::string stdin_text;
+  Config* config = nullptr;  // a fresh empty one when null
+  std::filesystem::path config_file;
+};
+
+// Runs the top-level record `record` (a group's variant or a command's record) through its
+// declaration, printing through `out`.
+template <class Record>
+Result<void, CliError> run_command(const Record& record, Output& out, Setting setting = {}) {
+  std::istringstream in(setting.stdin_text);
+  Config empty;
+  Context context{.out = out,
+                  .in = in,
+                  .config = setting.config ? *setting.config : empty,
+                  .config_file = setting.config_file,
+                  .now = setting.now,
+                  .client_if_resolved = std::move(setting.client),
+                  .website_if_resolved = std::move(setting.website)};
+  return describe(tag<Record>{}).run(record, context);
+}
 
 }  // namespace vaxtel::cli::testing

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/cli/command_outcome.hpp"
+
 #include "cli/commands/config_cmd.hpp"
 #include "tests/support/run_cli.hpp"
 
@@ -19,8 +21,8 @@ class ConfigCommandTest : public ::testing::Test {
   Result<void, CliError> run(const ConfigCommand& command, OutputMode mode) {
     out.str("");
     err.str("");
-    Output output(out, err, Style(Colour::Off));
-    return run_config_command(command, config, file, mode, output);
+    Output output(out, err, Style(Colour::Off), mode);
+    return testing::run_command(command, output, {.config = &config, .config_file = file});
   }
 
   test::TestHome home;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/cli/command_outcome.hpp"
+
 #include "cli/commands/convenience.hpp"
 #include "tests/support/fake_server.hpp"
 
@@ -40,20 +42,24 @@ std::string pages_json(int n) {
 class ConvenienceTest : public test::FakeServerTest {
  protected:
   template <class Run>
-  Result<void, CliError> capture(Run run) {
+  Result<void, CliError> capture(OutputMode mode, Run run) {
     out.str("");
     err.str("");
-    Output output(out, err, Style(Colour::Off));
+    Output output(out, err, Style(Colour::Off), mode);
     return run(output);
   }
   Result<void, CliError> dashboard(OutputMode mode) {
-    return capture([&](Output& o) { return run_dashboard_command(client, "w1", mode, o, k_clock); });
+    return capture(mode, [&](Output& o) {
+      return testing::run_command(cmd::Dashboard{}, o, {.client = client, .website = "w1", .now = k_clock});
+    });
   }
   Result<void, CliError> today(OutputMode mode) {
-    return capture([&](Output& o) { return run_today_command(client, "w1", mode, o, k_clock); });
+    return capture(mode, [&](Output& o) {
+      return testing::run_command(cmd::Today{}, o, {.client = client, .website = "w1", .now = k_clock});
+    });
   }
   Result<void, CliError> health(OutputMode mode) {
-    return capture([&](Output& o) { return run_health_command(client, mode, o); });
+    return capture(mode, [&](Output& o) { return testing::run_command(cmd::Health{}, o, {.client = client}); });
   }
 
   api::ApiClient client = api::new_client_with_token(server.url(), "t0k");
@@ -322,9 +328,9 @@ TEST_F(ConvenienceTest, HealthLinesInColour) {
   std::ostringstream colour_err;
   Output output(out, colour_err, Style(Colour::On));
   server.on("GET", "/api/heartbeat").reply(200, R"({"ok":true})");
-  EXPECT_TRUE(run_health_command(client, OutputMode::Human, output));
+  EXPECT_TRUE(testing::run_command(cmd::Health{}, output, {.client = client}));
   server.on("GET", "/api/heartbeat").reply(200, R"({"ok":false})");
-  EXPECT_FALSE(run_health_command(client, OutputMode::Human, output));
+  EXPECT_FALSE(testing::run_command(cmd::Health{}, output, {.client = client}));
   EXPECT_EQ(colour_err.str(),
             "\x1b[32mVaxtel instance is healthy.\x1b[0m\n"
             "\x1b[31mVaxtel instance returned unhealthy status.\x1b[0m\n");
@@ -335,7 +341,8 @@ TEST(HealthCommand, ReportsAServerThatCannotBeReached) {
   std::ostringstream out;
   std::ostringstream err;
   Output output(out, err, Style(Colour::Off));
-  auto result = run_health_command(api::new_client_with_token(closed.url(), "t"), OutputMode::Human, output);
+  auto result =
+      testing::run_command(cmd::Health{}, output, {.client = api::new_client_with_token(closed.url(), "t")});
   ASSERT_FALSE(result);
   ASSERT_TRUE(result.error().is<CliError::Api>());
   EXPECT_EQ(result.error().get_if<CliError::Api>()->error.kind, api::ApiErrorKind::http);

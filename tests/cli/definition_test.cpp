@@ -561,13 +561,13 @@ TEST(DefinitionGlobals, OptionsSharingOrShadowingAGlobalName) {
   };
   const std::vector<Case> cases = {
       {"summary filter absent under VAXTEL_URL", {"stats", "summary"}, {{"VAXTEL_URL", "u"}},
-       cmd::Stats{StatsSummary{}}},
+       StatsCommand{StatsSummary{}}},
       {"summary filter", {"--url", "s", "stats", "summary", "--url", "/p"}, {},
-       cmd::Stats{StatsSummary{.url = "/p"}}},
+       StatsCommand{StatsSummary{.filters = {.url = "/p"}}}},
       {"pageviews filter absent under a global URL", {"--url", "s", "stats", "pageviews"}, {},
-       cmd::Stats{StatsPageviews{.unit = "day"}}},
+       StatsCommand{StatsPageviews{.unit = "day"}}},
       {"metrics filter", {"stats", "metrics", "-t", "path", "--url", "/m"}, {{"VAXTEL_URL", "u"}},
-       cmd::Stats{StatsMetrics{.metric_type = "path", .url = "/m"}}},
+       StatsCommand{StatsMetrics{.metric_type = "path", .url = "/m"}}},
       {"track website from its own option", {"-w", "a", "track", "e", "-w", "b"}, {},
        cmd::Track{.event_name = "e", .website = "b"}},
       {"track website not filled by the variable", {"track", "e"}, {{"VAXTEL_WEBSITE", "v"}, {"VAXTEL_URL", "u"}},
@@ -575,17 +575,17 @@ TEST(DefinitionGlobals, OptionsSharingOrShadowingAGlobalName) {
       {"track page URL", {"track", "page_view", "--url", "/hello"}, {{"VAXTEL_URL", "u"}},
        cmd::Track{.event_name = "page_view", .url = "/hello"}},
       {"login takes the key variable", {"auth", "login", "-u", "admin", "-p", "pw"}, {{"VAXTEL_API_KEY", "k"}},
-       cmd::Auth{AuthLogin{.username = "admin", .password = "pw", .api_key = "k"}}},
-      {"login takes the URL variable", {"auth", "login"}, {{"VAXTEL_URL", "u"}}, cmd::Auth{AuthLogin{.url = "u"}}},
+       AuthCommand{AuthLogin{.username = "admin", .password = "pw", .api_key = "k"}}},
+      {"login takes the URL variable", {"auth", "login"}, {{"VAXTEL_URL", "u"}}, AuthCommand{AuthLogin{.url = "u"}}},
       {"login takes the global URL given before", {"--url", "g", "auth", "login"}, {{"VAXTEL_URL", "u"}},
-       cmd::Auth{AuthLogin{.url = "g"}}},
+       AuthCommand{AuthLogin{.url = "g"}}},
       {"login takes the global key given between", {"auth", "--api-key", "g", "login"}, {},
-       cmd::Auth{AuthLogin{.api_key = "g"}}},
+       AuthCommand{AuthLogin{.api_key = "g"}}},
       {"login's own values win", {"--url", "g", "auth", "login", "--url", "own", "--api-key", "k2"},
-       {{"VAXTEL_API_KEY", "k"}}, cmd::Auth{AuthLogin{.url = "own", .api_key = "k2"}}},
+       {{"VAXTEL_API_KEY", "k"}}, AuthCommand{AuthLogin{.url = "own", .api_key = "k2"}}},
       {"login takes an empty variable", {"auth", "login"}, {{"VAXTEL_API_KEY", ""}},
-       cmd::Auth{AuthLogin{.api_key = ""}}},
-      {"login without anything", {"auth", "login"}, {}, cmd::Auth{AuthLogin{}}},
+       AuthCommand{AuthLogin{.api_key = ""}}},
+      {"login without anything", {"auth", "login"}, {}, AuthCommand{AuthLogin{}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -630,7 +630,7 @@ TEST(DefinitionGlobals, IntegerValuesAndRepeatedOptions) {
     }
   }
   EXPECT_TRUE((parse_line({"me", "websites", "--page", "010"}).cli->command ==
-               Commands{cmd::Me{MeWebsites{.page = 10, .page_size = 25}}}));
+               Commands{MeCommand{MeWebsites{.page = 10, .page_size = 25}}}));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -664,112 +664,112 @@ TEST(DefinitionReaders, TopLevelWithoutArguments) {
 
 TEST(DefinitionReaders, AuthAndConfig) {
   expect_records({
-      {"login bare", {"auth", "login"}, cmd::Auth{AuthLogin{}}},
+      {"login bare", {"auth", "login"}, AuthCommand{AuthLogin{}}},
       {"login with password", {"auth", "login", "-u", "admin", "-p", "plumbo", "--token-only"},
-       cmd::Auth{AuthLogin{.username = "admin", .password = "plumbo", .token_only = true}}},
+       AuthCommand{AuthLogin{.username = "admin", .password = "plumbo", .token_only = true}}},
       {"login long forms and empty texts", {"auth", "login", "--username=", "--password", ""},
-       cmd::Auth{AuthLogin{.username = "", .password = ""}}},
-      {"logout", {"auth", "logout"}, cmd::Auth{AuthLogout{}}},
-      {"status", {"auth", "status"}, cmd::Auth{AuthStatus{}}},
-      {"verify", {"auth", "verify"}, cmd::Auth{AuthVerify{}}},
-      {"show", {"config", "show"}, cmd::Config{ConfigShow{}}},
-      {"set any key", {"config", "set", "colour", "Blue Sky"}, cmd::Config{ConfigSet{"colour", "Blue Sky"}}},
-      {"set dash value after separator", {"config", "set", "token", "--", "-abc"}, cmd::Config{ConfigSet{"token", "-abc"}}},
-      {"set empty value", {"config", "set", "url", ""}, cmd::Config{ConfigSet{"url", ""}}},
-      {"get", {"config", "get", "url"}, cmd::Config{ConfigGet{"url"}}},
-      {"path", {"config", "path"}, cmd::Config{ConfigPath{}}},
+       AuthCommand{AuthLogin{.username = "", .password = ""}}},
+      {"logout", {"auth", "logout"}, AuthCommand{AuthLogout{}}},
+      {"status", {"auth", "status"}, AuthCommand{AuthStatus{}}},
+      {"verify", {"auth", "verify"}, AuthCommand{AuthVerify{}}},
+      {"show", {"config", "show"}, ConfigCommand{ConfigShow{}}},
+      {"set any key", {"config", "set", "colour", "Blue Sky"}, ConfigCommand{ConfigSet{"colour", "Blue Sky"}}},
+      {"set dash value after separator", {"config", "set", "token", "--", "-abc"}, ConfigCommand{ConfigSet{"token", "-abc"}}},
+      {"set empty value", {"config", "set", "url", ""}, ConfigCommand{ConfigSet{"url", ""}}},
+      {"get", {"config", "get", "url"}, ConfigCommand{ConfigGet{"url"}}},
+      {"path", {"config", "path"}, ConfigCommand{ConfigPath{}}},
   });
 }
 
 TEST(DefinitionReaders, Me) {
   expect_records({
-      {"bare me", {"me"}, cmd::Me{}},
-      {"bare me with a global", {"me", "--json"}, cmd::Me{}},
-      {"profile", {"me", "profile"}, cmd::Me{MeProfile{}}},
-      {"password neither", {"me", "password"}, cmd::Me{MePassword{}}},
-      {"password current only", {"me", "password", "--current", "old"}, cmd::Me{MePassword{.current = "old"}}},
+      {"bare me", {"me"}, MeCommand{}},
+      {"bare me with a global", {"me", "--json"}, MeCommand{}},
+      {"profile", {"me", "profile"}, MeCommand{MeProfile{}}},
+      {"password neither", {"me", "password"}, MeCommand{MePassword{}}},
+      {"password current only", {"me", "password", "--current", "old"}, MeCommand{MePassword{.current = "old"}}},
       {"password both", {"me", "password", "--current", "old", "--new", "n3w"},
-       cmd::Me{MePassword{.current = "old", .new_ = "n3w"}}},
-      {"websites defaults", {"me", "websites"}, cmd::Me{MeWebsites{.page = 1, .page_size = 25}}},
+       MeCommand{MePassword{.current = "old", .new_ = "n3w"}}},
+      {"websites defaults", {"me", "websites"}, MeCommand{MeWebsites{.page = 1, .page_size = 25}}},
       {"websites given", {"me", "websites", "--page", "3", "--page-size", "10", "-q", "blog"},
-       cmd::Me{MeWebsites{.page = 3, .page_size = 10, .query = "blog"}}},
+       MeCommand{MeWebsites{.page = 3, .page_size = 10, .query = "blog"}}},
       {"teams long query", {"me", "teams", "--query", "Ops Team"},
-       cmd::Me{MeTeams{.page = 1, .page_size = 25, .query = "Ops Team"}}},
+       MeCommand{MeTeams{.page = 1, .page_size = 25, .query = "Ops Team"}}},
   });
 }
 
 TEST(DefinitionReaders, Websites) {
   expect_records({
-      {"list defaults", {"websites", "list"}, cmd::Websites{WebsitesList{.page = 1, .page_size = 25}}},
+      {"list defaults", {"websites", "list"}, WebsitesCommand{WebsitesList{.page = 1, .page_size = 25}}},
       {"list given", {"websites", "list", "-q", "shop", "--order-by", "name", "--page", "3"},
-       cmd::Websites{WebsitesList{.page = 3, .page_size = 25, .query = "shop", .order_by = "name"}}},
-      {"get", {"websites", "get", "w1"}, cmd::Websites{WebsitesGet{"w1"}}},
+       WebsitesCommand{WebsitesList{.page = 3, .page_size = 25, .query = "shop", .order_by = "name"}}},
+      {"get", {"websites", "get", "w1"}, WebsitesCommand{WebsitesGet{"w1"}}},
       {"create", {"websites", "create", "--name", "My Site", "--domain", "example.com", "--team-id", "t1"},
-       cmd::Websites{WebsitesCreate{.name = "My Site", .domain = "example.com", .team_id = "t1"}}},
-      {"update bare", {"websites", "update", "w1"}, cmd::Websites{WebsitesUpdate{.id = "w1"}}},
+       WebsitesCommand{WebsitesCreate{.name = "My Site", .domain = "example.com", .team_id = "t1"}}},
+      {"update bare", {"websites", "update", "w1"}, WebsitesCommand{WebsitesUpdate{.id = "w1"}}},
       {"update all", {"websites", "update", "w1", "--name", "N", "--domain", "d", "--share-id", "s"},
-       cmd::Websites{WebsitesUpdate{"w1", "N", "d", "s"}}},
-      {"delete", {"websites", "delete", "w1"}, cmd::Websites{WebsitesDelete{"w1"}}},
-      {"reset without yes", {"websites", "reset", "w1"}, cmd::Websites{WebsitesReset{"w1", false}}},
-      {"reset with yes first", {"websites", "reset", "--yes", "w1"}, cmd::Websites{WebsitesReset{"w1", true}}},
+       WebsitesCommand{WebsitesUpdate{"w1", "N", "d", "s"}}},
+      {"delete", {"websites", "delete", "w1"}, WebsitesCommand{WebsitesDelete{"w1"}}},
+      {"reset without yes", {"websites", "reset", "w1"}, WebsitesCommand{WebsitesReset{"w1", false}}},
+      {"reset with yes first", {"websites", "reset", "--yes", "w1"}, WebsitesCommand{WebsitesReset{"w1", true}}},
       {"transfer", {"websites", "transfer", "w1", "--user-id", "u"},
-       cmd::Websites{WebsitesTransfer{.id = "w1", .user_id = "u"}}},
-      {"export", {"websites", "export", "w1", "-s", "7d"}, cmd::Websites{WebsitesExport{.id = "w1", .start = "7d"}}},
+       WebsitesCommand{WebsitesTransfer{.id = "w1", .user_id = "u"}}},
+      {"export", {"websites", "export", "w1", "-s", "7d"}, WebsitesCommand{WebsitesExport{.id = "w1", .start = "7d"}}},
       {"reports", {"websites", "reports", "w1", "--page-size", "5"},
-       cmd::Websites{WebsitesReports{.id = "w1", .page = 1, .page_size = 5}}},
+       WebsitesCommand{WebsitesReports{.id = "w1", .page = 1, .page_size = 5}}},
   });
 }
 
 TEST(DefinitionReaders, Stats) {
   expect_records({
-      {"summary bare", {"stats", "summary"}, cmd::Stats{StatsSummary{}}},
+      {"summary bare", {"stats", "summary"}, StatsCommand{StatsSummary{}}},
       {"summary all", {"stats", "summary", "-s", "2024-01-01", "-e", "2024-01-31", "--period", "7d", "--compare",
                        "--url", "/p", "--referrer", "r", "--os", "o", "--browser", "b", "--country", "c",
                        "--region", "rg", "--city", "ct", "--title", "T"},
-       cmd::Stats{StatsSummary{"2024-01-01", "2024-01-31", "7d", true, "/p", "r", "o", "b", "c", "rg", "ct", "T"}}},
-      {"active", {"stats", "active"}, cmd::Stats{StatsActive{}}},
-      {"pageviews default unit", {"stats", "pageviews"}, cmd::Stats{StatsPageviews{.unit = "day"}}},
+       StatsCommand{StatsSummary{"2024-01-01", "2024-01-31", "7d", true, "/p", "r", "o", "b", "c", "rg", "ct", "T"}}},
+      {"active", {"stats", "active"}, StatsCommand{StatsActive{}}},
+      {"pageviews default unit", {"stats", "pageviews"}, StatsCommand{StatsPageviews{.unit = "day"}}},
       {"pageviews given", {"stats", "pageviews", "--unit", "hour", "--tz", "Europe/Oslo", "--referrer", "x"},
-       cmd::Stats{StatsPageviews{.unit = "hour", .tz = "Europe/Oslo", .referrer = "x"}}},
+       StatsCommand{StatsPageviews{.unit = "hour", .tz = "Europe/Oslo", .referrer = "x"}}},
       {"metrics alias kept", {"stats", "metrics", "-t", "url", "--limit", "5"},
-       cmd::Stats{StatsMetrics{.metric_type = "url", .limit = 5}}},
+       StatsCommand{StatsMetrics{.metric_type = "url", .limit = 5}}},
       {"metrics long type and country", {"stats", "metrics", "--type", "path", "--country", "NO", "--limit=-3"},
-       cmd::Stats{StatsMetrics{.metric_type = "path", .country = "NO", .limit = -3}}},
-      {"breakdown", {"stats", "breakdown", "-t", "browser"}, cmd::Stats{StatsBreakdown{.breakdown_type = "browser"}}},
+       StatsCommand{StatsMetrics{.metric_type = "path", .country = "NO", .limit = -3}}},
+      {"breakdown", {"stats", "breakdown", "-t", "browser"}, StatsCommand{StatsBreakdown{.breakdown_type = "browser"}}},
       {"values", {"stats", "values", "-t", "browser", "-s", "7d"},
-       cmd::Stats{StatsValues{.metric_type = "browser", .start = "7d"}}},
-      {"range", {"stats", "range"}, cmd::Stats{StatsRange{}}},
-      {"realtime", {"stats", "realtime"}, cmd::Stats{StatsRealtime{}}},
+       StatsCommand{StatsValues{.metric_type = "browser", .start = "7d"}}},
+      {"range", {"stats", "range"}, StatsCommand{StatsRange{}}},
+      {"realtime", {"stats", "realtime"}, StatsCommand{StatsRealtime{}}},
   });
 }
 
 TEST(DefinitionReaders, EventsAndReplays) {
   expect_records({
-      {"list defaults", {"events", "list"}, cmd::Events{EventsList{.page = 1, .page_size = 25}}},
+      {"list defaults", {"events", "list"}, EventsCommand{EventsList{.page = 1, .page_size = 25}}},
       {"list given", {"events", "list", "-s", "7d", "-e", "today", "--query", "sign up", "--page", "2",
                       "--page-size", "50"},
-       cmd::Events{EventsList{"7d", "today", std::nullopt, "sign up", 2, 50}}},
+       EventsCommand{EventsList{"7d", "today", std::nullopt, "sign up", 2, 50}}},
       {"list zero and negative pages", {"events", "list", "--page", "0", "--page-size=-5"},
-       cmd::Events{EventsList{.page = 0, .page_size = -5}}},
-      {"series defaults", {"events", "series"}, cmd::Events{EventsSeries{.unit = "day"}}},
+       EventsCommand{EventsList{.page = 0, .page_size = -5}}},
+      {"series defaults", {"events", "series"}, EventsCommand{EventsSeries{.unit = "day"}}},
       {"series unit and zone kept", {"events", "series", "--unit", "fortnight", "--tz", "America/New_York"},
-       cmd::Events{EventsSeries{.unit = "fortnight", .tz = "America/New_York"}}},
+       EventsCommand{EventsSeries{.unit = "fortnight", .tz = "America/New_York"}}},
       {"data list", {"events", "data", "list", "-s", "7d", "-e", "today", "--event", "signup", "--page", "2",
                      "--page-size", "50"},
-       cmd::Events{EventsData{EventDataList{"7d", "today", "signup", 2, 50}}}},
+       EventsCommand{EventDataCommand{EventDataList{"7d", "today", "signup", 2, 50}}}},
       {"data list defaults", {"events", "data", "list"},
-       cmd::Events{EventsData{EventDataList{.page = 1, .page_size = 25}}}},
-      {"data fields", {"events", "data", "fields", "-s", "1d"}, cmd::Events{EventsData{EventDataFields{.start = "1d"}}}},
+       EventsCommand{EventDataCommand{EventDataList{.page = 1, .page_size = 25}}}},
+      {"data fields", {"events", "data", "fields", "-s", "1d"}, EventsCommand{EventDataCommand{EventDataFields{.start = "1d"}}}},
       {"data properties", {"events", "data", "properties", "-e", "now"},
-       cmd::Events{EventsData{EventDataProperties{.end = "now"}}}},
+       EventsCommand{EventDataCommand{EventDataProperties{.end = "now"}}}},
       {"data values", {"events", "data", "values", "--event", "signup", "--property-name", "plan"},
-       cmd::Events{EventsData{EventDataValues{.event = "signup", .property_name = "plan"}}}},
-      {"data stats", {"events", "data", "stats"}, cmd::Events{EventsData{EventDataStats{}}}},
-      {"data get", {"events", "data", "get", "abc"}, cmd::Events{EventsData{EventDataGet{"abc"}}}},
+       EventsCommand{EventDataCommand{EventDataValues{.event = "signup", .property_name = "plan"}}}},
+      {"data stats", {"events", "data", "stats"}, EventsCommand{EventDataCommand{EventDataStats{}}}},
+      {"data get", {"events", "data", "get", "abc"}, EventsCommand{EventDataCommand{EventDataGet{"abc"}}}},
       {"replays list", {"replays", "list", "--period", "30d"},
-       cmd::Replays{ReplaysList{.period = "30d", .page = 1, .page_size = 25}}},
+       ReplaysCommand{ReplaysList{.period = "30d", .page = 1, .page_size = 25}}},
       {"replays list dates", {"replays", "list", "-s", "7d", "-e", "today", "--page", "4"},
-       cmd::Replays{ReplaysList{.start = "7d", .end = "today", .page = 4, .page_size = 25}}},
+       ReplaysCommand{ReplaysList{.start = "7d", .end = "today", .page = 4, .page_size = 25}}},
   });
 }
 
@@ -782,18 +782,18 @@ TEST(DefinitionReaders, TrackBatchAdminShareApi) {
       {"track name with spaces and non-JSON data", {"track", "big click", "--data", "not json"},
        cmd::Track{.event_name = "big click", .data = "not json"}},
       {"batch", {"batch", "--file", "events.json"}, cmd::Batch{"events.json"}},
-      {"admin users", {"admin", "users"}, cmd::Admin{AdminUsers{1, 25}}},
-      {"admin teams", {"admin", "teams", "--page", "3", "--page-size", "100"}, cmd::Admin{AdminTeams{3, 100}}},
-      {"admin websites", {"admin", "websites", "--page-size", "0", "--page=-2"}, cmd::Admin{AdminWebsites{-2, 0}}},
-      {"admin config", {"admin", "config"}, cmd::Admin{AdminConfig{}}},
-      {"share list", {"share", "list"}, cmd::Share{ShareList{1, 25}}},
-      {"share list with globals", {"share", "list", "-w", "w1", "--json"}, cmd::Share{ShareList{1, 25}}},
-      {"share create", {"share", "create", "--name", "Acme client"}, cmd::Share{ShareCreate{"Acme client"}}},
-      {"share create empty name", {"share", "create", "--name", ""}, cmd::Share{ShareCreate{""}}},
-      {"share get", {"share", "get", "slug1"}, cmd::Share{ShareGet{"slug1"}}},
-      {"share delete", {"share", "delete", "id1"}, cmd::Share{ShareDelete{"id1", false}}},
-      {"share delete yes first", {"share", "delete", "--yes", "id1"}, cmd::Share{ShareDelete{"id1", true}}},
-      {"share delete dash id", {"share", "delete", "--", "-id"}, cmd::Share{ShareDelete{"-id", false}}},
+      {"admin users", {"admin", "users"}, AdminCommand{AdminUsers{1, 25}}},
+      {"admin teams", {"admin", "teams", "--page", "3", "--page-size", "100"}, AdminCommand{AdminTeams{3, 100}}},
+      {"admin websites", {"admin", "websites", "--page-size", "0", "--page=-2"}, AdminCommand{AdminWebsites{-2, 0}}},
+      {"admin config", {"admin", "config"}, AdminCommand{AdminConfig{}}},
+      {"share list", {"share", "list"}, ShareCommand{ShareList{1, 25}}},
+      {"share list with globals", {"share", "list", "-w", "w1", "--json"}, ShareCommand{ShareList{1, 25}}},
+      {"share create", {"share", "create", "--name", "Acme client"}, ShareCommand{ShareCreate{"Acme client"}}},
+      {"share create empty name", {"share", "create", "--name", ""}, ShareCommand{ShareCreate{""}}},
+      {"share get", {"share", "get", "slug1"}, ShareCommand{ShareGet{"slug1"}}},
+      {"share delete", {"share", "delete", "id1"}, ShareCommand{ShareDelete{"id1", false}}},
+      {"share delete yes first", {"share", "delete", "--yes", "id1"}, ShareCommand{ShareDelete{"id1", true}}},
+      {"share delete dash id", {"share", "delete", "--", "-id"}, ShareCommand{ShareDelete{"-id", false}}},
       {"api default method", {"api", "/api/websites"}, cmd::Api{"GET", "/api/websites", std::nullopt}},
       {"api everything", {"api", "-X", "post", "/api/websites", "--body", "{\"a\":1}"},
        cmd::Api{"post", "/api/websites", "{\"a\":1}"}},
@@ -859,110 +859,6 @@ TEST(DefinitionReaders, LinesTheParserRejects) {
     ASSERT_FALSE(line.cli);
     EXPECT_EQ(line.text.substr(0, line.text.find('\n')), c.first_line) << line.text;
     EXPECT_EQ(line.exit_code, 2);
-  }
-}
-
-// The readers' own errors, reached with definitions that disagree with them: a group
-// that does not require its subcommand, a subcommand the reader does not know, an
-// argument that is not required.
-TEST(DefinitionReaders, ReadersReportDisagreeingDefinitions) {
-  using Reader = std::function<std::optional<argparse::ReadError>(argparse::Matches&)>;
-  auto reader = [](auto read) -> Reader {
-    return [read](argparse::Matches& m) -> std::optional<argparse::ReadError> {
-      auto result = read(m);
-      if (result) return std::nullopt;
-      return result.error();
-    };
-  };
-  struct Case {
-    std::string name;
-    Command group;
-    std::vector<std::string> words;
-    Reader read;
-    argparse::ReadError want;
-  };
-  auto with = [](std::string name, Command sub) { return Command(std::move(name)).subcommand(std::move(sub)); };
-  struct Group {
-    std::string name;
-    Command (*build)(Command);
-    Reader read;
-  };
-  const std::vector<Group> groups = {
-      {"auth", build_auth_commands, reader(parse_auth_command)},
-      {"config", build_config_commands, reader(parse_config_command)},
-      {"me", build_me_commands, reader(parse_me_command)},
-      {"websites", build_websites_commands, reader(parse_websites_command)},
-      {"stats", build_stats_commands, reader(parse_stats_command)},
-      {"events", build_events_commands, reader(parse_events_command)},
-      {"events data", build_event_data_commands, reader(parse_event_data_command)},
-      {"replays", build_replays_commands, reader(parse_replays_command)},
-      {"admin", build_admin_commands, reader(parse_admin_command)},
-      {"share", build_share_commands, reader(parse_share_command)},
-      {"sessions", build_sessions_commands, reader(parse_sessions_command)},
-      {"users", build_users_commands, reader(parse_users_command)},
-      {"teams", build_teams_commands, reader(parse_teams_command)},
-      {"reports", build_reports_commands, reader(parse_reports_command)},
-      {"segments", build_segments_commands, reader(parse_segments_command)},
-      {"boards", build_boards_commands, reader(parse_boards_command)},
-      {"links", build_links_commands, reader(parse_links_command)},
-      {"pixels", build_pixels_commands, reader(parse_pixels_command)},
-  };
-  std::vector<Case> cases;
-  for (const Group& g : groups) {
-    // The real group without its required-subcommand setting, given bare.
-    cases.push_back({g.name + " without subcommand", g.build(Command("g")), {"g"}, g.read,
-                     argparse::missing_subcommand_error()});
-    cases.push_back({g.name + " with an unknown subcommand", with("g", Command("bogus")), {"g", "bogus"}, g.read,
-                     argparse::invalid_subcommand_error("bogus")});
-  }
-  cases.push_back({"config set without value", with("g", Command("set").arg(Arg::positional("key"))
-                                                             .arg(Arg::positional("value"))),
-                   {"g", "set", "k"}, reader(parse_config_command), argparse::missing_argument_error("value")});
-  cases.push_back({"config get without key", with("g", Command("get").arg(Arg::positional("key"))), {"g", "get"},
-                   reader(parse_config_command), argparse::missing_argument_error("key")});
-  cases.push_back({"series without unit", with("g", Command("series").arg(Arg::option("start")).arg(Arg::option("end"))
-                                                        .arg(Arg::option("period")).arg(Arg::option("unit"))
-                                                        .arg(Arg::option("tz"))),
-                   {"g", "series"}, reader(parse_events_command), argparse::missing_argument_error("unit")});
-  cases.push_back({"data values without property", with("g", Command("values").arg(Arg::option("event"))
-                                                                 .arg(Arg::option("property_name"))),
-                   {"g", "values", "--event", "e"}, reader(parse_event_data_command),
-                   argparse::missing_argument_error("property_name")});
-  cases.push_back({"data get without id", with("g", Command("get").arg(Arg::positional("event_id"))), {"g", "get"},
-                   reader(parse_event_data_command), argparse::missing_argument_error("event_id")});
-  cases.push_back({"website create without name", with("g", Command("create").arg(Arg::option("name"))
-                                                                .arg(Arg::option("domain"))),
-                   {"g", "create", "--domain", "d"}, reader(parse_websites_command),
-                   argparse::missing_argument_error("name")});
-  cases.push_back({"website get without id", with("g", Command("get").arg(Arg::positional("id"))), {"g", "get"},
-                   reader(parse_websites_command), argparse::missing_argument_error("id")});
-  cases.push_back({"metrics without type", with("g", Command("metrics").arg(Arg::option("metric_type"))),
-                   {"g", "metrics"}, reader(parse_stats_command), argparse::missing_argument_error("metric_type")});
-  cases.push_back({"share create without name", with("g", Command("create").arg(Arg::option("name"))),
-                   {"g", "create"}, reader(parse_share_command), argparse::missing_argument_error("name")});
-  cases.push_back({"track without name", Command("g").arg(Arg::positional("event_name")), {"g"},
-                   reader(parse_track_command), argparse::missing_argument_error("event_name")});
-  cases.push_back({"batch without file", Command("g").arg(Arg::option("file")), {"g"}, reader(parse_batch_command),
-                   argparse::missing_argument_error("file")});
-  cases.push_back({"api without method", Command("g").arg(Arg::option("method")).arg(Arg::positional("path")),
-                   {"g", "/x"}, reader(parse_api_command), argparse::missing_argument_error("method")});
-  cases.push_back({"api without path", Command("g").arg(Arg::option("method").default_value("GET"))
-                                           .arg(Arg::positional("path")),
-                   {"g"}, reader(parse_api_command), argparse::missing_argument_error("path")});
-
-  for (Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Command root("vaxtel");
-    root.subcommand(std::move(c.group));
-    std::vector<std::string> words = c.words;
-    words.insert(words.begin(), "vaxtel");
-    argparse::ParseOutcome outcome = argparse::parse(root, words, lookup_in({}));
-    ASSERT_EQ(outcome.kind, OutcomeKind::parsed) << outcome.text;
-    auto group = outcome.matches.take_subcommand();
-    ASSERT_TRUE(group);
-    const std::optional<argparse::ReadError> got = c.read(group->matches);
-    ASSERT_TRUE(got);
-    EXPECT_EQ(*got, c.want);
   }
 }
 

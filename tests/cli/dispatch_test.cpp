@@ -2,7 +2,6 @@
 // resolves, in which order missing settings are reported, and the broken configuration
 // file that stops them all.
 #include <map>
-#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -18,7 +17,7 @@ namespace vaxtel::cli {
 namespace {
 
 // What an arm resolves before its command runs.
-enum class Needs {
+enum class Resolves {
   Website,      // URL, client, website id
   Client,       // URL, client
   OptionalSite, // URL, client; the website id only when there is one (boards, share)
@@ -28,34 +27,34 @@ enum class Needs {
 struct Arm {
   std::string name;
   Commands command;
-  Needs needs;
+  Resolves needs;
 };
 
 std::vector<Arm> all_arms() {
   return {
-      {"dashboard", cmd::Dashboard{}, Needs::Website},
-      {"today", cmd::Today{}, Needs::Website},
-      {"health", cmd::Health{}, Needs::Client},
-      {"auth", cmd::Auth{AuthStatus{}}, Needs::Nothing},
-      {"config", cmd::Config{ConfigGet{"url"}}, Needs::Nothing},
-      {"me", cmd::Me{}, Needs::Client},
-      {"websites", cmd::Websites{}, Needs::Client},
-      {"stats", cmd::Stats{}, Needs::Website},
-      {"events", cmd::Events{}, Needs::Website},
-      {"sessions", cmd::Sessions{}, Needs::Website},
-      {"replays", cmd::Replays{}, Needs::Website},
-      {"users", cmd::Users{}, Needs::Client},
-      {"teams", cmd::Teams{}, Needs::Client},
-      {"reports", cmd::Reports{}, Needs::Website},
-      {"segments", cmd::Segments{}, Needs::Website},
-      {"boards", cmd::Boards{}, Needs::OptionalSite},
-      {"links", cmd::Links{}, Needs::Client},
-      {"pixels", cmd::Pixels{}, Needs::Client},
-      {"track", cmd::Track{.event_name = "ev"}, Needs::Website},
-      {"batch", cmd::Batch{.file = "events.json"}, Needs::Client},
-      {"admin", cmd::Admin{}, Needs::Client},
-      {"share", cmd::Share{}, Needs::OptionalSite},
-      {"api", cmd::Api{.method = "GET", .path = "/api/me"}, Needs::Client},
+      {"dashboard", cmd::Dashboard{}, Resolves::Website},
+      {"today", cmd::Today{}, Resolves::Website},
+      {"health", cmd::Health{}, Resolves::Client},
+      {"auth", AuthCommand{AuthStatus{}}, Resolves::Nothing},
+      {"config", ConfigCommand{ConfigGet{"url"}}, Resolves::Nothing},
+      {"me", MeCommand{}, Resolves::Client},
+      {"websites", WebsitesCommand{}, Resolves::Client},
+      {"stats", StatsCommand{}, Resolves::Website},
+      {"events", EventsCommand{}, Resolves::Website},
+      {"sessions", SessionsCommand{}, Resolves::Website},
+      {"replays", ReplaysCommand{}, Resolves::Website},
+      {"users", UsersCommand{}, Resolves::Client},
+      {"teams", TeamsCommand{}, Resolves::Client},
+      {"reports", ReportsCommand{}, Resolves::Website},
+      {"segments", SegmentsCommand{}, Resolves::Website},
+      {"boards", BoardsCommand{}, Resolves::OptionalSite},
+      {"links", LinksCommand{}, Resolves::Client},
+      {"pixels", PixelsCommand{}, Resolves::Client},
+      {"track", cmd::Track{.event_name = "ev"}, Resolves::Website},
+      {"batch", cmd::Batch{.file = "events.json"}, Resolves::Client},
+      {"admin", AdminCommand{}, Resolves::Client},
+      {"share", ShareCommand{}, Resolves::OptionalSite},
+      {"api", cmd::Api{.method = "GET", .path = "/api/me"}, Resolves::Client},
   };
 }
 
@@ -93,18 +92,21 @@ class DispatchTest : public ::testing::Test {
   std::ostringstream err;
 };
 
-std::string not_available(const std::string& name) { return "The '" + name + "' command is not available yet"; }
-
-// Whether the arm `name` ran its command. A placeholder says so; a written command that
-// talks to the server fails on the closed port 9 with the transport's text.
-bool reached(const std::string& name, const Result<void, CliError>& got) {
-  static const std::set<std::string> written = {"dashboard", "today",   "health", "config", "auth",
-                                                "me",        "replays", "track",  "api"};
-  if (!written.contains(name)) return !got.ok() && cli_error_to_string(got.error()) == not_available(name);
+// Whether an arm ran its command: it succeeded, or failed in a way no resolution
+// fails (a command that talks to the server fails on the closed port 9 with the
+// transport's text; one not written yet says so).
+bool reached(const Result<void, CliError>& got) {
   if (got.ok()) return true;
-  const auto* failed = got.error().get_if<CliError::Api>();
-  return failed != nullptr && failed->error.kind == api::ApiErrorKind::http &&
-         failed->error.to_string().starts_with("request to http://127.0.0.1:9/api/");
+  const CliError& error = got.error();
+  if (error.is<CliError::NoUrl>() || error.is<CliError::NotAuthenticated>() || error.is<CliError::NoWebsite>() ||
+      error.is<CliError::Config>()) {
+    return false;
+  }
+  if (const auto* failed = error.get_if<CliError::Api>()) {
+    return failed->error.kind == api::ApiErrorKind::http &&
+           failed->error.to_string().starts_with("request to http://127.0.0.1:9/api/");
+  }
+  return true;
 }
 
 TEST_F(DispatchTest, NothingConfiguredReportsTheMissingUrlFirst) {
@@ -112,8 +114,8 @@ TEST_F(DispatchTest, NothingConfiguredReportsTheMissingUrlFirst) {
     SCOPED_TRACE(arm.name);
     const auto got = run_arm(arm.command);
     switch (arm.needs) {
-      case Needs::Nothing:
-        EXPECT_TRUE(reached(arm.name, got)) << text_of(got);
+      case Resolves::Nothing:
+        EXPECT_TRUE(reached(got)) << text_of(got);
         break;
       default:
         ASSERT_FALSE(got.ok());
@@ -127,7 +129,7 @@ TEST_F(DispatchTest, UrlWithoutCredentialReportsNotAuthenticated) {
   for (const auto& arm : all_arms()) {
     SCOPED_TRACE(arm.name);
     const auto got = run_arm(arm.command, {{"VAXTEL_WEBSITE", "w"}}, "http://127.0.0.1:9");
-    if (arm.needs == Needs::Nothing) continue;
+    if (arm.needs == Resolves::Nothing) continue;
     ASSERT_FALSE(got.ok());
     EXPECT_EQ(got.error(), CliError::not_authenticated());
   }
@@ -137,11 +139,11 @@ TEST_F(DispatchTest, UrlAndCredentialWithoutWebsite) {
   for (const auto& arm : all_arms()) {
     SCOPED_TRACE(arm.name);
     const auto got = run_arm(arm.command, {}, "http://127.0.0.1:9", "key");
-    if (arm.needs == Needs::Website) {
+    if (arm.needs == Resolves::Website) {
       ASSERT_FALSE(got.ok());
       EXPECT_EQ(got.error(), CliError::no_website());
     } else {
-      EXPECT_TRUE(reached(arm.name, got)) << text_of(got);
+      EXPECT_TRUE(reached(got)) << text_of(got);
     }
   }
 }
@@ -163,7 +165,7 @@ TEST_F(DispatchTest, EverythingResolvedReachesEachCommand) {
       EXPECT_NE(failure->error.message.find("http://127.0.0.1:9/api/websites/w1/"), std::string::npos)
           << failure->error.message;
     } else {
-      EXPECT_TRUE(reached(arm.name, got)) << text_of(got);
+      EXPECT_TRUE(reached(got)) << text_of(got);
     }
   }
 }
@@ -195,11 +197,11 @@ TEST_F(DispatchTest, BrokenConfigurationFileStopsEveryArm) {
 }
 
 TEST_F(DispatchTest, ConfigArmWritesTheFileItLoaded) {
-  const auto set = run_arm(cmd::Config{ConfigSet{"url", "https://a"}});
+  const auto set = run_arm(ConfigCommand{ConfigSet{"url", "https://a"}});
   ASSERT_TRUE(set.ok()) << text_of(set);
   EXPECT_EQ(test::read_file(home.config_home() / "vaxtel" / "config.toml"), "url = \"https://a\"\n");
   // The next run loads it: the URL is found, the credential is not.
-  const auto stats = run_arm(cmd::Stats{});
+  const auto stats = run_arm(StatsCommand{});
   EXPECT_EQ(text_of(stats), cli_error_to_string(CliError::not_authenticated()));
 }
 

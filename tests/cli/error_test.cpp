@@ -123,8 +123,8 @@ TEST(ReportError, OneJsonLineOnStandardOutputOrOneRedLineOnStandardError) {
     SCOPED_TRACE(c.name);
     std::ostringstream out;
     std::ostringstream err;
-    Output output(out, err, Style(c.colour));
-    report_error(c.error, c.mode, output);
+    Output output(out, err, Style(c.colour), c.mode);
+    report_error(c.error, output);
     EXPECT_EQ(out.str(), c.want_out);
     EXPECT_EQ(err.str(), c.want_err);
   }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/cli/command_outcome.hpp"
+
 #include "cli/commands/events.hpp"
 #include "tests/support/fake_server.hpp"
 
@@ -28,8 +30,9 @@ class EventsCommandTest : public test::FakeServerTest {
                              std::string_view website = "w1") {
     out.str("");
     err.str("");
-    Output output(out, err, Style(Colour::Off));
-    return run_events_command(client, command, website, mode, output, [] { return k_now; });
+    Output output(out, err, Style(Colour::Off), mode);
+    return testing::run_command(command, output,
+                                {.client = client, .website = std::string(website), .now = [] { return k_now; }});
   }
 
   api::ApiClient client = api::new_client_with_api_key(server.url(), "k3y");
@@ -53,19 +56,19 @@ TEST_F(EventsCommandTest, EachViewSendsItsRangeAndKeysInOrder) {
        "/api/websites/w1/events/series?" + k_last_24h + "&unit=day"},
       {"series with a time zone", EventsSeries{.start = "2024-01-01", .unit = " HOUR", .tz = "Europe/Paris"},
        "/api/websites/w1/events/series?startAt=1704067200000&endAt=1710084030123&unit=+HOUR&timezone=Europe%2FParis"},
-      {"data list with an event", EventsData{EventDataList{.event = "signup", .page = 2, .page_size = 50}},
+      {"data list with an event", EventDataCommand{EventDataList{.event = "signup", .page = 2, .page_size = 50}},
        "/api/websites/w1/event-data/events?" + k_last_24h + "&event=signup&page=2&pageSize=50"},
-      {"data list without an event", EventsData{EventDataList{.page = 1, .page_size = 25}},
+      {"data list without an event", EventDataCommand{EventDataList{.page = 1, .page_size = 25}},
        "/api/websites/w1/event-data/events?" + k_last_24h + "&page=1&pageSize=25"},
-      {"data fields", EventsData{EventDataFields{.start = "2024-01-01", .end = "2024-01-31"}},
+      {"data fields", EventDataCommand{EventDataFields{.start = "2024-01-01", .end = "2024-01-31"}},
        "/api/websites/w1/event-data/fields?startAt=1704067200000&endAt=1706659200000"},
-      {"data properties", EventsData{EventDataProperties{}},
+      {"data properties", EventDataCommand{EventDataProperties{}},
        "/api/websites/w1/event-data/properties?" + k_last_24h},
-      {"data values", EventsData{EventDataValues{.event = "signup", .property_name = "plan"}},
+      {"data values", EventDataCommand{EventDataValues{.event = "signup", .property_name = "plan"}},
        "/api/websites/w1/event-data/values?" + k_last_24h + "&eventName=signup&propertyName=plan"},
-      {"data stats, an end alone is ignored", EventsData{EventDataStats{.end = "2020-01-01"}},
+      {"data stats, an end alone is ignored", EventDataCommand{EventDataStats{.end = "2020-01-01"}},
        "/api/websites/w1/event-data/stats?" + k_last_24h},
-      {"data get", EventsData{EventDataGet{"e 1"}}, "/api/websites/w1/event-data/e%201?"},
+      {"data get", EventDataCommand{EventDataGet{"e 1"}}, "/api/websites/w1/event-data/e%201?"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,12 +127,12 @@ TEST_F(EventsCommandTest, TablesTakeTheirCellsByKind) {
        R"({"data":[{"x":"a","y":1}]})", "Event Series\n",
        "{\n  \"data\": [\n    {\n      \"x\": \"a\",\n      \"y\": 1\n    }\n  ]\n}\n"},
       {"series empty", series, "/api/websites/w1/events/series", "[]", "Event Series\n  (no results)\n", ""},
-      {"data view of any shape", EventsData{EventDataStats{}}, "/api/websites/w1/event-data/stats",
+      {"data view of any shape", EventDataCommand{EventDataStats{}}, "/api/websites/w1/event-data/stats",
        R"({"events":3,"fields":null,"properties":[1]})", "Event Data Stats\n  events: 3\n  properties: [1]\n", ""},
-      {"data view of rows", EventsData{EventDataFields{}}, "/api/websites/w1/event-data/fields",
+      {"data view of rows", EventDataCommand{EventDataFields{}}, "/api/websites/w1/event-data/fields",
        R"([{"propertyName":"plan","total":2}])",
        "Event Data Fields\n  propertyName  total\n  ------------  -----\n  plan          2    \n", ""},
-      {"data view of null", EventsData{EventDataGet{"e1"}}, "/api/websites/w1/event-data/e1", "null",
+      {"data view of null", EventDataCommand{EventDataGet{"e1"}}, "/api/websites/w1/event-data/e1", "null",
        "Event Data\nnull\n", ""},
   };
   for (const auto& c : cases) {
@@ -159,11 +162,11 @@ TEST_F(EventsCommandTest, FailuresPrintNothing) {
   };
   const std::vector<Case> cases = {
       {"bad period", EventsList{.period = "xd"}, "w1", "Invalid relative date: xd"},
-      {"bad data start", EventsData{EventDataFields{.start = "2024-13-01"}}, "w1", "Cannot parse date: 2024-13-01"},
+      {"bad data start", EventDataCommand{EventDataFields{.start = "2024-13-01"}}, "w1", "Cannot parse date: 2024-13-01"},
       {"empty website", EventsSeries{.unit = "day"}, "", "Invalid id: \"\""},
-      {"dot event id", EventsData{EventDataGet{"."}}, "w1", "Invalid id: \".\""},
-      {"dot-dot event id", EventsData{EventDataGet{".."}}, "w1", "Invalid id: \"..\""},
-      {"empty event id", EventsData{EventDataGet{""}}, "w1", "Invalid id: \"\""},
+      {"dot event id", EventDataCommand{EventDataGet{"."}}, "w1", "Invalid id: \".\""},
+      {"dot-dot event id", EventDataCommand{EventDataGet{".."}}, "w1", "Invalid id: \"..\""},
+      {"empty event id", EventDataCommand{EventDataGet{""}}, "w1", "Invalid id: \"\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -175,7 +178,7 @@ TEST_F(EventsCommandTest, FailuresPrintNothing) {
   EXPECT_TRUE(server.requests().empty());
 
   server.on("GET", "/api/websites/w1/event-data/values").reply(404, R"({"message":"Event not found"})");
-  auto missing = run(EventsData{EventDataValues{.event = "e", .property_name = "p"}});
+  auto missing = run(EventDataCommand{EventDataValues{.event = "e", .property_name = "p"}});
   ASSERT_FALSE(missing);
   ASSERT_NE(missing.error().get_if<CliError::Api>(), nullptr);
   EXPECT_EQ(cli_error_to_string(missing.error()), "API error (404 Not Found): Event not found");

@@ -22,7 +22,8 @@ class MeCommandTest : public test::FakeServerTest {
  protected:
   Result<void, CliError> run(const std::optional<MeCommand>& command, OutputMode mode) {
     captured.clear();
-    return run_me_command(command, client, mode, captured.output);
+    // No record is what a bare `me` reads as.
+    return testing::run_command(command.value_or(MeCommand{}), captured.output(mode), {.client = client});
   }
 
   api::ApiClient client = api::new_client_with_token(server.url(), "t0k");

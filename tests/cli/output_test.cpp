@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,113 @@ TEST(JsonFieldText, GivesDisplayTextOrDash) {
   }
   EXPECT_EQ(json_field_text(json::array({object}), "i"), "-");
   EXPECT_EQ(json_field_text("text", "i"), "-");
+}
+
+TEST(StringCell, ShowsOnlyStrings) {
+  const json object = {{"s", "str"}, {"e", ""}, {"i", 10}, {"n", nullptr}, {"t", true}, {"o", {{"a", "b"}}}};
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"s", "str"}, {"e", ""}, {"i", "-"}, {"n", "-"}, {"t", "-"}, {"o", "-"}, {"missing", "-"},
+  };
+  for (const auto& [key, want] : cases) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(string_cell(object, key), want);
+  }
+  EXPECT_EQ(string_cell(json::array({object}), "s"), "-");
+  EXPECT_EQ(string_cell("s", "s"), "-");
+}
+
+std::string first_member_keys(const json& row) {
+  std::string keys;
+  for (const auto& item : row.items()) keys += item.key();
+  return keys.empty() ? "-" : keys;
+}
+
+TEST(RenderRows, EachColumnFollowsItsRule) {
+  const std::vector<Column> columns = {{"Name", "name"},
+                                       {"Count", "count", CellRule::any},
+                                       {"Count as text", "count"},
+                                       {.header = "Keys", .cell = first_member_keys}};
+  // A string shows bare under either rule; only `any` shows other values.
+  const json rows = json::parse(R"([{"name":"a","count":3},{"name":7,"count":null},"odd",{"count":"4"}])");
+  EXPECT_EQ(render_rows(columns, rows, Style(Colour::Off)),
+            "  Name  Count  Count as text  Keys     \n"
+            "  ----  -----  -------------  ---------\n"
+            "  a     3      -              countname\n"
+            "  -     -      -              countname\n"
+            "  -     -      -              -        \n"
+            "  -     4      4              count    \n");
+  EXPECT_EQ(render_rows(columns, json::array(), Style(Colour::Off)), "  (no results)\n");
+  EXPECT_EQ(render_rows(columns, json::object(), Style(Colour::Off)), "  (no results)\n");
+}
+
+TEST(ListRows, TakesABareArrayOrTheDataArray) {
+  struct Case {
+    std::string name;
+    std::string answer;
+    std::optional<std::string> want;  // the rows as compact JSON; nullopt for none
+  };
+  const std::vector<Case> cases = {
+      {"bare array", R"([{"a":1}])", R"([{"a":1}])"},
+      {"empty bare array", "[]", "[]"},
+      {"data array", R"({"data":[1,2],"count":2})", "[1,2]"},
+      {"data that is no array", R"({"data":{"a":1}})", std::nullopt},
+      {"object without data", R"({"items":[1]})", std::nullopt},
+      {"scalar", "3", std::nullopt},
+      {"null", "null", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const json answer = json::parse(c.answer);
+    const json* rows = list_rows(answer);
+    if (!c.want) {
+      EXPECT_EQ(rows, nullptr);
+      continue;
+    }
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->dump(), *c.want);
+  }
+}
+
+TEST(TotalCount, ReadsAnIntegerCountWithinRange) {
+  struct Case {
+    std::string answer;
+    std::optional<std::int64_t> want;
+  };
+  const std::vector<Case> cases = {
+      {R"({"count":3})", 3},
+      {R"({"count":0})", 0},
+      {R"({"count":-2})", -2},
+      {R"({"count":9223372036854775807})", std::numeric_limits<std::int64_t>::max()},
+      {R"({"count":9223372036854775808})", std::nullopt},
+      {R"({"count":3.0})", std::nullopt},
+      {R"({"count":"3"})", std::nullopt},
+      {R"({"count":null})", std::nullopt},
+      {R"({"total":3})", std::nullopt},
+      {R"([{"count":3}])", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    EXPECT_EQ(total_count(json::parse(c.answer)), c.want);
+  }
+}
+
+TEST(ResultObjects, DeletionAndMemberRemovalPrintSorted) {
+  EXPECT_EQ(render_json(deletion_result("w/1")), "{\n  \"deleted\": true,\n  \"id\": \"w/1\"\n}\n");
+  EXPECT_EQ(render_json(deletion_result("")), "{\n  \"deleted\": true,\n  \"id\": \"\"\n}\n");
+  EXPECT_EQ(render_json(member_removal_result("t1", "u\"2")),
+            "{\n  \"deleted\": true,\n  \"teamId\": \"t1\",\n  \"userId\": \"u\\\"2\"\n}\n");
+}
+
+TEST(LinkSegment, EncodesAsRequestsDoAndKeepsWhatCannotBeASegment) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"abc-1_2.3~", "abc-1_2.3~"}, {"a/b", "a%2Fb"}, {"a?b#c", "a%3Fb%23c"}, {"50%", "50%25"},
+      {"a b", "a%20b"},           {"\xC3\xA9", "%C3%A9"}, {"", ""},        {".", "."},
+      {"..", ".."},              {"...", "..."},
+  };
+  for (const auto& [id, want] : cases) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(link_segment(id), want);
+  }
 }
 
 struct PaginationCase {

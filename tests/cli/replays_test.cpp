@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/cli/command_outcome.hpp"
+
 #include "cli/commands/replays.hpp"
 #include "tests/support/fake_server.hpp"
 
@@ -26,8 +28,8 @@ struct Printed {
 Printed print(const json& response, OutputMode mode, std::string_view website_id = "w1") {
   std::ostringstream out;
   std::ostringstream err;
-  Output output(out, err, Style(Colour::Off));
-  print_replays(response, "https://stats.example/base", website_id, mode, output);
+  Output output(out, err, Style(Colour::Off), mode);
+  print_replays(response, "https://stats.example/base", website_id, output);
   return {out.str(), err.str()};
 }
 
@@ -155,8 +157,8 @@ class ReplaysCommandTest : public test::FakeServerTest {
   Result<void, CliError> run(const ReplaysList& list, OutputMode mode, const api::ApiClient& with) {
     out.str("");
     err.str("");
-    Output output(out, err, Style(Colour::Off));
-    return run_replays_command(with, ReplaysCommand{list}, "w1", mode, output, k_clock);
+    Output output(out, err, Style(Colour::Off), mode);
+    return testing::run_command(ReplaysCommand{list}, output, {.client = with, .website = "w1", .now = k_clock});
   }
   Result<void, CliError> run(const ReplaysList& list, OutputMode mode = OutputMode::Json) {
     return run(list, mode, client);
@@ -175,19 +177,16 @@ TEST_F(ReplaysCommandTest, SendsTheRangeAndPagingItWasGiven) {
   };
   const auto none = std::nullopt;
   const std::vector<Case> cases = {
-      {"defaults of the parser",
-       {.start = none, .end = none, .period = none, .page = 1, .page_size = 25},
-       "startAt=1709565630123&endAt=1709652030123&page=1&pageSize=25"},
-      {"no paging", {}, "startAt=1709565630123&endAt=1709652030123"},
+      {"defaults of the parser", {}, "startAt=1709565630123&endAt=1709652030123&page=1&pageSize=25"},
       {"period wins over start and end",
        {.start = "not a date", .end = "2024-01-01", .period = "7d", .page = 0, .page_size = -3},
        "startAt=1708992000000&endAt=1709652030000&page=0&pageSize=-3"},
       {"start and end",
-       {.start = "2024-03-01", .end = "2024-03-02T12:00:00Z", .period = none, .page = none, .page_size = 5},
-       "startAt=1709251200000&endAt=1709380800000&pageSize=5"},
+       {.start = "2024-03-01", .end = "2024-03-02T12:00:00Z", .period = none, .page_size = 5},
+       "startAt=1709251200000&endAt=1709380800000&page=1&pageSize=5"},
       {"only an end: the last 24 hours",
-       {.start = none, .end = "2020-01-01", .period = none, .page = none, .page_size = none},
-       "startAt=1709565630123&endAt=1709652030123"},
+       {.start = none, .end = "2020-01-01", .period = none},
+       "startAt=1709565630123&endAt=1709652030123&page=1&pageSize=25"},
   };
 
   for (const auto& c : cases) {

@@ -171,7 +171,7 @@ TEST_F(BuildClientTest, LogsInAndLaterRequestsCarryTheToken) {
                                    env_of({{"VAXTEL_USERNAME", "ad\"min"}, {"VAXTEL_PASSWORD", "p w\u00e9"}}));
   ASSERT_TRUE(client.ok()) << cli_error_to_string(client.error());
   EXPECT_EQ(carried(*client), (Carried{server.url(), "jwt-1", std::nullopt}));
-  ASSERT_TRUE(api::get<nlohmann::json>(*client, "/api/me").ok());
+  ASSERT_TRUE(api::send(*client, api::Call<nlohmann::json>{{.path = "/api/me"}}).ok());
 
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 2u);
@@ -227,7 +227,7 @@ TEST_F(BuildClientTest, VerboseLogShowsRequestsButNeverTheCredential) {
                                    env_of({{"VAXTEL_USERNAME", "admin"}, {"VAXTEL_PASSWORD", "pw-secret"}}));
   ASSERT_TRUE(client.ok()) << cli_error_to_string(client.error());
   const std::string after_login = lines.str();
-  ASSERT_TRUE(api::get<nlohmann::json>(*client, "/api/websites").ok());
+  ASSERT_TRUE(api::send(*client, api::Call<nlohmann::json>{{.path = "/api/websites"}}).ok());
   const std::string logged = lines.str();
 
   EXPECT_EQ(after_login, "") << "the login writes no log line";

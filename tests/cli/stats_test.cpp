@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/cli/command_outcome.hpp"
+
 #include "cli/commands/stats.hpp"
 #include "tests/support/fake_server.hpp"
 
@@ -111,8 +113,9 @@ class StatsCommandTest : public test::FakeServerTest {
                              Colour colour = Colour::Off, std::string_view website = "w1") {
     out.str("");
     err.str("");
-    Output output(out, err, Style(colour));
-    return run_stats_command(client, command, website, mode, output, [] { return k_now; });
+    Output output(out, err, Style(colour), mode);
+    return testing::run_command(command, output,
+                                {.client = client, .website = std::string(website), .now = [] { return k_now; }});
   }
 
   api::ApiClient client = api::new_client_with_token(server.url(), "t0k");

@@ -21,7 +21,7 @@ class TrackCommandTest : public test::FakeServerTest {
  protected:
   Result<void, CliError> run(const cmd::Track& track, OutputMode mode, const std::string& website = "w1") {
     captured.clear();
-    return run_track_command(track, client, website, mode, captured.output);
+    return testing::run_command(track, captured.output(mode), {.client = client, .website = website});
   }
 
   // A credential is configured, and must still not be sent.

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "cli/value_args.hpp"
 
@@ -92,6 +93,51 @@ TEST_F(ValueArgsTest, AbsolutePathIsUsedAsGiven) {
   const auto got = read_value_arg(arg, in);
   ASSERT_TRUE(got.ok());
   EXPECT_EQ(*got, "abs");
+}
+
+TEST_F(ValueArgsTest, JsonBodiesAreExactlyOneValue) {
+  write("body.json", "{\"b\":1,\"a\":[true]}\n");
+  write("bom.json", "\xEF\xBB\xBF{}");
+  std::string deep;
+  for (int i = 0; i < 128; ++i) deep += '[';
+  for (int i = 0; i < 128; ++i) deep += ']';
+  std::string deepest_allowed;
+  for (int i = 0; i < 127; ++i) deepest_allowed += '[';
+  for (int i = 0; i < 127; ++i) deepest_allowed += ']';
+  struct JsonCase {
+    std::string name;
+    std::string value;
+    std::string stdin_text;
+    std::string want;  // the value as compact JSON, or the error text
+  };
+  const std::vector<JsonCase> cases = {
+      {"object", R"( {"z":1,"a":"x"} )", "", R"({"a":"x","z":1})"},
+      {"array", "[1,2]", "", "[1,2]"},
+      {"scalar", "7", "", "7"},
+      {"null", "null", "", "null"},
+      {"from a file", "@body.json", "", R"({"a":[true],"b":1})"},
+      {"from standard input", "@-", "\"text\"\n", "\"text\""},
+      {"127 levels", deepest_allowed, "", deepest_allowed},
+      {"empty text", "", "", "Invalid JSON body: EOF while parsing a value at line 1 column 0"},
+      {"empty standard input", "@-", "", "Invalid JSON body: EOF while parsing a value at line 1 column 0"},
+      {"white space only", " \n", "", "Invalid JSON body: EOF while parsing a value at line 2 column 0"},
+      {"trailing text", "{} x", "", "Invalid JSON body: trailing characters at line 1 column 4"},
+      {"two values", "1 2", "", "Invalid JSON body: trailing characters at line 1 column 3"},
+      {"byte-order mark", "@bom.json", "", "Invalid JSON body: expected value at line 1 column 1"},
+      {"name given twice", R"({"a":1,"a":2})", "", "Invalid JSON body: duplicate field `a` at line 1 column 10"},
+      {"128 levels", deep, "", "Invalid JSON body: recursion limit exceeded at line 1 column 128"},
+      {"missing file", "@nope.json", "", "Cannot read nope.json: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::istringstream in(c.stdin_text);
+    auto got = read_json_arg(c.value, "Invalid JSON body: ", in);
+    EXPECT_EQ(got ? got->dump() : got.error().text, c.want);
+  }
+  std::istringstream none;
+  auto board = read_json_arg("[", "Invalid board JSON: ", none);
+  ASSERT_FALSE(board);
+  EXPECT_EQ(board.error().text, "Invalid board JSON: EOF while parsing a list at line 1 column 1");
 }
 
 }  // namespace

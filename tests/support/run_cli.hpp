@@ -69,6 +69,8 @@ struct RunOptions {
   std::chrono::milliseconds timeout{20000};
   // Folders for HOME and XDG_CONFIG_HOME; a fresh TestHome per run when null.
   TestHome* home = nullptr;
+  // In-process runs only (run_in_process): the instant "now" is; nullopt: the system clock.
+  std::optional<std::chrono::system_clock::time_point> now;
 };
 
 struct RunResult {

@@ -1,4 +1,4 @@
-// The built binary's auth command against the loopback server: the login exchange, the
+// The auth command run in-process against the loopback server: the login exchange, the
 // configuration file it leaves (content and owner-only mode), logout, masked status, and
 // verify, in human and JSON form.
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/fake_server.hpp"
-#include "tests/support/run_cli.hpp"
+#include "tests/support/in_process.hpp"
 
 // Cases and run options name only what they set.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -37,7 +37,7 @@ unsigned mode_of(const fs::path& path) {
 class AuthE2e : public FakeServerTest {
  protected:
   RunResult run(const std::vector<std::string>& args, const Env& env = {}) {
-    return run_cli(args, RunOptions{.env = env, .home = &home});
+    return run_in_process(args, RunOptions{.env = env, .home = &home});
   }
 
   TestHome home;

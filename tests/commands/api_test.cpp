@@ -1,4 +1,4 @@
-// The built binary's raw api command against loopback servers: methods in any case,
+// The raw api command run in-process against loopback servers: methods in any case,
 // bodies from text, file and standard input sent re-serialised, the reply printed sorted
 // in both modes, the credential withheld from other origins, and failures.
 #include <optional>
@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/fake_server.hpp"
-#include "tests/support/run_cli.hpp"
+#include "tests/support/in_process.hpp"
 
 // Cases and run options name only what they set.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -22,7 +22,7 @@ using Env = std::map<std::string, std::string>;
 class ApiE2e : public FakeServerTest {
  protected:
   RunResult run(const std::vector<std::string>& args, const std::optional<std::string>& stdin_text = std::nullopt) {
-    return run_cli(args, RunOptions{.env = {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}},
+    return run_in_process(args, RunOptions{.env = {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}},
                                     .stdin_text = stdin_text,
                                     .home = &home});
   }

@@ -1,4 +1,4 @@
-// The config command through the built binary: values kept between runs, the file it
+// The config command in-process: values kept between runs, the file it
 // writes, and a broken file failing every command without showing its content.
 #include <signal.h>
 #include <sys/resource.h>
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/run_cli.hpp"
+#include "tests/support/in_process.hpp"
 
 // Run options name only what a case sets.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -28,7 +28,7 @@ unsigned mode_of(const fs::path& path) {
 
 class ConfigCommandE2e : public ::testing::Test {
  protected:
-  RunResult run(const std::vector<std::string>& args) { return run_cli(args, RunOptions{.home = &home}); }
+  RunResult run(const std::vector<std::string>& args) { return run_in_process(args, RunOptions{.home = &home}); }
 
   TestHome home;
   fs::path file = home.config_home() / "vaxtel" / "config.toml";
@@ -70,7 +70,7 @@ TEST_F(ConfigCommandE2e, SetThenGetShowAndPathAcrossRuns) {
 }
 
 TEST_F(ConfigCommandE2e, FollowsHomeWhenXdgConfigHomeIsUnset) {
-  const RunResult set = run_cli({"config", "set", "url", "u"}, RunOptions{.unset_env = {"XDG_CONFIG_HOME"}, .home = &home});
+  const RunResult set = run_in_process({"config", "set", "url", "u"}, RunOptions{.unset_env = {"XDG_CONFIG_HOME"}, .home = &home});
   EXPECT_EQ(set.exit_code, 0) << set;
   EXPECT_EQ(read_file(home.home() / ".config" / "vaxtel" / "config.toml"), "url = \"u\"\n");
   EXPECT_FALSE(fs::exists(file));

@@ -1,4 +1,4 @@
-// The events subcommands through the built binary against the loopback server: the query
+// The events subcommands in-process (parse, dispatch, print) against the loopback server: the query
 // pairs each sends, headings and tables, answers shown as JSON instead of a table, --json
 // documents and failures.
 #include <string>
@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/fake_server.hpp"
-#include "tests/support/run_cli.hpp"
+#include "tests/support/in_process.hpp"
 
 // Run options name only what they set.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -38,7 +38,7 @@ class EventsE2e : public FakeServerTest {
  protected:
   // vaxtel with the server, a token and the website `website`, then "events" and `args`.
   RunResult events(const std::vector<std::string>& args, RunOptions opts = {}, const std::string& website = "w1") {
-    return run_cli(with({"--url", server.url(), "--token", "t0k", "-w", website, "events"}, args), opts);
+    return run_in_process(with({"--url", server.url(), "--token", "t0k", "-w", website, "events"}, args), opts);
   }
 
   // Runs each case against its own route and compares both streams; exit status 0.

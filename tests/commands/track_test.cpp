@@ -1,4 +1,4 @@
-// The built binary's track command against the loopback server: the exact body bytes, no
+// The track command run in-process against the loopback server: the exact body bytes, no
 // credential on the wire, which --url and -w mean what, and the printed answer.
 #include <string>
 #include <vector>
@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/fake_server.hpp"
-#include "tests/support/run_cli.hpp"
+#include "tests/support/in_process.hpp"
 
 // Cases and run options name only what they set.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -47,7 +47,7 @@ TEST_F(TrackE2e, SendsTheExactBodyWithoutCredential) {
         .reply(200, R"({"sessionId":"s1"})");
     std::vector<std::string> args = {"--url", server.url()};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const RunResult r = run_cli(args, RunOptions{.env = c.env});
+    const RunResult r = run_in_process(args, RunOptions{.env = c.env});
     EXPECT_EQ(r.exit_code, 0) << r;
     EXPECT_EQ(r.err, "Event sent\nResponse\n  Session ID: s1\n");
   }
@@ -90,7 +90,7 @@ TEST_F(TrackE2e, PrintsTheAnswerOrReportsTheFailure) {
     const auto before = server.requests().size();
     std::vector<std::string> args = {"track", "e"};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
-    const RunResult r = run_cli(args, RunOptions{.env = env});
+    const RunResult r = run_in_process(args, RunOptions{.env = env});
     EXPECT_EQ(r.exit_code, c.want_exit) << r;
     EXPECT_EQ(r.out, c.want_out);
     EXPECT_EQ(r.err, c.want_err);

@@ -1,4 +1,4 @@
-// The built binary's me command against the loopback server: each subcommand's request
+// The me command run in-process against the loopback server: each subcommand's request
 // (method, path, query, credential, body) and what it prints, in human and JSON form.
 #include <optional>
 #include <string>
@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/fake_server.hpp"
-#include "tests/support/run_cli.hpp"
+#include "tests/support/in_process.hpp"
 
 // Cases and run options name only what they set.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -70,7 +70,7 @@ TEST_F(MeE2e, EachSubcommandSendsItsRequestAndPrintsTheAnswer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     server.on(c.method, c.route).with_header("x-vaxtel-api-key", "k3y").with_body(c.want_body).reply(200, c.reply);
-    const RunResult r = run_cli(c.args, RunOptions{.env = env()});
+    const RunResult r = run_in_process(c.args, RunOptions{.env = env()});
     EXPECT_EQ(r.exit_code, 0) << r;
     EXPECT_EQ(r.out, c.want_out);
     EXPECT_EQ(r.err, c.want_err);
@@ -99,13 +99,13 @@ TEST_F(MeE2e, FailuresAreReportedOnce) {
     SCOPED_TRACE(c.name);
     if (c.status != 0) server.on("GET", "/api/me").reply(c.status, c.reply).times(2);
     const auto before = server.requests().size();
-    const RunResult human = run_cli(c.args, RunOptions{.env = env()});
+    const RunResult human = run_in_process(c.args, RunOptions{.env = env()});
     EXPECT_EQ(human.exit_code, 1) << human;
     EXPECT_EQ(human.out, "");
     EXPECT_EQ(human.err, c.want_message + "\n");
     std::vector<std::string> json_args = c.args;
     json_args.push_back("--json");
-    const RunResult json = run_cli(json_args, RunOptions{.env = env()});
+    const RunResult json = run_in_process(json_args, RunOptions{.env = env()});
     EXPECT_EQ(json.exit_code, 1) << json;
     EXPECT_EQ(json.out, "{\"error\":\"" + c.want_message + "\"}\n");
     EXPECT_EQ(json.err, "");
@@ -119,10 +119,10 @@ TEST_F(MeE2e, EmptyCredentialsAreSentEmpty) {
   server.on("GET", "/api/me").with_header("Authorization", "Bearer").reply(200, "{}");
   TestHome home;
   write_file(home.config_home() / "vaxtel" / "config.toml", "api_key = \"\"\ntoken = \"t\"\n");
-  const RunResult stored_key = run_cli({"--url", server.url(), "me"}, RunOptions{.home = &home});
+  const RunResult stored_key = run_in_process({"--url", server.url(), "me"}, RunOptions{.home = &home});
   EXPECT_EQ(stored_key.exit_code, 0) << stored_key;
   const RunResult empty_token =
-      run_cli({"--url", server.url(), "me"}, RunOptions{.env = {{"VAXTEL_TOKEN", ""}}});
+      run_in_process({"--url", server.url(), "me"}, RunOptions{.env = {{"VAXTEL_TOKEN", ""}}});
   EXPECT_EQ(empty_token.exit_code, 0) << empty_token;
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 2u);

@@ -1,4 +1,4 @@
-// The stats subcommands through the built binary against the loopback server: the query
+// The stats subcommands in-process (parse, dispatch, print) against the loopback server: the query
 // pairs each sends, headings, tables and the change suffix (colour off and on), --json
 // documents, failures and the usage errors of --limit.
 #include <string>
@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/fake_server.hpp"
-#include "tests/support/run_cli.hpp"
+#include "tests/support/in_process.hpp"
 
 // Cases and run options name only what they set.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -43,7 +43,7 @@ class StatsE2e : public FakeServerTest {
   // vaxtel with the server, an API key and the website `website`, then "stats" and `args`.
   RunResult stats(const std::vector<std::string>& args, RunOptions opts = {}, const std::string& website = "w1") {
     std::vector<std::string> argv = {"--url", server.url(), "--api-key", "k3y", "-w", website, "stats"};
-    return run_cli(with(argv, args), opts);
+    return run_in_process(with(argv, args), opts);
   }
 
   // Runs each case against its own route and compares both streams; exit status 0.

@@ -1,4 +1,4 @@
-// replays list through the built binary against the loopback server: the request (path,
+// replays list in-process (parse, dispatch, print) against the loopback server: the request (path,
 // encoded website id, range and paging, credential), the list shapes, playback links,
 // durations, and failures.
 #include <chrono>
@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/fake_server.hpp"
-#include "tests/support/run_cli.hpp"
+#include "tests/support/in_process.hpp"
 
 // Run options name only what a case sets.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -24,7 +24,7 @@ const std::string k_empty_text =
 class ReplaysE2e : public FakeServerTest {
  protected:
   Env env() const { return {{"VAXTEL_URL", server.url()}, {"VAXTEL_TOKEN", "t0k"}, {"VAXTEL_WEBSITE", "w1"}}; }
-  RunResult run(const std::vector<std::string>& args) { return run_cli(args, RunOptions{.env = env()}); }
+  RunResult run(const std::vector<std::string>& args) { return run_in_process(args, RunOptions{.env = env()}); }
 };
 
 TEST_F(ReplaysE2e, PrintsEachReplayWithItsDurationAndLink) {
@@ -134,7 +134,7 @@ TEST_F(ReplaysE2e, JsonGivesTheListWithPlaybackUrls) {
 
 TEST_F(ReplaysE2e, TheWebsiteIdIsOnePathSegmentInTheRequestAndTheLink) {
   server.on("GET", "/api/websites/a%2F..%2Fb%20c/replays").reply(200, R"([{"id":"r1"}])");
-  const RunResult r = run_cli({"--json", "replays", "list", "-w", "a/../b c"},
+  const RunResult r = run_in_process({"--json", "replays", "list", "-w", "a/../b c"},
                               RunOptions{.env = {{"VAXTEL_URL", server.url() + "/"}, {"VAXTEL_TOKEN", "t0k"}}});
   EXPECT_EQ(r.exit_code, 0) << r;
   EXPECT_EQ(r.out, "[\n  {\n    \"id\": \"r1\",\n    \"playbackUrl\": \"" + server.url() +

@@ -1,4 +1,4 @@
-// dashboard, today and health through the built binary against the loopback server: the
+// dashboard, today and health in-process (parse, dispatch, print) against the loopback server: the
 // requests, the split between the streams, exit statuses, the order in which failures are
 // reported, and that the overviews' requests overlap.
 #include <chrono>
@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/fake_server.hpp"
-#include "tests/support/run_cli.hpp"
+#include "tests/support/in_process.hpp"
 
 // Run options name only what a case sets.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -57,7 +57,7 @@ std::string query_value(const RecordedRequest& request, const std::string& name)
 class ConvenienceE2e : public FakeServerTest {
  protected:
   Env env() const { return {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}, {"VAXTEL_WEBSITE", "w1"}}; }
-  RunResult run(const std::vector<std::string>& args) { return run_cli(args, RunOptions{.env = env()}); }
+  RunResult run(const std::vector<std::string>& args) { return run_in_process(args, RunOptions{.env = env()}); }
 };
 
 TEST_F(ConvenienceE2e, DashboardAsksForTheLast24HoursInBothModes) {
@@ -146,7 +146,7 @@ TEST_F(ConvenienceE2e, DashboardTakesTheWebsiteFromTheConfigurationFile) {
   TestHome home;
   write_file(home.config_home() / "vaxtel" / "config.toml",
              "url = \"" + server.url() + "/\"\ntoken = \"t0k\"\ndefault_website_id = \"stored-site\"\n");
-  const RunResult r = run_cli({"dashboard"}, RunOptions{.home = &home});
+  const RunResult r = run_in_process({"dashboard"}, RunOptions{.home = &home});
   EXPECT_EQ(r.exit_code, 0) << r;
   EXPECT_TRUE(r.err.ends_with("Top Pages\n  (no results)\n")) << r;
 }
@@ -287,7 +287,7 @@ TEST_F(ConvenienceE2e, HealthSucceedsOnlyWhenTheServerSaysOk) {
 
 TEST(HealthE2e, AServerThatIsNotThereIsAFailure) {
   ClosedPort closed;
-  const RunResult r = run_cli({"health"}, RunOptions{.env = {{"VAXTEL_URL", closed.url()}, {"VAXTEL_TOKEN", "t"}}});
+  const RunResult r = run_in_process({"health"}, RunOptions{.env = {{"VAXTEL_URL", closed.url()}, {"VAXTEL_TOKEN", "t"}}});
   EXPECT_EQ(r.exit_code, 1) << r;
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(r.err.starts_with("request to " + closed.url() + "/api/heartbeat failed: ")) << r;
@@ -295,7 +295,7 @@ TEST(HealthE2e, AServerThatIsNotThereIsAFailure) {
 }
 
 TEST_F(ConvenienceE2e, HealthNeedsACredentialAlthoughItSendsNone) {
-  const RunResult r = run_cli({"health"}, RunOptions{.env = {{"VAXTEL_URL", server.url()}}});
+  const RunResult r = run_in_process({"health"}, RunOptions{.env = {{"VAXTEL_URL", server.url()}}});
   EXPECT_EQ(r.exit_code, 1) << r;
   EXPECT_TRUE(r.err.starts_with("Not authenticated.\n\nFor agents / scripts (preferred):\n")) << r;
   EXPECT_TRUE(server.requests().empty());

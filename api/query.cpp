@@ -1,0 +1,36 @@
+// The shared query pieces.
+#include "api/query.hpp"
+
+namespace vaxtel::api {
+
+void add_range(QueryPairs& pairs, const TimeRange& range) {
+  pairs.emplace_back("startAt", range.start_at);
+  pairs.emplace_back("endAt", range.end_at);
+}
+
+void add_paging(QueryPairs& pairs, const Paging& paging) {
+  add_pair(pairs, "page", paging.page);
+  add_pair(pairs, "pageSize", paging.page_size);
+}
+
+void add_pair(QueryPairs& pairs, std::string_view key, const char* value) {
+  pairs.emplace_back(std::string(key), std::string(value));
+}
+
+void add_pair(QueryPairs& pairs, std::string_view key, const std::string& value) {
+  pairs.emplace_back(std::string(key), value);
+}
+
+void add_pair(QueryPairs& pairs, std::string_view key, const std::optional<std::string>& value) {
+  if (value) add_pair(pairs, key, *value);
+}
+
+void add_pair(QueryPairs& pairs, std::string_view key, std::int64_t value) {
+  pairs.emplace_back(std::string(key), std::to_string(value));
+}
+
+void add_pair(QueryPairs& pairs, std::string_view key, const std::optional<std::int64_t>& value) {
+  if (value) add_pair(pairs, key, *value);
+}
+
+}  // namespace vaxtel::api

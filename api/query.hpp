@@ -1,0 +1,39 @@
+#pragma once
+// The query pieces many calls share, with their wire names: a time range, paging, and
+// optional values that are sent only when given.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "api/url.hpp"
+
+namespace vaxtel::api {
+
+// A time range as the server takes it: epoch milliseconds in decimal.
+struct TimeRange {
+  std::string start_at;
+  std::string end_at;
+  bool operator==(const TimeRange&) const = default;
+};
+
+// One page of a list.
+struct Paging {
+  std::int64_t page = 1;
+  std::int64_t page_size = 25;
+  bool operator==(const Paging&) const = default;
+};
+
+// Appends "startAt" and "endAt".
+void add_range(QueryPairs& pairs, const TimeRange& range);
+// Appends "page" and "pageSize".
+void add_paging(QueryPairs& pairs, const Paging& paging);
+// Appends (`key`, value); an optional one only when given (an empty text is sent empty).
+void add_pair(QueryPairs& pairs, std::string_view key, const char* value);
+void add_pair(QueryPairs& pairs, std::string_view key, const std::string& value);
+void add_pair(QueryPairs& pairs, std::string_view key, const std::optional<std::string>& value);
+void add_pair(QueryPairs& pairs, std::string_view key, std::int64_t value);
+void add_pair(QueryPairs& pairs, std::string_view key, const std::optional<std::int64_t>& value);
+
+}  // namespace vaxtel::api

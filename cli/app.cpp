@@ -1,0 +1,96 @@
+// One run of the program: parse, decide colour and logging, dispatch, report.
+#include "cli/app.hpp"
+
+#include <iostream>
+#include <memory>
+
+#include <spdlog/logger.h>
+#include <spdlog/sinks/null_sink.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include "cli/argparse/help.hpp"
+#include "cli/argparse/parser.hpp"
+#include "cli/definition.hpp"
+#include "cli/dispatch.hpp"
+#include "cli/error.hpp"
+#include "cli/logging.hpp"
+#include "cli/output.hpp"
+#include "cli/style.hpp"
+
+namespace vaxtel::cli {
+
+namespace {
+
+constexpr int k_exit_success = 0;
+constexpr int k_exit_failure = 1;
+constexpr int k_exit_usage = 2;
+
+void write(std::ostream& stream, const std::string& text) {
+  stream << text;
+  stream.flush();
+}
+
+Colour decide_run_colour(const AppRun& run, const Cli& cli) {
+  ColourInputs inputs;
+  inputs.no_color_flag = cli.no_color;
+  inputs.no_color = run.env("NO_COLOR");
+  inputs.term = run.env("TERM");
+  inputs.clicolor = run.env("CLICOLOR");
+  inputs.clicolor_force = run.env("CLICOLOR_FORCE");
+  inputs.stdout_is_terminal = run.stdout_is_terminal;
+  return decide_colour(inputs);
+}
+
+// Logging for one run with --verbose, on the run's standard error; switched off again at
+// the end so that nothing outlives the stream.
+class VerboseLogging {
+ public:
+  VerboseLogging(const AppRun& run) {
+    spdlog::sink_ptr sink;
+    if (&run.err == &std::cerr) {
+      sink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
+    } else {
+      sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(run.err, true);
+    }
+    install_logging(parse_log_filter(run.env(k_log_filter_variable)), decide_log_ansi(run.env("NO_COLOR")), sink);
+  }
+  ~VerboseLogging() { install_logging(LogFilter{}, LogAnsi::Off, std::make_shared<spdlog::sinks::null_sink_mt>()); }
+  VerboseLogging(const VerboseLogging&) = delete;
+  VerboseLogging& operator=(const VerboseLogging&) = delete;
+};
+
+}  // namespace
+
+int run_app(const AppRun& run) {
+  const argparse::Command root = build_cli_command();
+  const argparse::EnvLookup parse_env = [&run](const std::string& name) { return run.env(name.c_str()); };
+  argparse::ParseOutcome outcome = argparse::parse(root, run.args, parse_env);
+  if (outcome.kind != argparse::OutcomeKind::parsed) {
+    write(outcome.to_stdout() ? run.out : run.err, outcome.text);
+    return outcome.exit_code();
+  }
+
+  auto parsed = parse_cli(outcome.matches);
+  if (!parsed) {
+    // Formatted against a fresh definition, as every reading error is.
+    write(run.err, argparse::format_read_error(build_cli_command(), parsed.error(),
+                                               argparse::program_name(run.args, root)));
+    return k_exit_usage;
+  }
+  Cli cli = std::move(*parsed);
+
+  const Colour colour = decide_run_colour(run, cli);
+  set_process_colour(colour);
+  std::optional<VerboseLogging> logging;
+  if (cli.verbose) logging.emplace(run);
+
+  Output out(run.out, run.err, Style(colour), cli.json ? OutputMode::Json : OutputMode::Human);
+  auto result = cli::run(std::move(cli), out, run.env, run.in, run.now);
+  if (result) return k_exit_success;
+  report_error(result.error(), out);
+  return k_exit_failure;
+}
+
+}  // namespace vaxtel::cli

@@ -1,0 +1,31 @@
+#pragma once
+// One run of the program, from its surroundings: the command line, the environment,
+// whether standard output is a terminal, the three streams and the clock. main() hands it
+// the process's own; tests hand it theirs and run the whole program in-process.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "cli/config.hpp"
+#include "cli/dates.hpp"
+
+namespace vaxtel::cli {
+
+struct AppRun {
+  std::vector<std::string> args;  // args[0] is the program's path
+  EnvLookup env = process_env;
+  bool stdout_is_terminal = false;
+  std::istream& in;
+  std::ostream& out;
+  std::ostream& err;
+  Clock now = system_now;
+};
+
+// Parses the command line (a usage error, help or the version ends it there), decides
+// colour, installs logging with --verbose (on `err`, until the run ends), runs the
+// command and reports its failure. Returns the exit status: 0 for success, help and
+// version, 1 for a failed command, 2 for a usage error.
+int run_app(const AppRun& run);
+
+}  // namespace vaxtel::cli

@@ -1,0 +1,67 @@
+#pragma once
+// Context: what every command runs with. The dispatcher fills it once per run with what
+// the command's declaration asked to be resolved (client, website id), and the program's
+// streams, clock, standard input and configuration.
+
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+
+#include "api/client.hpp"
+#include "api/json_reader.hpp"
+#include "api/query.hpp"
+#include "cli/config.hpp"
+#include "cli/dates.hpp"
+#include "cli/error.hpp"
+#include "cli/output.hpp"
+
+namespace vaxtel::cli {
+
+struct Context {
+  Output& out;
+  std::istream& in;
+  Config& config;
+  std::filesystem::path config_file;
+  Clock now = system_now;
+  // Set by the dispatcher when the command's declaration asks for them.
+  std::optional<api::ApiClient> client_if_resolved;
+  std::optional<std::string> website_if_resolved;
+
+  // The resolved client, or the resolved website id. Asking for one the declaration did
+  // not require is a broken invariant that stops the program (exit 101).
+  const api::ApiClient& client() const;
+  const std::string& website() const;
+
+  bool json() const { return out.json(); }
+
+  // Sends `call` with the client and gives its typed answer.
+  template <class T>
+  Result<T, CliError> send(const api::Call<T>& call) const {
+    return api::send(client(), call);
+  }
+
+  // Sends all `calls` at once; each answer keeps its call's type.
+  template <class... T>
+  std::tuple<api::ApiResult<T>...> send_all(const api::Call<T>&... calls) const {
+    return api::send_all(client(), calls...);
+  }
+
+  // The time range of a command's date options against `now` (see resolve_time_range).
+  // Fails with the date message as Other.
+  Result<api::TimeRange, CliError> range(const std::optional<std::string>& start,
+                                         const std::optional<std::string>& end,
+                                         const std::optional<std::string>& period = std::nullopt) const;
+
+  // A typed record as pretty JSON on standard output, members in declaration order and
+  // absent ones as null.
+  template <class T>
+  void print_record(const T& record) const {
+    out.print_json_text(api::record_to_pretty(record));
+  }
+};
+
+}  // namespace vaxtel::cli

@@ -1,0 +1,488 @@
+#pragma once
+// The shape of a command: each subcommand declared once, with its texts, each of its
+// arguments bound to the field of its record that it fills, what must be resolved before
+// it runs, and the function that runs it. The command-line tree, the reading of a parse
+// into records and the dispatch all come from these declarations:
+//
+//   Sub<StatsSummary>("summary", run_summary)
+//       .about("Aggregated website statistics")
+//       .arg(opt("referrer", &StatsSummary::referrer).help("Referrer filter"))
+//
+// A group (`Group<StatsCommand>`) holds subcommands, or nested groups, whose records are
+// the alternatives of its variant.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "api/result.hpp"
+#include "cli/argparse/definition.hpp"
+#include "cli/argparse/matches.hpp"
+#include "cli/argparse/reading.hpp"
+#include "cli/error.hpp"
+
+namespace vaxtel::cli {
+
+struct Context;
+
+enum class Need { no, optional, yes };
+
+// What must be resolved before a command runs, always in the order server URL,
+// credentials, website id. An optional need is resolved when it can be and dropped
+// silently when it cannot.
+struct Needs {
+  Need client = Need::yes;  // the server URL and a client carrying a credential
+  Need website = Need::no;  // -w/--website, VAXTEL_WEBSITE or the default website id
+  bool operator==(const Needs&) const = default;
+};
+inline constexpr Needs k_needs_nothing{Need::no, Need::no};
+inline constexpr Needs k_needs_client{Need::yes, Need::no};
+inline constexpr Needs k_needs_website{Need::yes, Need::yes};
+
+// The failure of a command whose runner is not written yet: "The '{name}' command is
+// not available yet".
+CliError not_available(std::string_view name);
+
+// Names a record type in overloads: `describe(tag<StatsCommand>{})`.
+template <class T>
+struct tag {};
+
+// The runner of a subcommand: runs `record` with what `context` holds, printing through
+// `context.out`; fails with the error the program reports.
+template <class R>
+using Runner = Result<void, CliError> (*)(const R& record, Context& context);
+
+// A command (a subcommand, a group of them, or a top-level command) whose parse yields a
+// `T`. The tree, the reading and the dispatch go through this interface.
+template <class T>
+class Unit {
+ public:
+  using record_type = T;
+
+  virtual ~Unit() = default;
+  virtual const std::string& name() const = 0;
+  // The command with its texts, arguments and subcommands.
+  virtual argparse::Command command() const = 0;
+  // The record from the matches of this command (its own level).
+  virtual Result<T, argparse::ReadError> read(argparse::Matches& matches) const = 0;
+  // What must be resolved before `record` runs: the declaration nearest to it.
+  virtual std::optional<Needs> needs(const T& record) const = 0;
+  // A website id that `record` carries itself and that wins over the global one, or null.
+  virtual const std::optional<std::string>* own_website(const T& record) const = 0;
+  virtual Result<void, CliError> run(const T& record, Context& context) const = 0;
+};
+
+namespace detail {
+
+template <class T>
+struct FieldType;
+template <>
+struct FieldType<std::string> {
+  static constexpr argparse::ValueKind kind = argparse::ValueKind::text;
+  static constexpr bool plain = true;
+};
+template <>
+struct FieldType<std::optional<std::string>> {
+  static constexpr argparse::ValueKind kind = argparse::ValueKind::text;
+  static constexpr bool plain = false;
+};
+template <>
+struct FieldType<std::int64_t> {
+  static constexpr argparse::ValueKind kind = argparse::ValueKind::i64;
+  static constexpr bool plain = true;
+};
+template <>
+struct FieldType<std::optional<std::int64_t>> {
+  static constexpr argparse::ValueKind kind = argparse::ValueKind::i64;
+  static constexpr bool plain = false;
+};
+template <>
+struct FieldType<bool> {
+  static constexpr argparse::ValueKind kind = argparse::ValueKind::flag;
+  static constexpr bool plain = true;
+};
+
+// Stores a parsed value in a field of its kind; nothing parsed leaves the field as it is.
+template <class T>
+void assign(T& field, argparse::Value&& value) {
+  if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::optional<std::string>>) {
+    if (auto* text = std::get_if<std::string>(&value)) field = std::move(*text);
+  } else if constexpr (std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::optional<std::int64_t>>) {
+    if (auto* number = std::get_if<std::int64_t>(&value)) field = *number;
+  } else {
+    if (auto* flag = std::get_if<bool>(&value)) field = *flag;
+  }
+}
+
+inline std::string default_text(const std::string& value) { return value; }
+inline std::string default_text(std::int64_t value) { return std::to_string(value); }
+
+// The index of `A` among the alternatives of the variant `V`.
+template <class A, class V>
+struct AlternativeIndex;
+template <class A, class... Ts>
+struct AlternativeIndex<A, std::variant<Ts...>> {
+  static constexpr std::size_t value = [] {
+    constexpr bool same[] = {std::is_same_v<A, Ts>...};
+    std::size_t found = sizeof...(Ts);
+    for (std::size_t i = 0; i < sizeof...(Ts); ++i) {
+      if (same[i]) found = i;
+    }
+    return found;
+  }();
+  static_assert(value < sizeof...(Ts), "not an alternative of the group's variant");
+};
+
+}  // namespace detail
+
+namespace detail {
+
+// Where a parsed value lands in a record. One class per field type, not per field, keeps
+// what each declaration instantiates small.
+template <class R>
+struct Binder {
+  virtual ~Binder() = default;
+  virtual void store(R& record, argparse::Value&& value) const = 0;
+};
+
+template <class R, class T>
+struct MemberBinder final : Binder<R> {
+  explicit MemberBinder(T R::*member) : member(member) {}
+  void store(R& record, argparse::Value&& value) const override { assign(record.*member, std::move(value)); }
+  T R::*member;
+};
+
+template <class R, class A, class T>
+struct NestedBinder final : Binder<R> {
+  NestedBinder(A R::*outer, T A::*member) : outer(outer), member(member) {}
+  void store(R& record, argparse::Value&& value) const override {
+    assign((record.*outer).*member, std::move(value));
+  }
+  A R::*outer;
+  T A::*member;
+};
+
+}  // namespace detail
+
+// An argument bound to the field of record `R` it fills. Made by `opt`, `pos` and `flag`;
+// the setters are those of argparse::Arg.
+template <class R>
+class Field {
+ public:
+  Field(argparse::Arg arg, std::shared_ptr<const detail::Binder<R>> binder, std::optional<std::string> initial)
+      : m_arg(std::move(arg)), m_binder(std::move(binder)), m_initial(std::move(initial)) {}
+
+  Field& short_name(char name) {
+    m_arg.short_name(name);
+    return *this;
+  }
+  Field& long_name(std::string name) {
+    m_arg.long_name(std::move(name));
+    return *this;
+  }
+  Field& value_name(std::string name) {
+    m_arg.value_name(std::move(name));
+    return *this;
+  }
+  Field& help(std::string text) {
+    m_arg.help(std::move(text));
+    return *this;
+  }
+  Field& env(std::string variable) {
+    m_arg.env(std::move(variable));
+    return *this;
+  }
+  Field& hidden() {
+    m_arg.hidden();
+    return *this;
+  }
+  Field& global() {
+    m_arg.global();
+    return *this;
+  }
+  Field& falls_back_to_global() {
+    m_arg.falls_back_to_global();
+    return *this;
+  }
+  // Must be given; a plain field then has no default.
+  Field& required() {
+    m_arg.required();
+    return *this;
+  }
+
+  // The argument as the tree shows it: a plain field that is not required takes its
+  // record's initial value as its default. A plain text field that is neither required
+  // nor given a non-empty initial value is a fault of the declaration (exit 101).
+  argparse::Arg finished_arg() const {
+    argparse::Arg arg = m_arg;
+    if (m_initial && !arg.is_required() && arg.kind() != argparse::ValueKind::flag) {
+      if (m_initial->empty()) result_misuse("a plain text field is neither required nor given a default");
+      arg.default_value(*m_initial);
+    }
+    return arg;
+  }
+
+  // Stores this argument's value from `matches` into `record`. Fails with the missing
+  // argument error when a required argument holds nothing.
+  Result<void, argparse::ReadError> store(R& record, argparse::Matches& matches, const argparse::Arg& arg) const {
+    argparse::Value value = matches.take(arg);
+    if (std::holds_alternative<std::monostate>(value) && arg.is_required()) {
+      return argparse::missing_argument_error(arg.id());
+    }
+    m_binder->store(record, std::move(value));
+    return {};
+  }
+
+ private:
+  argparse::Arg m_arg;
+  std::shared_ptr<const detail::Binder<R>> m_binder;
+  std::optional<std::string> m_initial;  // plain fields: the record's initial value as text
+};
+
+namespace detail {
+
+template <class R, class T>
+Field<R> make_field(argparse::Arg arg, std::shared_ptr<const Binder<R>> binder, const T& initial) {
+  std::optional<std::string> initial_text;
+  if constexpr (FieldType<T>::plain && !std::is_same_v<T, bool>) initial_text = default_text(initial);
+  return Field<R>(std::move(arg), std::move(binder), std::move(initial_text));
+}
+
+}  // namespace detail
+
+// An option `--{id with "-" for "_"}` filling `member`: a text or a 64-bit integer,
+// optional (absent when not given) or plain (the record's initial value is the default,
+// unless `.required()`).
+template <class R, class T>
+Field<R> opt(std::string id, T R::*member) {
+  static_assert(!std::is_same_v<T, bool>, "a bool field is a flag");
+  return detail::make_field<R, T>(argparse::Arg::option(std::move(id), detail::FieldType<T>::kind),
+                                  std::make_shared<const detail::MemberBinder<R, T>>(member), R{}.*member);
+}
+
+// The same for a field of a record nested in `R`: `opt("name", &Create::body, &Body::name)`.
+template <class R, class A, class T>
+Field<R> opt(std::string id, A R::*outer, T A::*member) {
+  static_assert(!std::is_same_v<T, bool>, "a bool field is a flag");
+  return detail::make_field<R, T>(argparse::Arg::option(std::move(id), detail::FieldType<T>::kind),
+                                  std::make_shared<const detail::NestedBinder<R, A, T>>(outer, member),
+                                  R{}.*outer.*member);
+}
+
+// A positional argument filling `member`, as `opt` does.
+template <class R, class T>
+Field<R> pos(std::string id, T R::*member) {
+  static_assert(!std::is_same_v<T, bool>, "a positional argument is never a flag");
+  return detail::make_field<R, T>(argparse::Arg::positional(std::move(id), detail::FieldType<T>::kind),
+                                  std::make_shared<const detail::MemberBinder<R, T>>(member), R{}.*member);
+}
+
+// A flag `--{id}` that sets `member` when given.
+template <class R>
+Field<R> flag(std::string id, bool R::*member) {
+  return detail::make_field<R, bool>(argparse::Arg::flag(std::move(id)),
+                                     std::make_shared<const detail::MemberBinder<R, bool>>(member), false);
+}
+
+// A command whose parse yields the record `R`: a subcommand of a group, or a top-level
+// command of its own.
+template <class R>
+class Sub final : public Unit<R> {
+ public:
+  Sub(std::string name, Runner<R> run) : m_name(name), m_command(std::move(name)), m_run(run) {}
+
+  Sub& about(std::string text) {
+    m_command.about(std::move(text));
+    return *this;
+  }
+  Sub& after_help(std::string text) {
+    m_command.after_help(std::move(text));
+    return *this;
+  }
+  Sub& arg(Field<R> field) {
+    argparse::Arg arg = field.finished_arg();
+    m_command.arg(arg);
+    m_fields.push_back({std::move(field), std::move(arg)});
+    return *this;
+  }
+  // What must be resolved; without it, the group's declaration holds.
+  Sub& needs(Needs needs) {
+    m_needs = needs;
+    return *this;
+  }
+  // The record's own website option, which wins over the global one.
+  Sub& own_website(std::optional<std::string> R::*member) {
+    m_own_website = member;
+    return *this;
+  }
+  // A group whose subcommands are not written yet: it requires one and shows its help
+  // when given bare, so nothing reaches its reader from a command line; run without a
+  // runner, it fails with `not_available`.
+  Sub& pending_group() {
+    m_command.require_subcommand().help_when_bare();
+    m_pending = true;
+    return *this;
+  }
+
+  const std::string& name() const override { return m_name; }
+  argparse::Command command() const override { return m_command; }
+
+  Result<R, argparse::ReadError> read(argparse::Matches& matches) const override {
+    if (m_pending) {
+      auto sub = matches.take_subcommand();
+      if (!sub) return argparse::missing_subcommand_error();
+      return argparse::invalid_subcommand_error(sub->name);
+    }
+    R record{};
+    for (const auto& [field, arg] : m_fields) {
+      if (auto stored = field.store(record, matches, arg); !stored) return std::move(stored).error();
+    }
+    return record;
+  }
+
+  std::optional<Needs> needs(const R&) const override { return m_needs; }
+
+  const std::optional<std::string>* own_website(const R& record) const override {
+    if (m_own_website == nullptr) return nullptr;
+    return &(record.*m_own_website);
+  }
+
+  Result<void, CliError> run(const R& record, Context& context) const override {
+    if (m_run == nullptr) return not_available(m_name);
+    return m_run(record, context);
+  }
+
+ private:
+  struct Bound {
+    Field<R> field;
+    argparse::Arg arg;
+  };
+
+  std::string m_name;
+  argparse::Command m_command;
+  Runner<R> m_run;
+  std::vector<Bound> m_fields;
+  std::optional<Needs> m_needs;
+  std::optional<std::string> R::*m_own_website = nullptr;
+  bool m_pending = false;
+};
+
+// A command with subcommands (or nested groups) whose records are the alternatives of
+// the variant `V`. It requires a subcommand and shows its help when given bare, unless
+// `bare_means` names the record a bare group stands for.
+template <class V>
+class Group final : public Unit<V> {
+ public:
+  explicit Group(std::string name) : m_name(name), m_command(std::move(name)) {}
+
+  Group& about(std::string text) {
+    m_command.about(std::move(text));
+    return *this;
+  }
+  Group& after_help(std::string text) {
+    m_command.after_help(std::move(text));
+    return *this;
+  }
+  // What its subcommands must have resolved, unless they say otherwise.
+  Group& needs(Needs needs) {
+    m_needs = needs;
+    return *this;
+  }
+  // Given bare, the group reads as `A{}` (and runs as that subcommand).
+  template <class A>
+  Group& bare_means() {
+    m_bare = [] { return V{std::in_place_index<detail::AlternativeIndex<A, V>::value>}; };
+    return *this;
+  }
+  // Adds `unit` (a Sub or a Group) as the next subcommand; its record must be an
+  // alternative of `V`.
+  template <class U>
+  Group& sub(U unit) {
+    using A = typename U::record_type;
+    constexpr std::size_t index = detail::AlternativeIndex<A, V>::value;
+    auto shared = std::make_shared<const U>(std::move(unit));
+    m_command.subcommand(shared->command());
+    std::shared_ptr<const Unit<A>> as_unit = shared;
+    m_units[index] = as_unit;
+    m_readers.push_back({shared->name(), index, &read_alternative<index>});
+    return *this;
+  }
+
+  const std::string& name() const override { return m_name; }
+
+  // Every alternative must have its subcommand; a group that misses one is a fault of its
+  // declaration (exit 101), found by anything that builds the tree.
+  argparse::Command command() const override {
+    for (const auto& unit : m_units) {
+      if (!unit) result_misuse("a group lacks the subcommand of one of its records");
+    }
+    argparse::Command command = m_command;
+    if (!m_bare) command.require_subcommand().help_when_bare();
+    return command;
+  }
+
+  Result<V, argparse::ReadError> read(argparse::Matches& matches) const override {
+    auto sub = matches.take_subcommand();
+    if (!sub) {
+      if (m_bare) return m_bare();
+      return argparse::missing_subcommand_error();
+    }
+    for (const auto& reader : m_readers) {
+      if (reader.name == sub->name) return reader.read(m_units[reader.index].get(), sub->matches);
+    }
+    return argparse::invalid_subcommand_error(sub->name);
+  }
+
+  std::optional<Needs> needs(const V& record) const override {
+    auto own = std::visit([this](const auto& alt) { return unit_for(alt).needs(alt); }, record);
+    return own ? own : m_needs;
+  }
+
+  const std::optional<std::string>* own_website(const V& record) const override {
+    return std::visit([this](const auto& alt) { return unit_for(alt).own_website(alt); }, record);
+  }
+
+  Result<void, CliError> run(const V& record, Context& context) const override {
+    return std::visit([&](const auto& alt) { return unit_for(alt).run(alt, context); }, record);
+  }
+
+ private:
+  struct Reader {
+    std::string name;
+    std::size_t index;
+    Result<V, argparse::ReadError> (*read)(const void* unit, argparse::Matches& matches);
+  };
+
+  template <std::size_t I>
+  static Result<V, argparse::ReadError> read_alternative(const void* unit, argparse::Matches& matches) {
+    auto read = static_cast<const Unit<std::variant_alternative_t<I, V>>*>(unit)->read(matches);
+    if (!read) return std::move(read).error();
+    return V{std::in_place_index<I>, std::move(*read)};
+  }
+
+  template <class A>
+  const Unit<A>& unit_for(const A&) const {
+    const auto& slot = m_units[detail::AlternativeIndex<A, V>::value];
+    if (!slot) result_misuse("a group lacks the subcommand of one of its records");
+    return *static_cast<const Unit<A>*>(slot.get());
+  }
+
+  std::string m_name;
+  argparse::Command m_command;
+  std::optional<Needs> m_needs;
+  std::function<V()> m_bare;
+  std::vector<Reader> m_readers;
+  // The unit of each alternative, as `const Unit<alternative>`.
+  std::array<std::shared_ptr<const void>, std::variant_size_v<V>> m_units;
+};
+
+}  // namespace vaxtel::cli

@@ -1,0 +1,202 @@
+// The shape of a command on a small tree of its own: arguments bound to record fields
+// (defaults from the records, nested fields, positionals, flags), groups and nested
+// groups, a bare group, what each subcommand needs, and the faults of a declaration.
+#include <optional>
+#include <sstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli/argparse/help.hpp"
+#include "cli/argparse/parser.hpp"
+#include "cli/group.hpp"
+#include "tests/cli/command_outcome.hpp"
+
+namespace vaxtel::cli {
+namespace {
+
+struct Body {
+  std::optional<std::string> title;
+  std::int64_t size = 3;
+  bool operator==(const Body&) const = default;
+};
+struct Add {
+  std::string name;
+  std::optional<std::string> note;
+  std::int64_t page = 1;
+  std::optional<std::int64_t> limit;
+  std::string unit = "day";
+  bool force = false;
+  Body body;
+  std::optional<std::string> website;
+  bool operator==(const Add&) const = default;
+};
+struct Show {
+  bool operator==(const Show&) const = default;
+};
+struct Inner {
+  std::string id;
+  bool operator==(const Inner&) const = default;
+};
+using InnerCommand = std::variant<Inner>;
+using ToolCommand = std::variant<Add, Show, InnerCommand>;
+
+Result<void, CliError> run_add(const Add& add, Context& ctx) {
+  ctx.out.print("add " + add.name + "\n");
+  return {};
+}
+Result<void, CliError> run_show(const Show&, Context&) { return CliError::other("show ran"); }
+Result<void, CliError> run_inner(const Inner& inner, Context& ctx) {
+  ctx.out.print("inner " + inner.id + "\n");
+  return {};
+}
+
+Group<ToolCommand> tool(bool bare_shows = false) {
+  Group<InnerCommand> inner("inner");
+  inner.about("Nested").sub(Sub<Inner>("get", run_inner).about("Get").arg(pos("id", &Inner::id).required()));
+  Group<ToolCommand> group("tool");
+  group.about("A tool")
+      .needs(k_needs_website)
+      .sub(Sub<Add>("add", run_add)
+               .about("Add")
+               .needs(k_needs_client)
+               .own_website(&Add::website)
+               .arg(pos("name", &Add::name).required().help("Name"))
+               .arg(opt("note", &Add::note).short_name('n'))
+               .arg(opt("page", &Add::page))
+               .arg(opt("limit", &Add::limit))
+               .arg(opt("unit", &Add::unit))
+               .arg(flag("force", &Add::force))
+               .arg(opt("title", &Add::body, &Body::title))
+               .arg(opt("size", &Add::body, &Body::size))
+               .arg(opt("website", &Add::website).short_name('w')))
+      .sub(Sub<Show>("show", run_show).about("Show"))
+      .sub(std::move(inner));
+  if (bare_shows) group.bare_means<Show>();
+  return group;
+}
+
+struct Parsed {
+  std::optional<ToolCommand> record;
+  std::string text;  // the usage error or help when not parsed
+};
+
+Parsed parse_line(const Group<ToolCommand>& group, std::vector<std::string> words) {
+  argparse::Command root("prog");
+  root.about("Root").subcommand(group.command());
+  words.insert(words.begin(), "prog");
+  auto outcome = argparse::parse(root, words, [](const std::string&) { return std::nullopt; });
+  if (outcome.kind != argparse::OutcomeKind::parsed) return {std::nullopt, outcome.text};
+  auto sub = outcome.matches.take_subcommand();
+  if (!sub) return {std::nullopt, "no subcommand"};
+  auto read = group.read(sub->matches);
+  if (!read) return {std::nullopt, read.error().message};
+  return {std::move(*read), ""};
+}
+
+TEST(GroupDeclaration, FieldsFillTheirRecord) {
+  const auto group = tool();
+  struct Case {
+    std::string name;
+    std::vector<std::string> words;
+    ToolCommand want;
+  };
+  Add every;
+  every.name = "y";
+  every.note = "hi";
+  every.page = -2;
+  every.limit = 0;
+  every.unit = "hour";
+  every.force = true;
+  every.body.title = "T";
+  every.body.size = 9;
+  every.website = "site";
+  const std::vector<Case> cases = {
+      {"defaults are the record's initial values", {"tool", "add", "x"}, Add{.name = "x"}},
+      {"every field", {"tool", "add", "--force", "-n", "hi", "--page=-2", "--limit", "0", "--unit", "hour",
+                       "--title", "T", "--size", "9", "-w", "site", "y"},
+       every},
+      {"an empty text stays present", {"tool", "add", "", "-n", ""}, Add{.name = "", .note = ""}},
+      {"no fields", {"tool", "show"}, Show{}},
+      {"a nested group", {"tool", "inner", "get", "i/1"}, InnerCommand{Inner{"i/1"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Parsed got = parse_line(group, c.words);
+    ASSERT_TRUE(got.record) << got.text;
+    EXPECT_TRUE(*got.record == c.want);
+  }
+}
+
+TEST(GroupDeclaration, TheTreeShowsTheDeclaredArgumentsAndDefaults) {
+  argparse::Command root("prog");
+  root.about("Root").subcommand(tool().command());
+  const argparse::Command& group = *root.find_subcommand("tool");
+  const std::string help = argparse::render_help({&root, &group, group.find_subcommand("add")}, "prog",
+                                                 [](const std::string&) { return std::nullopt; });
+  EXPECT_NE(help.find("--page <PAGE>"), std::string::npos) << help;
+  EXPECT_NE(help.find("[default: 1]"), std::string::npos) << help;
+  EXPECT_NE(help.find("[default: day]"), std::string::npos) << help;
+  EXPECT_NE(help.find("[default: 3]"), std::string::npos) << help;
+  EXPECT_EQ(help.find("[default: ]"), std::string::npos) << help;
+  EXPECT_NE(help.find("<NAME>"), std::string::npos) << help;
+}
+
+TEST(GroupDeclaration, ABareGroupShowsItsHelpUnlessItStandsForASubcommand) {
+  const Parsed bare = parse_line(tool(), {"tool"});
+  EXPECT_FALSE(bare.record);
+  EXPECT_NE(bare.text.find("Usage: prog tool"), std::string::npos) << bare.text;
+  const Parsed standing = parse_line(tool(true), {"tool"});
+  ASSERT_TRUE(standing.record) << standing.text;
+  EXPECT_TRUE(*standing.record == ToolCommand{Show{}});
+  const Parsed unknown = parse_line(tool(), {"tool", "nope"});
+  EXPECT_FALSE(unknown.record);
+  EXPECT_NE(unknown.text.find("unrecognized subcommand 'nope'"), std::string::npos) << unknown.text;
+}
+
+TEST(GroupDeclaration, NeedsComeFromTheNearestDeclaration) {
+  const auto group = tool();
+  EXPECT_EQ(group.needs(Add{}), k_needs_client);
+  EXPECT_EQ(group.needs(Show{}), k_needs_website);
+  EXPECT_EQ(group.needs(InnerCommand{Inner{}}), k_needs_website);
+  const Add with_site{.website = "own"};
+  ASSERT_NE(group.own_website(with_site), nullptr);
+  EXPECT_EQ(*group.own_website(with_site), "own");
+  EXPECT_EQ(group.own_website(Show{}), nullptr);
+}
+
+TEST(GroupDeclaration, RunReachesTheRunnerOfTheRecord) {
+  const auto group = tool();
+  testing::CapturedOutput captured;
+  Config config;
+  std::istringstream in;
+  Context ctx{.out = captured.output(), .in = in, .config = config};
+  EXPECT_TRUE(group.run(Add{.name = "a"}, ctx));
+  EXPECT_TRUE(group.run(InnerCommand{Inner{"b"}}, ctx));
+  EXPECT_EQ(captured.err.str(), "add a\ninner b\n");
+  EXPECT_EQ(testing::outcome(group.run(Show{}, ctx)), "Other: show ran");
+}
+
+TEST(GroupDeclarationDeathTest, FaultsOfADeclarationStopTheProgram) {
+  EXPECT_EXIT(
+      {
+        Group<ToolCommand> missing("tool");
+        missing.sub(Sub<Show>("show", run_show));
+        (void)missing.command();
+      },
+      ::testing::ExitedWithCode(101), "lacks the subcommand");
+  EXPECT_EXIT(
+      {
+        struct Plain {
+          std::string text;
+        };
+        Sub<Plain> sub("plain", nullptr);
+        sub.arg(opt("text", &Plain::text));
+      },
+      ::testing::ExitedWithCode(101), "neither required nor given a default");
+}
+
+}  // namespace
+}  // namespace vaxtel::cli

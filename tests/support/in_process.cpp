@@ -1,0 +1,76 @@
+// The in-process runner and the group-case checker.
+#include "tests/support/in_process.hpp"
+
+#include <map>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "cli/app.hpp"
+
+namespace vaxtel::test {
+
+RunResult run_in_process(const std::vector<std::string>& args, const RunOptions& opts) {
+  std::optional<TestHome> own_home;
+  TestHome* home = opts.home;
+  if (home == nullptr) home = &own_home.emplace();
+  std::map<std::string, std::string> env;
+  env["HOME"] = home->home().string();
+  env["XDG_CONFIG_HOME"] = home->config_home().string();
+  for (const auto& [name, value] : opts.env) env[name] = value;
+  for (const auto& name : opts.unset_env) env.erase(name);
+
+  std::istringstream in(opts.stdin_text.value_or(""));
+  std::ostringstream out;
+  std::ostringstream err;
+  std::vector<std::string> argv = {"vaxtel"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  cli::AppRun run{.args = std::move(argv),
+                  .env = [env](const char* name) -> std::optional<std::string> {
+                    const auto found = env.find(name);
+                    if (found == env.end()) return std::nullopt;
+                    return found->second;
+                  },
+                  .stdout_is_terminal = opts.stdout_tty,
+                  .in = in,
+                  .out = out,
+                  .err = err};
+  if (opts.now) {
+    const auto now = *opts.now;
+    run.now = [now] { return now; };
+  }
+  RunResult result;
+  result.exit_code = cli::run_app(run);
+  result.out = out.str();
+  result.err = err.str();
+  return result;
+}
+
+void check_cases(FakeServer& server, const std::vector<std::string>& common, const std::vector<GroupCase>& cases,
+                 const RunOptions& opts) {
+  for (const GroupCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = server.requests().size();
+    if (!c.route.empty()) server.on(c.method, c.route).reply(c.status, c.reply);
+    std::vector<std::string> args = common;
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunOptions run_opts = opts;
+    if (c.stdin_text) run_opts.stdin_text = c.stdin_text;
+    const RunResult got = run_in_process(args, run_opts);
+    EXPECT_EQ(got.exit_code, c.want_exit) << got;
+    EXPECT_EQ(got.out, c.want_out);
+    EXPECT_EQ(got.err, c.want_err);
+    const auto requests = server.requests();
+    if (c.route.empty()) {
+      EXPECT_EQ(requests.size(), before) << "a request was sent: " << requests.back().describe();
+      continue;
+    }
+    ASSERT_EQ(requests.size(), before + 1) << "expected exactly one request";
+    if (c.want_body) {
+      EXPECT_EQ(requests.back().body, *c.want_body);
+    }
+  }
+  server.verify();
+}
+
+}  // namespace vaxtel::test

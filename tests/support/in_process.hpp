@@ -1,0 +1,45 @@
+// The whole program run in-process, from the command line to the exit status: parse,
+// dispatch and printing, with a clean environment and a throw-away home folder as the
+// binary runner gives it. And one table type for the cases of a command group against the
+// loopback server, with its checker.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/fake_server.hpp"
+#include "tests/support/run_cli.hpp"
+
+namespace vaxtel::test {
+
+// Runs `vaxtel` with `args` (argv[1..]) in this process, as run_cli runs the binary: the
+// environment holds HOME, XDG_CONFIG_HOME and `opts.env` only (PATH is not needed);
+// `stdout_tty` makes standard output count as a terminal; `now` fixes the clock. `program`
+// and `timeout` do not apply. Standard input is `stdin_text`, or empty.
+RunResult run_in_process(const std::vector<std::string>& args, const RunOptions& opts = {});
+
+// One case of a command group: the arguments, the one request it must send (none when
+// `route` is empty) with the canned answer, and what it must print.
+struct GroupCase {
+  std::string name;
+  std::vector<std::string> args;       // after the table's common arguments
+  std::string method = "GET";
+  std::string route;                   // path and exact query ("/api/x?" for none); empty: nothing sent
+  int status = 200;
+  std::string reply;
+  std::optional<std::string> want_body;  // the request body, byte for byte
+  std::string want_out;
+  std::string want_err;
+  int want_exit = 0;
+  std::optional<std::string> stdin_text;
+};
+
+// Runs each case in-process with `common` before its own arguments against `server` (a
+// route per case, which must be used exactly once; or, without a route, no request at
+// all) and compares both streams, the exit status and the body sent. `opts` apply to
+// every run.
+void check_cases(FakeServer& server, const std::vector<std::string>& common, const std::vector<GroupCase>& cases,
+                 const RunOptions& opts = {});
+
+}  // namespace vaxtel::test
