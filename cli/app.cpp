@@ -87,7 +87,8 @@ int run_app(const AppRun& run) {
   if (cli.verbose) logging.emplace(run);
 
   Output out(run.out, run.err, Style(colour), cli.json ? OutputMode::Json : OutputMode::Human);
-  auto result = cli::run(std::move(cli), out, run.env, run.in, run.now);
+  auto result = cli::run(std::move(cli), out,
+                         {.env = run.env, .in = &run.in, .now = run.now, .stdout_is_terminal = run.stdout_is_terminal});
   if (result) return k_exit_success;
   report_error(result.error(), out);
   return k_exit_failure;

@@ -27,6 +27,8 @@ struct Context {
   Config& config;
   std::filesystem::path config_file;
   Clock now = system_now;
+  // Whether standard output is a terminal (bytes that would garble one are refused).
+  bool stdout_is_terminal = false;
   // Set by the dispatcher when the command's declaration asks for them.
   std::optional<api::ApiClient> client_if_resolved;
   std::optional<std::string> website_if_resolved;

@@ -10,13 +10,20 @@
 
 namespace vaxtel::cli {
 
-Result<void, CliError> run(Cli cli, Output& out, const EnvLookup& env, std::istream& in, const Clock& now) {
+Result<void, CliError> run(Cli cli, Output& out, const Surroundings& around) {
+  const EnvLookup& env = around.env;
   auto loaded = load_config(config_path(env));
   if (!loaded) return std::move(loaded).error();
   Config config = std::move(*loaded);
-  Context context{.out = out, .in = in, .config = config, .config_file = config_path(env), .now = now};
+  Context context{.out = out,
+                  .in = *around.in,
+                  .config = config,
+                  .config_file = config_path(env),
+                  .now = around.now,
+                  .stdout_is_terminal = around.stdout_is_terminal};
 
   return with_declaration(cli.command, [&](const auto& unit, const auto& record) -> Result<void, CliError> {
+    if (auto checked = unit.check_first(record, context); !checked) return checked;
     const Needs needs = unit.needs(record).value_or(k_needs_client);
     if (needs.client != Need::no) {
       auto client = [&]() -> Result<api::ApiClient, CliError> {
@@ -41,6 +48,10 @@ Result<void, CliError> run(Cli cli, Output& out, const EnvLookup& env, std::istr
     }
     return unit.run(record, context);
   });
+}
+
+Result<void, CliError> run(Cli cli, Output& out, const EnvLookup& env) {
+  return run(std::move(cli), out, Surroundings{.env = env});
 }
 
 }  // namespace vaxtel::cli

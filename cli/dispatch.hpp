@@ -13,14 +13,23 @@
 
 namespace vaxtel::cli {
 
+// What a run takes from its surroundings besides the command line and the output.
+struct Surroundings {
+  EnvLookup env = process_env;
+  std::istream* in = &std::cin;  // standard input
+  Clock now = system_now;
+  bool stdout_is_terminal = false;
+};
+
 // Runs the command chosen in `cli`, printing through `out`. Loads the configuration file
 // (config_path(env)) first, so an unreadable or malformed file fails every command with
-// Config. Then resolves, in the order URL, credentials, website id, what the command's
-// declaration needs, and fails with the first that is missing (NoUrl, NotAuthenticated
-// or a login failure, NoWebsite) before the command runs; what it needs optionally is
-// resolved when it can be. Otherwise returns the command's own result. `in` is standard
-// input and `now` the clock the command sees. Prints nothing itself and never exits.
-Result<void, CliError> run(Cli cli, Output& out, const EnvLookup& env = process_env, std::istream& in = std::cin,
-                           const Clock& now = system_now);
+// Config. Then makes the command's early check, and resolves, in the order URL,
+// credentials, website id, what the command's declaration needs, failing with the first
+// that is missing (NoUrl, NotAuthenticated or a login failure, NoWebsite) before the
+// command runs; what it needs optionally is resolved when it can be. Otherwise returns the
+// command's own result. Prints nothing itself and never exits.
+Result<void, CliError> run(Cli cli, Output& out, const Surroundings& around);
+// The same with the process's environment and standard input, or the environment `env`.
+Result<void, CliError> run(Cli cli, Output& out, const EnvLookup& env = process_env);
 
 }  // namespace vaxtel::cli

@@ -78,8 +78,15 @@ class Unit {
   virtual std::optional<Needs> needs(const T& record) const = 0;
   // A website id that `record` carries itself and that wins over the global one, or null.
   virtual const std::optional<std::string>* own_website(const T& record) const = 0;
+  // A check made before anything is resolved (no URL, no login, no request): a command
+  // that must refuse its surroundings early says so here.
+  virtual Result<void, CliError> check_first(const T& record, const Context& context) const = 0;
   virtual Result<void, CliError> run(const T& record, Context& context) const = 0;
 };
+
+// A check of a record and its surroundings before anything is resolved.
+template <class R>
+using FirstCheck = Result<void, CliError> (*)(const R& record, const Context& context);
 
 namespace detail {
 
@@ -324,6 +331,11 @@ class Sub final : public Unit<R> {
     m_own_website = member;
     return *this;
   }
+  // A check the dispatcher makes before it resolves anything.
+  Sub& check_first(FirstCheck<R> check) {
+    m_check_first = check;
+    return *this;
+  }
   // A group whose subcommands are not written yet: it requires one and shows its help
   // when given bare, so nothing reaches its reader from a command line; run without a
   // runner, it fails with `not_available`.
@@ -356,6 +368,11 @@ class Sub final : public Unit<R> {
     return &(record.*m_own_website);
   }
 
+  Result<void, CliError> check_first(const R& record, const Context& context) const override {
+    if (m_check_first == nullptr) return {};
+    return m_check_first(record, context);
+  }
+
   Result<void, CliError> run(const R& record, Context& context) const override {
     if (m_run == nullptr) return not_available(m_name);
     return m_run(record, context);
@@ -373,6 +390,7 @@ class Sub final : public Unit<R> {
   std::vector<Bound> m_fields;
   std::optional<Needs> m_needs;
   std::optional<std::string> R::*m_own_website = nullptr;
+  FirstCheck<R> m_check_first = nullptr;
   bool m_pending = false;
 };
 
@@ -449,6 +467,10 @@ class Group final : public Unit<V> {
 
   const std::optional<std::string>* own_website(const V& record) const override {
     return std::visit([this](const auto& alt) { return unit_for(alt).own_website(alt); }, record);
+  }
+
+  Result<void, CliError> check_first(const V& record, const Context& context) const override {
+    return std::visit([&](const auto& alt) { return unit_for(alt).check_first(alt, context); }, record);
   }
 
   Result<void, CliError> run(const V& record, Context& context) const override {

@@ -57,6 +57,7 @@ struct Setting {
   std::string stdin_text;
   Config* config = nullptr;  // a fresh empty one when null
   std::filesystem::path config_file;
+  bool stdout_is_terminal = false;
 };
 
 // Runs the top-level record `record` (a group's variant or a command's record) through its
@@ -70,6 +71,7 @@ Result<void, CliError> run_command(const Record& record, Output& out, Setting se
                   .config = setting.config ? *setting.config : empty,
                   .config_file = setting.config_file,
                   .now = setting.now,
+                  .stdout_is_terminal = setting.stdout_is_terminal,
                   .client_if_resolved = std::move(setting.client),
                   .website_if_resolved = std::move(setting.website)};
   return describe(tag<Record>{}).run(record, context);

@@ -53,6 +53,11 @@ Result<void, CliError> run_inner(const Inner& inner, Context& ctx) {
   return {};
 }
 
+Result<void, CliError> refuse_a_terminal(const Show&, const Context& ctx) {
+  if (ctx.stdout_is_terminal) return CliError::other("not on a terminal");
+  return {};
+}
+
 Group<ToolCommand> tool(bool bare_shows = false) {
   Group<InnerCommand> inner("inner");
   inner.about("Nested").sub(Sub<Inner>("get", run_inner).about("Get").arg(pos("id", &Inner::id).required()));
@@ -72,7 +77,7 @@ Group<ToolCommand> tool(bool bare_shows = false) {
                .arg(opt("title", &Add::body, &Body::title))
                .arg(opt("size", &Add::body, &Body::size))
                .arg(opt("website", &Add::website).short_name('w')))
-      .sub(Sub<Show>("show", run_show).about("Show"))
+      .sub(Sub<Show>("show", run_show).about("Show").check_first(refuse_a_terminal))
       .sub(std::move(inner));
   if (bare_shows) group.bare_means<Show>();
   return group;
@@ -165,6 +170,19 @@ TEST(GroupDeclaration, NeedsComeFromTheNearestDeclaration) {
   ASSERT_NE(group.own_website(with_site), nullptr);
   EXPECT_EQ(*group.own_website(with_site), "own");
   EXPECT_EQ(group.own_website(Show{}), nullptr);
+}
+
+TEST(GroupDeclaration, AnEarlyCheckSeesTheSurroundings) {
+  const auto group = tool();
+  testing::CapturedOutput captured;
+  Config config;
+  std::istringstream in;
+  Context ctx{.out = captured.output(), .in = in, .config = config};
+  EXPECT_TRUE(group.check_first(Show{}, ctx));
+  EXPECT_TRUE(group.check_first(Add{}, ctx));
+  ctx.stdout_is_terminal = true;
+  EXPECT_EQ(testing::outcome(group.check_first(Show{}, ctx)), "Other: not on a terminal");
+  EXPECT_TRUE(group.check_first(Add{}, ctx)) << "a record without a check passes";
 }
 
 TEST(GroupDeclaration, RunReachesTheRunnerOfTheRecord) {
