@@ -2,8 +2,12 @@
 #include "cli/config.hpp"
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 #include <cerrno>
 #include <cstdlib>
@@ -167,7 +171,131 @@ Result<void, ConfigError> fill_and_close(int fd, std::string_view text) {
   return result;
 }
 
+// The home folder of the account the program runs as; nullopt without one.
+std::optional<std::string> own_account_home() {
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  for (;;) {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    const int error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
+    if (error == ERANGE && buffer.size() < (1u << 20)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (error != 0 || found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] == '\0') return std::nullopt;
+    return std::string(found->pw_dir);
+  }
+}
+
+// An open file holding an exclusive flock; the kernel drops the lock when the process dies.
+class FileLock {
+ public:
+  FileLock() = default;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+
+  Result<void, ConfigError> take(const fs::path& path) {
+    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_fd < 0) return from_errno(errno);
+    while (::flock(m_fd, LOCK_EX) != 0) {
+      if (errno != EINTR) return from_errno(errno);
+    }
+    return {};
+  }
+
+ private:
+  int m_fd = -1;
+};
+
+// The regular file a save replaces: `file` itself, or the end of the chain of symbolic
+// links it starts, so that a linked configuration stays linked.
+Result<fs::path, ConfigError> save_target(const fs::path& file) {
+  fs::path target = file;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return target;
+    std::error_code error;
+    const fs::path next = fs::read_symlink(target, error);
+    if (error) return from_errno(error.value());
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
+  return from_errno(ELOOP);
+}
+
+// Temporary files that saves killed between writing and renaming left behind, under the
+// names that random temporary names used to have.
+void remove_stale_temporaries(const fs::path& dir, const std::string& file_name) {
+  std::string prefix = ".";
+  prefix += file_name;
+  prefix += '.';
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(dir, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) {
+      std::error_code ignored;
+      fs::remove(entry.path(), ignored);
+    }
+  }
+}
+
+// Writes `text` to the file `target` through one fixed temporary name beside it; the
+// caller holds the lock, so at most one temporary file exists, and a later save reuses it.
+Result<void, ConfigError> replace_file(const fs::path& target, std::string_view text) {
+  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  // Built by appending: g++ 12 warns falsely on "." + string.
+  std::string temp_name = ".";
+  temp_name += target.filename().string();
+  temp_name += ".tmp";
+  const fs::path temp = dir / temp_name;
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return from_errno(errno);
+
+  auto filled = fill_and_close(fd, text);
+  if (filled.ok() && ::rename(temp.c_str(), target.c_str()) != 0) filled = from_errno(errno);
+  if (!filled) {
+    ::unlink(temp.c_str());
+    return filled.error();
+  }
+  remove_stale_temporaries(dir, target.filename().string());
+
+  // The new file is in place; syncing the folder only makes the rename durable sooner, so
+  // a failure here is not worth failing the command for.
+  const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    ::fsync(dir_fd);
+    ::close(dir_fd);
+  }
+  return {};
+}
+
+// Makes the file's folder (owner-only, also when it existed with looser modes) and takes
+// the lock beside the file.
+Result<void, ConfigError> prepare_and_lock(const fs::path& file, FileLock& lock) {
+  const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  if (auto made = create_folders(dir); !made) return made.error();
+  if (::chmod(dir.c_str(), 0700) != 0) return from_errno(errno);
+  return lock.take(config_lock_path(file));
+}
+
+// Writes `config` to `file`; the caller holds the lock.
+Result<void, ConfigError> write_locked(const Config& config, const fs::path& file) {
+  auto text = serialize_config(config);
+  if (!text) return text.error();
+  auto target = save_target(file);
+  if (!target) return target.error();
+  return replace_file(*target, *text);
+}
+
 }  // namespace
+
+fs::path config_lock_path(const fs::path& file) {
+  const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  return dir / (file.filename().string() + ".lock");
+}
 
 std::optional<std::string> process_env(const char* name) {
   const char* value = std::getenv(name);
@@ -183,6 +311,9 @@ fs::path config_dir(const EnvLookup& env) {
     base = *xdg;
   } else if (home && !home->empty()) {
     base = fs::path(*home) / ".config";
+  } else if (auto account_home = own_account_home()) {
+    // Without HOME (cron, services) the working folder would be anyone's folder.
+    base = fs::path(*account_home) / ".config";
   } else {
     base = ".";
   }
@@ -244,34 +375,20 @@ Result<std::string, ConfigError> serialize_config(const Config& config) {
 }
 
 Result<void, ConfigError> save_config(const Config& config, const fs::path& file) {
-  auto text = serialize_config(config);
-  if (!text) return text.error();
+  FileLock lock;
+  if (auto locked = prepare_and_lock(file, lock); !locked) return locked.error();
+  return write_locked(config, file);
+}
 
-  const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
-  if (auto made = create_folders(dir); !made) return made.error();
-
-  std::string temp_name = file.filename().string();
-  temp_name.insert(0, 1, '.');
-  temp_name += ".XXXXXX";
-  std::string temp = (dir / temp_name).string();
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return from_errno(errno);
-
-  auto filled = fill_and_close(fd, *text);
-  if (filled.ok() && ::rename(temp.c_str(), file.c_str()) != 0) filled = from_errno(errno);
-  if (!filled) {
-    ::unlink(temp.c_str());
-    return filled.error();
-  }
-
-  // The new file is in place; syncing the folder only makes the rename durable sooner, so
-  // a failure here is not worth failing the command for.
-  const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    ::fsync(dir_fd);
-    ::close(dir_fd);
-  }
-  return {};
+Result<Config, ConfigError> update_config(const fs::path& file, const ConfigEdit& edit) {
+  FileLock lock;
+  if (auto locked = prepare_and_lock(file, lock); !locked) return locked.error();
+  auto current = load_config(file);
+  if (!current) return current.error();
+  Config config = std::move(*current);
+  edit(config);
+  if (auto written = write_locked(config, file); !written) return written.error();
+  return config;
 }
 
 Result<void, ConfigError> save_config(const Config& config) { return save_config(config, config_path()); }

@@ -34,8 +34,9 @@ using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
 std::optional<std::string> process_env(const char* name);
 
 // The configuration folder: $XDG_CONFIG_HOME when set, non-empty and absolute, else
-// $HOME/.config when HOME is set and non-empty, else the working folder; then "vaxtel".
-// Never fails and touches no file.
+// `.config` in the profile folder (HOME when set and non-empty, else the home folder of
+// the user's own account entry), else the working folder; then "vaxtel". Never fails and
+// touches no file.
 std::filesystem::path config_dir(const EnvLookup& env = process_env);
 
 // config_dir(env) / "config.toml".
@@ -57,10 +58,24 @@ Result<Config, ConfigError> deserialize_config(std::string_view text);
 // TOML file can hold.
 Result<std::string, ConfigError> serialize_config(const Config& config);
 
-// Writes `config` to `file`: creates missing folders (mode 0700), writes a fresh temporary
-// file (mode 0600) next to it, syncs it and renames it over `file`. On any failure the old
-// file is left as it was and no temporary file remains; the error carries the system's text.
+// The file beside `file` whose exclusive lock every save holds.
+std::filesystem::path config_lock_path(const std::filesystem::path& file);
+
+// Writes `config` to `file` under the lock: creates missing folders (mode 0700) and sets
+// the file's own folder to 0700, writes a temporary file (mode 0600, one fixed name) next
+// to the file, or next to its target when `file` is a symbolic link (which stays a link),
+// syncs it and renames it over. On any failure the old file is left as it was and no
+// temporary file remains; the error carries the system's text.
 Result<void, ConfigError> save_config(const Config& config, const std::filesystem::path& file);
 Result<void, ConfigError> save_config(const Config& config);  // to config_path()
+
+// This run's change to the stored settings.
+using ConfigEdit = std::function<void(Config&)>;
+
+// Applies `edit` to the file as it is now: takes the lock, reads the file, applies `edit`
+// to what it read and writes the result as save_config does, so that concurrent runs each
+// keep their own change. Gives the record as written. Fails, leaving everything as it was,
+// when the lock cannot be taken or the file cannot be read or parsed, and as save_config.
+Result<Config, ConfigError> update_config(const std::filesystem::path& file, const ConfigEdit& edit);
 
 }  // namespace vaxtel::cli

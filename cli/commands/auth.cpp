@@ -25,19 +25,24 @@ using nlohmann::json;
 
 json text_or_null(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
 
-Result<void, CliError> save(const Config& config, const std::filesystem::path& config_file) {
-  return to_cli_result(save_config(config, config_file));
+// Stores this run's change to the settings and keeps what the file now holds.
+Result<void, CliError> store(Context& ctx, const ConfigEdit& edit) {
+  auto updated = update_config(ctx.config_file, edit);
+  if (!updated) return std::move(updated).error();
+  ctx.config = std::move(*updated);
+  return {};
 }
 
 Result<void, CliError> login_with_api_key(const AuthLogin& login, Context& ctx) {
-  Config& config = ctx.config;
   Output& out = ctx.out;
-  if (login.url) config.url = api::trim_base_url(*login.url);
-  config.api_key = *login.api_key;
-  config.token.reset();
-  if (auto saved = save(config, ctx.config_file); !saved) return saved;
+  auto stored = store(ctx, [&](Config& config) {
+    if (login.url) config.url = api::trim_base_url(*login.url);
+    config.api_key = *login.api_key;
+    config.token.reset();
+  });
+  if (!stored) return stored;
   if (ctx.json()) {
-    out.print_json(json{{"status", "ok"}, {"method", "api_key"}, {"url", text_or_null(config.url)}});
+    out.print_json(json{{"status", "ok"}, {"method", "api_key"}, {"url", text_or_null(ctx.config.url)}});
   } else {
     out.print_success("Saved API key to config.");
   }
@@ -45,7 +50,7 @@ Result<void, CliError> login_with_api_key(const AuthLogin& login, Context& ctx) 
 }
 
 Result<void, CliError> login_with_password(const AuthLogin& login, Context& ctx) {
-  Config& config = ctx.config;
+  const Config& config = ctx.config;
   Output& out = ctx.out;
   std::string url;
   if (login.url) {
@@ -67,10 +72,12 @@ Result<void, CliError> login_with_password(const AuthLogin& login, Context& ctx)
     return {};
   }
 
-  config.url = url;
-  config.token = answer->token;
-  config.api_key.reset();
-  if (auto saved = save(config, ctx.config_file); !saved) return saved;
+  auto stored = store(ctx, [&](Config& config) {
+    config.url = url;
+    config.token = answer->token;
+    config.api_key.reset();
+  });
+  if (!stored) return stored;
   if (ctx.json()) {
     ctx.print_record(*answer);
   } else {
@@ -82,15 +89,17 @@ Result<void, CliError> login_with_password(const AuthLogin& login, Context& ctx)
 }
 
 Result<void, CliError> run_logout(const AuthLogout&, Context& ctx) {
-  Config& config = ctx.config;
+  const Config& config = ctx.config;
   Output& out = ctx.out;
   if (config.url && config.token) {
     // Clearing the local credentials must not depend on the server agreeing.
     [[maybe_unused]] auto ignored = api::send(api::new_client_with_token(*config.url, *config.token), api::logout());
   }
-  config.token.reset();
-  config.api_key.reset();
-  if (auto saved = save(config, ctx.config_file); !saved) return saved;
+  auto stored = store(ctx, [](Config& stored_config) {
+    stored_config.token.reset();
+    stored_config.api_key.reset();
+  });
+  if (!stored) return stored;
   if (ctx.json()) {
     out.print_json(json{{"status", "ok"}});
   } else {

@@ -71,10 +71,10 @@ Result<void, CliError> run_show(const ConfigShow&, Context& ctx) {
 Result<void, CliError> run_set(const ConfigSet& args, Context& ctx) {
   Config& config = ctx.config;
   Output& out = ctx.out;
-  std::optional<std::string>* field = field_for(config, args.key);
-  if (field == nullptr) return unknown_key(args.key);
-  *field = args.value;
-  if (auto saved = save_config(config, ctx.config_file); !saved) return std::move(saved).error();
+  if (field_for(config, args.key) == nullptr) return unknown_key(args.key);
+  auto updated = update_config(ctx.config_file, [&](Config& stored) { *field_for(stored, args.key) = args.value; });
+  if (!updated) return std::move(updated).error();
+  config = std::move(*updated);
   const std::string shown = is_secret(args.key) ? k_set : args.value;
   if (ctx.json()) {
     out.print_json(json{{"key", args.key}, {"value", shown}});

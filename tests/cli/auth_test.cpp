@@ -95,6 +95,8 @@ TEST_F(AuthCommandTest, LoginWithApiKeyStoresItWithoutARequest) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     config = c.before;
+    // The file holds what the run loaded; a save applies its change to the file.
+    ASSERT_TRUE(save_config(config, file).ok());
     EXPECT_EQ(outcome(run(c.login, c.mode)), "ok");
     EXPECT_EQ(captured.out.str(), c.want_out);
     EXPECT_EQ(captured.err.str(), c.want_err);
@@ -136,6 +138,8 @@ TEST_F(AuthCommandTest, LoginWithPasswordStoresTheToken) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     config = c.before;
+    // The file holds what the run loaded; a save applies its change to the file.
+    ASSERT_TRUE(save_config(config, file).ok());
     EXPECT_EQ(outcome(run(c.login, c.mode)), "ok");
     EXPECT_EQ(captured.out.str(), c.want_out);
     EXPECT_EQ(captured.err.str(), c.want_err);
@@ -233,6 +237,8 @@ TEST_F(AuthCommandTest, LogoutClearsCredentialsWhateverTheServerSays) {
     }
     const auto before_count = server.requests().size();
     config = c.before;
+    // The file holds what the run loaded; a save applies its change to the file.
+    ASSERT_TRUE(save_config(config, file).ok());
     EXPECT_EQ(outcome(run(AuthLogout{}, c.mode, prepared)), "ok");
     EXPECT_EQ(captured.out.str(), c.want_out);
     EXPECT_EQ(captured.err.str(), c.want_err);

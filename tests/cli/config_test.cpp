@@ -1,5 +1,7 @@
 // Tests of the configuration file: folder lookup, reading, the written text, permissions,
-// and saves that fail without harming the old file.
+// saves that fail without harming the old file, updates that keep what others stored, and
+// a file kept behind a symbolic link.
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -27,20 +29,29 @@ EnvLookup env_of(std::map<std::string, std::string> values) {
   };
 }
 
-TEST(ConfigDir, PrefersXdgThenHomeThenWorkingFolder) {
+// The home folder of the account the tests run as.
+fs::path account_home() {
+  const struct passwd* entry = ::getpwuid(::getuid());
+  return entry != nullptr ? fs::path(entry->pw_dir) : fs::path();
+}
+
+TEST(ConfigDir, PrefersXdgThenHomeThenTheAccountsHome) {
   struct Case {
     std::string name;
     std::map<std::string, std::string> env;
     fs::path want;
   };
+  ASSERT_FALSE(account_home().empty());
+  const fs::path from_account = account_home() / ".config" / "vaxtel";
   const std::vector<Case> cases = {
       {"XDG_CONFIG_HOME absolute", {{"XDG_CONFIG_HOME", "/xdg"}, {"HOME", "/home/u"}}, "/xdg/vaxtel"},
       {"XDG_CONFIG_HOME relative is ignored", {{"XDG_CONFIG_HOME", "rel"}, {"HOME", "/home/u"}},
        "/home/u/.config/vaxtel"},
       {"XDG_CONFIG_HOME empty is ignored", {{"XDG_CONFIG_HOME", ""}, {"HOME", "/home/u"}}, "/home/u/.config/vaxtel"},
       {"HOME only", {{"HOME", "/home/u"}}, "/home/u/.config/vaxtel"},
-      {"HOME empty", {{"HOME", ""}}, "./vaxtel"},
-      {"nothing set", {}, "./vaxtel"},
+      // Never the working folder, where anyone may have left a file.
+      {"HOME empty", {{"HOME", ""}}, from_account},
+      {"nothing set", {}, from_account},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -172,10 +183,13 @@ class ConfigFileTest : public ::testing::Test {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
   }
-  // Entries of the configuration folder, to see that no temporary file was left behind.
+  // Entries of the configuration folder but the lock file, to see that no temporary file
+  // was left behind.
   std::vector<std::string> folder_entries() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(m_file.parent_path())) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(m_file.parent_path())) {
+      if (entry.path() != config_lock_path(m_file)) names.push_back(entry.path().filename());
+    }
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -290,6 +304,67 @@ TEST_F(ConfigFileTest, ReadOnlyFolderLeavesTheOldFileUntouched) {
   EXPECT_EQ(got.error().text, "Permission denied");
   EXPECT_EQ(read(m_file), "url = \"old\"\n");
   EXPECT_EQ(folder_entries(), std::vector<std::string>{"config.toml"});
+}
+
+TEST_F(ConfigFileTest, AnUpdateAppliesItsChangeToWhatTheFileHoldsNow) {
+  write(m_file, "url = \"https://a\"\ntoken = \"t\"\n");
+  const auto updated = update_config(m_file, [](Config& config) { config.default_website_id = "w1"; });
+  ASSERT_TRUE(updated.ok()) << updated.error().text;
+  const Config want{.url = "https://a", .token = "t", .default_website_id = "w1"};
+  EXPECT_EQ(*updated, want);
+  EXPECT_EQ(load_config(m_file).value(), want);
+  EXPECT_EQ(mode_of(m_file), 0600u);
+}
+
+TEST_F(ConfigFileTest, AFileThatCannotBeReadLeavesEverythingAsItWas) {
+  const std::string broken = "url = \"caf\xE9\"\n";
+  write(m_file, broken);
+  bool applied = false;
+  const auto updated = update_config(m_file, [&](Config&) { applied = true; });
+  ASSERT_FALSE(updated.ok());
+  EXPECT_EQ(updated.error().text, "stream did not contain valid UTF-8");
+  EXPECT_FALSE(applied);
+  EXPECT_EQ(read(m_file), broken);
+  EXPECT_EQ(folder_entries(), std::vector<std::string>{"config.toml"});
+}
+
+TEST_F(ConfigFileTest, TemporaryFilesOfKilledSavesDoNotSurviveTheNextSave) {
+  write(m_file, "url = \"old\"\n");
+  // The fixed temporary name, and the random ones that saves used to choose.
+  write(m_file.parent_path() / ".config.toml.tmp", "token = \"half-written secret\"\n");
+  write(m_file.parent_path() / ".config.toml.a1B2c3", "token = \"older secret\"\n");
+  write(m_file.parent_path() / ".config.toml.notmine", "kept");
+  ASSERT_TRUE(save_config({.url = "new"}, m_file).ok());
+  EXPECT_EQ(read(m_file), "url = \"new\"\n");
+  EXPECT_EQ(folder_entries(), (std::vector<std::string>{".config.toml.notmine", "config.toml"}));
+}
+
+TEST_F(ConfigFileTest, ALinkedFileStaysALinkAndItsTargetChanges) {
+  const fs::path dotfiles = m_root / "dotfiles" / "vaxtel.toml";
+  write(dotfiles, "url = \"old\"\n");
+  fs::create_directories(m_file.parent_path());
+  // A relative link, as dotfile managers make them.
+  fs::create_symlink(fs::path("..") / "dotfiles" / "vaxtel.toml", m_file);
+  const auto updated = update_config(m_file, [](Config& config) { config.token = "t"; });
+  ASSERT_TRUE(updated.ok()) << updated.error().text;
+  EXPECT_TRUE(fs::is_symlink(m_file));
+  EXPECT_EQ(read(dotfiles), "url = \"old\"\ntoken = \"t\"\n");
+  EXPECT_EQ(mode_of(dotfiles), 0600u);
+  EXPECT_EQ(folder_entries(), std::vector<std::string>{"config.toml"});
+  std::vector<std::string> beside_target;
+  for (const auto& entry : fs::directory_iterator(dotfiles.parent_path())) {
+    beside_target.push_back(entry.path().filename());
+  }
+  EXPECT_EQ(beside_target, std::vector<std::string>{"vaxtel.toml"}) << "no temporary file beside the target";
+}
+
+TEST_F(ConfigFileTest, TheOwnFolderIsOwnerOnlyAfterEverySave) {
+  write(m_file, "url = \"old\"\n");
+  fs::permissions(m_file.parent_path(), fs::perms::owner_all | fs::perms::group_all | fs::perms::others_read |
+                                            fs::perms::others_exec);
+  ASSERT_EQ(mode_of(m_file.parent_path()), 0775u);
+  ASSERT_TRUE(save_config({.url = "new"}, m_file).ok());
+  EXPECT_EQ(mode_of(m_file.parent_path()), 0700u);
 }
 
 }  // namespace
