@@ -322,8 +322,131 @@ fs::path config_dir(const EnvLookup& env) {
 
 fs::path config_path(const EnvLookup& env) { return config_dir(env) / k_file_name; }
 
+namespace {
+
+// The code points toml++ 3.3.0's white-space test does not cover (its generated table
+// falls through to an "unreachable" branch for them).
+bool trips_whitespace_test(char32_t c) {
+  if (c < 0xA0 || c > 0xFEFF || c == 0xA0 || c == 0x3000 || c == 0xFEFF) return false;
+  const auto block = (static_cast<std::uint64_t>(c) - 0xA0) / 0x3FA;
+  return block == 0 || block == 11 || block == 63;
+}
+
+constexpr std::string_view k_replacement = "\xEF\xBF\xBD";
+
+}  // namespace
+
+std::string guard_toml_text(std::string_view text) {
+  enum class State { normal, comment, basic, multi_basic, literal, multi_literal };
+  State state = State::normal;
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  // What becomes of a code point the library must not see.
+  enum class Bad { keep, replace, escape };
+  // Copies one code point, or what `bad` says when the library must not see it.
+  auto copy_one = [&](Bad bad) {
+    const Utf8Step step = decode_utf8_step(text.substr(i));
+    if (bad != Bad::keep && step.valid && trips_whitespace_test(step.code_point)) {
+      if (bad == Bad::replace) {
+        out += k_replacement;
+      } else {
+        out += fmt::format("\\u{:04X}", static_cast<unsigned>(step.code_point));
+      }
+    } else {
+      out.append(text.substr(i, step.length));
+    }
+    i += step.length;
+  };
+  auto at = [&](std::string_view what) { return text.substr(i).starts_with(what); };
+  // A closing run of quotes: three end the string, up to two more before them are content.
+  auto close_multi = [&](char quote) {
+    std::size_t run = 0;
+    while (i + run < text.size() && text[i + run] == quote && run < 5) ++run;
+    out.append(text.substr(i, run));
+    i += run;
+    if (run >= 3) state = State::normal;
+  };
+
+  while (i < text.size()) {
+    const char c = text[i];
+    switch (state) {
+      case State::normal:
+        if (at("\"\"\"") || at("'''")) {
+          state = c == '"' ? State::multi_basic : State::multi_literal;
+          out.append(text.substr(i, 3));
+          i += 3;
+          continue;
+        }
+        if (c == '#') state = State::comment;
+        if (c == '"') state = State::basic;
+        if (c == '\'') state = State::literal;
+        copy_one(Bad::replace);
+        continue;
+      case State::comment:
+        if (c == '\n') state = State::normal;
+        copy_one(Bad::keep);
+        continue;
+      case State::basic:
+        if (c == '\\' && i + 1 < text.size()) {
+          out += c;
+          ++i;
+        } else if (c == '"' || c == '\n') {
+          state = State::normal;
+        }
+        copy_one(Bad::keep);
+        continue;
+      case State::literal:
+        if (c == '\'' || c == '\n') state = State::normal;
+        copy_one(Bad::keep);
+        continue;
+      case State::multi_literal:
+        if (at("'''")) {
+          close_multi('\'');
+          continue;
+        }
+        copy_one(Bad::keep);
+        continue;
+      case State::multi_basic: {
+        if (at("\"\"\"")) {
+          close_multi('"');
+          continue;
+        }
+        if (c != '\\') {
+          copy_one(Bad::keep);
+          continue;
+        }
+        // An escape: the library tests what follows the backslash for white space, and
+        // after a line-ending backslash it trims white space up to the next character.
+        out += c;
+        ++i;
+        bool line_ended = false;
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) {
+          line_ended = line_ended || text[i] == '\n';
+          out += text[i];
+          ++i;
+        }
+        if (i >= text.size()) continue;
+        if (line_ended) {
+          // Trimming stops at this character, which goes on as the string's content (or
+          // starts the next escape, or the closing quotes); an escape of it reads the same.
+          if (text[i] != '\\' && text[i] != '"') copy_one(Bad::escape);
+        } else {
+          // The escaped character itself: a quote or a backslash is content, anything the
+          // library must not test is an invalid escape anyway.
+          copy_one(Bad::replace);
+        }
+        continue;
+      }
+    }
+  }
+  return out;
+}
+
 Result<Config, ConfigError> deserialize_config(std::string_view text) {
   if (text.starts_with(k_bom)) text.remove_prefix(k_bom.size());
+  const std::string guarded = guard_toml_text(text);
+  text = guarded;
 #if TOML_EXCEPTIONS
   try {
     const toml::table table = toml::parse(text);

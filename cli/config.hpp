@@ -53,6 +53,15 @@ Result<Config, ConfigError> load_config();  // the file at config_path()
 // Fails as load_config does for malformed or mistyped content.
 Result<Config, ConfigError> deserialize_config(std::string_view text);
 
+// `text` with the characters the TOML library must not meet rewritten: a non-ASCII
+// character where the library looks for white space makes it reach a point it assumes
+// unreachable (undefined behaviour). Outside strings and comments such a character is
+// never valid TOML and becomes U+FFFD, so the library reports a clean error there; right
+// after a backslash in a multi-line basic string it is an invalid escape and becomes
+// U+FFFD too, unless the backslash ended the line, where it becomes its \uXXXX escape,
+// which reads the same. Everything else is kept byte for byte. Cannot fail.
+std::string guard_toml_text(std::string_view text);
+
 // The document save_config writes: one `key = "value"` line per present field, in the order
 // url, token, api_key, default_website_id. Fails when a value is not valid UTF-8, which no
 // TOML file can hold.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -139,6 +140,58 @@ TEST(DeserializeConfig, ParseErrorsNeverQuoteTheOffendingLine) {
     EXPECT_TRUE(text.starts_with("TOML parse error at line ")) << text;
     EXPECT_EQ(text.find(secret), std::string::npos) << text;
   }
+}
+
+// Characters the TOML library must not meet where it looks for white space: each document
+// is read as TOML reads it, or refused with a clean error.
+TEST(GuardTomlText, RewritesOnlyWhatTheLibraryMustNotSee) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string guarded;
+    std::optional<std::string> url;  // the value read, or nullopt for an error
+  };
+  const std::string section = "\xC2\xA7";                // U+00A7
+  const std::string arabic = "\xEF\xBA\xBF";             // U+FEBF
+  const std::string ideographic_space = "\xE3\x80\x80";  // U+3000, which the library knows
+  const std::string replacement = "\xEF\xBF\xBD";
+  const std::vector<Case> cases = {
+      {"after a value", "url=\"a\"" + arabic + "\n", "url=\"a\"" + replacement + "\n", std::nullopt},
+      {"trimmed after a line-ending backslash", "url = \"\"\"\\\n" + section + "\"\"\"\n",
+       "url = \"\"\"\\\n\\u00A7\"\"\"\n", section},
+      {"trimmed over blank lines and blanks", "url = \"\"\"a\\  \r\n\n\t" + section + "b\"\"\"\n",
+       "url = \"\"\"a\\  \r\n\n\t\\u00A7b\"\"\"\n", "a" + section + "b"},
+      {"in a basic string", "url = \"" + section + "\"\n", "url = \"" + section + "\"\n", section},
+      {"in a literal string", "url = '" + section + "'\n", "url = '" + section + "'\n", section},
+      {"in a multi-line basic string", "url = \"\"\"" + section + "\"\"\"\n", "url = \"\"\"" + section + "\"\"\"\n",
+       section},
+      {"in a multi-line literal string", "url = '''\\\n" + section + "'''\n", "url = '''\\\n" + section + "'''\n",
+       "\\\n" + section},
+      {"in a comment", "# " + section + "\nurl = \"x\"\n", "# " + section + "\nurl = \"x\"\n", "x"},
+      {"as a key", section + " = \"a\"\n", replacement + " = \"a\"\n", std::nullopt},
+      {"an invalid escape", "url = \"\"\"a\\  " + section + "\"\"\"\n",
+       "url = \"\"\"a\\  " + replacement + "\"\"\"\n", std::nullopt},
+      {"after an escaped backslash", "url = \"\"\"a\\\\" + section + "\"\"\"\n",
+       "url = \"\"\"a\\\\" + section + "\"\"\"\n", "a\\" + section},
+      {"after an escaped quote", "url = \"\"\"a\\\"" + section + "\"\"\"\n",
+       "url = \"\"\"a\\\"" + section + "\"\"\"\n", "a\"" + section},
+      {"closing quotes after the trim", "url = \"\"\"a\\\n  \"\"\"\n", "url = \"\"\"a\\\n  \"\"\"\n", "a"},
+      {"white space the library knows", "url = \"a\" " + ideographic_space + "\n",
+       "url = \"a\" " + ideographic_space + "\n", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(guard_toml_text(c.text), c.guarded);
+    const auto read = deserialize_config(c.text);
+    if (c.url) {
+      ASSERT_TRUE(read.ok()) << read.error().text;
+      EXPECT_EQ(read->url, c.url);
+    } else {
+      ASSERT_FALSE(read.ok());
+      EXPECT_TRUE(read.error().text.starts_with("TOML parse error at line 1, column ")) << read.error().text;
+    }
+  }
+  EXPECT_EQ(guard_toml_text("url = \"\xFF\"\n# \xC2"), "url = \"\xFF\"\n# \xC2") << "invalid UTF-8 is kept";
 }
 
 TEST(SerializeConfig, WritesPresentFieldsInOrderWithTomlEscapes) {
