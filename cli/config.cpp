@@ -334,24 +334,53 @@ bool trips_whitespace_test(char32_t c) {
 
 constexpr std::string_view k_replacement = "\xEF\xBF\xBD";
 
+void append_escape(std::string& out, char32_t c) {
+  out += fmt::format("\\u{:04X}", static_cast<unsigned>(c));
+}
+
+// Whether `text` holds a code point the library must not see.
+bool holds_tripping_code_point(std::string_view text) {
+  while (!text.empty()) {
+    const Utf8Step step = decode_utf8_step(text);
+    if (step.valid && trips_whitespace_test(step.code_point)) return true;
+    text.remove_prefix(step.length);
+  }
+  return false;
+}
+
+// The content of a literal string as the content of a basic one, with the same meaning.
+void append_as_basic(std::string& out, std::string_view content) {
+  while (!content.empty()) {
+    const Utf8Step step = decode_utf8_step(content);
+    if (step.valid && trips_whitespace_test(step.code_point)) {
+      append_escape(out, step.code_point);
+    } else if (content.front() == '\\' || content.front() == '"') {
+      out += '\\';
+      out += content.front();
+    } else {
+      out.append(content.substr(0, step.length));
+    }
+    content.remove_prefix(step.length);
+  }
+}
+
 }  // namespace
 
 std::string guard_toml_text(std::string_view text) {
-  enum class State { normal, comment, basic, multi_basic, literal, multi_literal };
+  enum class State { normal, comment, basic, multi_basic };
   State state = State::normal;
   std::string out;
   out.reserve(text.size());
   std::size_t i = 0;
-  // What becomes of a code point the library must not see.
-  enum class Bad { keep, replace, escape };
-  // Copies one code point, or what `bad` says when the library must not see it.
+  // Copies one code point; one the library must not see is written as `bad` says.
+  enum class Bad { replace, escape };
   auto copy_one = [&](Bad bad) {
     const Utf8Step step = decode_utf8_step(text.substr(i));
-    if (bad != Bad::keep && step.valid && trips_whitespace_test(step.code_point)) {
+    if (step.valid && trips_whitespace_test(step.code_point)) {
       if (bad == Bad::replace) {
         out += k_replacement;
       } else {
-        out += fmt::format("\\u{:04X}", static_cast<unsigned>(step.code_point));
+        append_escape(out, step.code_point);
       }
     } else {
       out.append(text.substr(i, step.length));
@@ -359,91 +388,81 @@ std::string guard_toml_text(std::string_view text) {
     i += step.length;
   };
   auto at = [&](std::string_view what) { return text.substr(i).starts_with(what); };
-  // A closing run of quotes: three end the string, up to two more before them are content.
-  auto close_multi = [&](char quote) {
-    std::size_t run = 0;
-    while (i + run < text.size() && text[i + run] == quote && run < 5) ++run;
-    out.append(text.substr(i, run));
-    i += run;
-    if (run >= 3) state = State::normal;
+  // A literal string from its opening quotes on: kept as it is, or, when it holds what the
+  // library must not see, written as the basic string of the same value.
+  auto literal = [&](std::string_view quotes) {
+    const std::size_t start = i + quotes.size();
+    std::size_t end = quotes.size() == 1 ? text.find_first_of("'\n", start) : text.find(quotes, start);
+    if (end == std::string_view::npos) end = text.size();
+    std::size_t close = 0;
+    if (end < text.size() && text[end] == '\'') {
+      close = quotes.size();
+      // Up to two quotes before the closing three belong to a multi-line string.
+      while (quotes.size() == 3 && close < 5 && end + close < text.size() && text[end + close] == '\'') ++close;
+    }
+    const std::string_view content = text.substr(start, end + (close > 3 ? close - 3 : 0) - start);
+    if (!holds_tripping_code_point(content)) {
+      out.append(text.substr(i, end + close - i));
+    } else {
+      const std::string_view basic = quotes.size() == 1 ? "\"" : "\"\"\"";
+      out += basic;
+      append_as_basic(out, content);
+      if (close > 0) out += basic;
+    }
+    i = end + close;
   };
 
   while (i < text.size()) {
     const char c = text[i];
     switch (state) {
       case State::normal:
-        if (at("\"\"\"") || at("'''")) {
-          state = c == '"' ? State::multi_basic : State::multi_literal;
-          out.append(text.substr(i, 3));
-          i += 3;
-          continue;
-        }
-        if (c == '#') state = State::comment;
-        if (c == '"') state = State::basic;
-        if (c == '\'') state = State::literal;
-        copy_one(Bad::replace);
-        continue;
-      case State::comment:
-        if (c == '\n') state = State::normal;
-        copy_one(Bad::keep);
-        continue;
-      case State::basic:
-        if (c == '\\' && i + 1 < text.size()) {
-          out += c;
-          ++i;
-        } else if (c == '"' || c == '\n') {
-          state = State::normal;
-        }
-        copy_one(Bad::keep);
-        continue;
-      case State::literal:
-        if (c == '\'' || c == '\n') state = State::normal;
-        copy_one(Bad::keep);
-        continue;
-      case State::multi_literal:
         if (at("'''")) {
-          close_multi('\'');
-          continue;
-        }
-        copy_one(Bad::keep);
-        continue;
-      case State::multi_basic: {
-        if (at("\"\"\"")) {
-          close_multi('"');
-          continue;
-        }
-        if (c != '\\') {
-          copy_one(Bad::keep);
-          continue;
-        }
-        // An escape: the library tests what follows the backslash for white space, and
-        // after a line-ending backslash it trims white space up to the next character.
-        out += c;
-        ++i;
-        bool line_ended = false;
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) {
-          line_ended = line_ended || text[i] == '\n';
-          out += text[i];
-          ++i;
-        }
-        if (i >= text.size()) continue;
-        if (line_ended) {
-          // Trimming stops at this character, which goes on as the string's content (or
-          // starts the next escape, or the closing quotes); an escape of it reads the same.
-          if (text[i] != '\\' && text[i] != '"') copy_one(Bad::escape);
+          literal("'''");
+        } else if (c == '\'') {
+          literal("'");
+        } else if (at("\"\"\"")) {
+          out += "\"\"\"";
+          i += 3;
+          state = State::multi_basic;
         } else {
-          // The escaped character itself: a quote or a backslash is content, anything the
-          // library must not test is an invalid escape anyway.
+          if (c == '"') state = State::basic;
+          if (c == '#') state = State::comment;
           copy_one(Bad::replace);
         }
         continue;
-      }
+      case State::comment:
+        if (c == '\n') state = State::normal;
+        copy_one(Bad::replace);
+        continue;
+      case State::basic:
+      case State::multi_basic:
+        if (state == State::multi_basic && at("\"\"\"")) {
+          std::size_t run = 0;
+          while (i + run < text.size() && text[i + run] == '"' && run < 5) ++run;
+          out.append(text.substr(i, run));
+          i += run;
+          state = State::normal;
+          continue;
+        }
+        if (c == '\\' && i + 1 < text.size()) {
+          // The escaped character: one the library must not see makes an invalid escape,
+          // which must stay one.
+          out += c;
+          ++i;
+          copy_one(Bad::replace);
+          continue;
+        }
+        if (state == State::basic && (c == '"' || c == '\n')) state = State::normal;
+        copy_one(Bad::escape);
+        continue;
     }
   }
   return out;
 }
 
 Result<Config, ConfigError> deserialize_config(std::string_view text) {
+  // The library's own decoding of bad bytes is not to be relied on either.
+  if (!is_valid_utf8(text)) return ConfigError{"stream did not contain valid UTF-8"};
   if (text.starts_with(k_bom)) text.remove_prefix(k_bom.size());
   const std::string guarded = guard_toml_text(text);
   text = guarded;
@@ -470,7 +489,6 @@ Result<Config, ConfigError> load_config(const fs::path& file) {
   if (::stat(file.c_str(), &info) != 0) return Config{};
   auto text = read_whole_file(file.string());
   if (!text) return from_system(text.error());
-  if (!is_valid_utf8(*text)) return ConfigError{"stream did not contain valid UTF-8"};
   return deserialize_config(*text);
 }
 

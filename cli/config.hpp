@@ -50,16 +50,18 @@ Result<Config, ConfigError> load_config(const std::filesystem::path& file);
 Result<Config, ConfigError> load_config();  // the file at config_path()
 
 // Reads a configuration document from `text` (a leading byte-order mark is skipped).
-// Fails as load_config does for malformed or mistyped content.
+// Fails as load_config does for text that is not UTF-8 and for malformed or mistyped
+// content.
 Result<Config, ConfigError> deserialize_config(std::string_view text);
 
 // `text` with the characters the TOML library must not meet rewritten: a non-ASCII
-// character where the library looks for white space makes it reach a point it assumes
-// unreachable (undefined behaviour). Outside strings and comments such a character is
-// never valid TOML and becomes U+FFFD, so the library reports a clean error there; right
-// after a backslash in a multi-line basic string it is an invalid escape and becomes
-// U+FFFD too, unless the backslash ended the line, where it becomes its \uXXXX escape,
-// which reads the same. Everything else is kept byte for byte. Cannot fail.
+// character where the library tests for white space makes it reach a point it assumes
+// unreachable (undefined behaviour), and it tests wherever it does not know it is inside a
+// string. So none of them reaches it: in a basic string such a character becomes its
+// \uXXXX escape (right after a backslash, an invalid escape, U+FFFD), a literal string
+// holding one is written as the basic string of the same value, and anywhere else, where
+// it is never valid TOML, it becomes U+FFFD. Everything else is kept byte for byte.
+// Cannot fail.
 std::string guard_toml_text(std::string_view text);
 
 // The document save_config writes: one `key = "value"` line per present field, in the order

@@ -142,9 +142,9 @@ TEST(DeserializeConfig, ParseErrorsNeverQuoteTheOffendingLine) {
   }
 }
 
-// Characters the TOML library must not meet where it looks for white space: each document
-// is read as TOML reads it, or refused with a clean error.
-TEST(GuardTomlText, RewritesOnlyWhatTheLibraryMustNotSee) {
+// Characters the TOML library must not meet where it tests for white space: none reaches
+// it, and each document reads as TOML reads it, or is refused with a clean error.
+TEST(GuardTomlText, NothingTheLibraryMustNotSeeReachesIt) {
   struct Case {
     std::string name;
     std::string text;
@@ -161,27 +161,35 @@ TEST(GuardTomlText, RewritesOnlyWhatTheLibraryMustNotSee) {
        "url = \"\"\"\\\n\\u00A7\"\"\"\n", section},
       {"trimmed over blank lines and blanks", "url = \"\"\"a\\  \r\n\n\t" + section + "b\"\"\"\n",
        "url = \"\"\"a\\  \r\n\n\t\\u00A7b\"\"\"\n", "a" + section + "b"},
-      {"in a basic string", "url = \"" + section + "\"\n", "url = \"" + section + "\"\n", section},
-      {"in a literal string", "url = '" + section + "'\n", "url = '" + section + "'\n", section},
-      {"in a multi-line basic string", "url = \"\"\"" + section + "\"\"\"\n", "url = \"\"\"" + section + "\"\"\"\n",
-       section},
-      {"in a multi-line literal string", "url = '''\\\n" + section + "'''\n", "url = '''\\\n" + section + "'''\n",
-       "\\\n" + section},
-      {"in a comment", "# " + section + "\nurl = \"x\"\n", "# " + section + "\nurl = \"x\"\n", "x"},
+      {"in a basic string", "url = \"" + section + "\"\n", "url = \"\\u00A7\"\n", section},
+      {"in a multi-line basic string", "url = \"\"\"" + section + "\"\"\"\n", "url = \"\"\"\\u00A7\"\"\"\n", section},
+      {"in a literal string", "url = '\"\\" + section + "'\n", "url = \"\\\"\\\\\\u00A7\"\n", "\"\\" + section},
+      {"in a multi-line literal string", "url = '''\\\n" + section + "''''\n",
+       "url = \"\"\"\\\\\n\\u00A7'\"\"\"\n", "\\\n" + section + "'"},
+      {"a literal string without any is kept", "url = 'a\\b'\n", "url = 'a\\b'\n", "a\\b"},
+      {"in a comment", "# " + section + "\nurl = \"x\"\n", "# " + replacement + "\nurl = \"x\"\n", "x"},
       {"as a key", section + " = \"a\"\n", replacement + " = \"a\"\n", std::nullopt},
-      {"an invalid escape", "url = \"\"\"a\\  " + section + "\"\"\"\n",
-       "url = \"\"\"a\\  " + replacement + "\"\"\"\n", std::nullopt},
-      {"after an escaped backslash", "url = \"\"\"a\\\\" + section + "\"\"\"\n",
-       "url = \"\"\"a\\\\" + section + "\"\"\"\n", "a\\" + section},
-      {"after an escaped quote", "url = \"\"\"a\\\"" + section + "\"\"\"\n",
-       "url = \"\"\"a\\\"" + section + "\"\"\"\n", "a\"" + section},
+      {"an invalid escape", "url = \"\"\"a\\" + section + "\"\"\"\n", "url = \"\"\"a\\" + replacement + "\"\"\"\n",
+       std::nullopt},
+      {"blanks after a backslash that does not end the line", "url = \"\"\"a\\  " + section + "\"\"\"\n",
+       "url = \"\"\"a\\  \\u00A7\"\"\"\n", std::nullopt},
+      {"after an escaped backslash", "url = \"\"\"a\\\\" + section + "\"\"\"\n", "url = \"\"\"a\\\\\\u00A7\"\"\"\n",
+       "a\\" + section},
+      {"after an escaped quote", "url = \"\"\"a\\\"" + section + "\"\"\"\n", "url = \"\"\"a\\\"\\u00A7\"\"\"\n",
+       "a\"" + section},
       {"closing quotes after the trim", "url = \"\"\"a\\\n  \"\"\"\n", "url = \"\"\"a\\\n  \"\"\"\n", "a"},
       {"white space the library knows", "url = \"a\" " + ideographic_space + "\n",
        "url = \"a\" " + ideographic_space + "\n", std::nullopt},
+      // Quotes the library does not take for the start of a string (found by fuzzing).
+      {"quotes in a bad value", std::string("u=4\0" "444=2u\"\"\"4\xEF\xBB\xBD" "4[= [4", 22),
+       std::string("u=4\0" "444=2u\"\"\"4\\uFEFD4[= [4", 25), std::nullopt},
   };
+  const std::vector<std::string> tripping = {section, arabic, "\xEF\xBB\xBD"};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(guard_toml_text(c.text), c.guarded);
+    const std::string guarded = guard_toml_text(c.text);
+    EXPECT_EQ(guarded, c.guarded);
+    for (const auto& bad : tripping) EXPECT_EQ(guarded.find(bad), std::string::npos) << "left for the library";
     const auto read = deserialize_config(c.text);
     if (c.url) {
       ASSERT_TRUE(read.ok()) << read.error().text;
@@ -192,6 +200,7 @@ TEST(GuardTomlText, RewritesOnlyWhatTheLibraryMustNotSee) {
     }
   }
   EXPECT_EQ(guard_toml_text("url = \"\xFF\"\n# \xC2"), "url = \"\xFF\"\n# \xC2") << "invalid UTF-8 is kept";
+  EXPECT_EQ(deserialize_config("url = \"\xFF\"\n").error().text, "stream did not contain valid UTF-8");
 }
 
 TEST(SerializeConfig, WritesPresentFieldsInOrderWithTomlEscapes) {
