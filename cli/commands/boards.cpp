@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <type_traits>
 #include <utility>
 
 #include <fmt/format.h>
@@ -263,44 +264,33 @@ Result<void, CliError> run_get(const BoardsGet& args, Context& ctx) {
   return {};
 }
 
-// The document create and update send: read, given a description when it has none, and
-// checked unless `no_validate`.
-Result<json, CliError> board_document(std::string_view body, bool no_validate, Context& ctx) {
-  auto document = parse_board_body(body, ctx.in);
-  if (!document) return document;
+// create and update: the document read, given a description when it has none and checked
+// unless `no_validate`, then sent; the answer as JSON, or a success line with the board's
+// id (and, for a new board, its name).
+template <class R>
+Result<void, CliError> run_send_document(const R& args, Context& ctx) {
+  constexpr bool creating = std::is_same_v<R, BoardsCreate>;
+  auto document = parse_board_body(args.body, ctx.in);
+  if (!document) return std::move(document).error();
   ensure_board_description(*document);
-  if (!no_validate) {
-    if (auto checked = validate_board(*document); !checked) return std::move(checked).error();
+  if (!args.no_validate) {
+    if (auto checked = validate_board(*document); !checked) return checked;
   }
-  return document;
-}
-
-Result<void, CliError> run_create(const BoardsCreate& args, Context& ctx) {
-  auto document = board_document(args.body, args.no_validate, ctx);
-  if (!document) return std::move(document).error();
-  auto answer = ctx.send(api::create_board(*document));
+  auto answer = [&] {
+    if constexpr (creating) {
+      return ctx.send(api::create_board(*document));
+    } else {
+      return ctx.send(api::update_board(args.id, *document));
+    }
+  }();
   if (!answer) return std::move(answer).error();
   if (ctx.json()) {
     ctx.out.print_json(*answer);
     return {};
   }
-  ctx.out.print_success("Board created");
+  ctx.out.print_success(creating ? "Board created" : "Board updated");
   ctx.out.print_field("ID", json_field_text(*answer, "id"));
-  ctx.out.print_field("Name", json_field_text(*answer, "name"));
-  return {};
-}
-
-Result<void, CliError> run_update(const BoardsUpdate& args, Context& ctx) {
-  auto document = board_document(args.body, args.no_validate, ctx);
-  if (!document) return std::move(document).error();
-  auto answer = ctx.send(api::update_board(args.id, *document));
-  if (!answer) return std::move(answer).error();
-  if (ctx.json()) {
-    ctx.out.print_json(*answer);
-    return {};
-  }
-  ctx.out.print_success("Board updated");
-  ctx.out.print_field("ID", json_field_text(*answer, "id"));
+  if (creating) ctx.out.print_field("Name", json_field_text(*answer, "name"));
   return {};
 }
 
@@ -451,12 +441,12 @@ Group<BoardsCommand> declare() {
                .arg(opt("with", &BoardsScaffold::with)
                         .help("Comma-separated widget types (run `boards components` to list them)"))
                .arg(opt("name", &BoardsScaffold::name).help("Board name")))
-      .sub(Sub<BoardsCreate>("create", with_client<BoardsCreate, run_create>)
+      .sub(Sub<BoardsCreate>("create", with_client<BoardsCreate, run_send_document<BoardsCreate>>)
                .about("Create a board from a layout document")
                .after_help(k_create_help)
                .arg(opt("body", &BoardsCreate::body).required().help(k_body_help))
                .arg(flag("no_validate", &BoardsCreate::no_validate).help(k_no_validate_help)))
-      .sub(Sub<BoardsUpdate>("update", with_client<BoardsUpdate, run_update>)
+      .sub(Sub<BoardsUpdate>("update", with_client<BoardsUpdate, run_send_document<BoardsUpdate>>)
                .about("Replace a board's layout document")
                .arg(pos("id", &BoardsUpdate::id).required().help("Board ID"))
                .arg(opt("body", &BoardsUpdate::body).required().help(k_body_help))
