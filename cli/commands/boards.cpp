@@ -25,8 +25,8 @@ using nlohmann::json;
 
 // The metric types a MetricsTable shows, which are also the ones a board document may name.
 constexpr std::array<std::string_view, 19> k_metric_types = {
-    "path", "entry", "exit",   "referrer", "domain", "title",    "query",   "event",  "tag",    "hostname",
-    "browser", "os", "device", "screen",   "language", "country", "region", "city", "channel"};
+    "path",    "entry", "exit",   "referrer", "domain",   "title",   "query",  "event", "tag", "hostname",
+    "browser", "os",    "device", "screen",   "language", "country", "region", "city",  "channel"};
 
 constexpr std::array<std::string_view, 4> k_table_limits = {"5", "10", "20", "50"};
 
@@ -169,8 +169,8 @@ std::vector<std::string> split_component_list(std::string_view text) {
   std::vector<std::string> names;
   for (std::size_t start = 0;;) {
     const std::size_t comma = text.find(',', start);
-    const std::string_view piece = trim_white_space(text.substr(start, comma - start));
-    if (!piece.empty()) names.emplace_back(piece);
+    const std::string_view name = trim_white_space(text.substr(start, comma - start));
+    if (!name.empty()) names.emplace_back(name);
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }

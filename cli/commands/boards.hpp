@@ -111,8 +111,8 @@ void ensure_board_description(nlohmann::json& document);
 // that do not have the expected shape are skipped. The document is not changed.
 Result<void, CliError> validate_board(const nlohmann::json& document);
 
-// The widget names of a `--with` text: cut at every ",", each piece trimmed of Unicode
-// white space at both ends, empty pieces skipped; order and duplicates kept.
+// The widget names of a `--with` text: cut at every ",", each part trimmed of Unicode
+// white space at both ends, empty parts skipped; order and duplicates kept.
 std::vector<std::string> split_component_list(std::string_view text);
 
 }  // namespace vaxtel::cli

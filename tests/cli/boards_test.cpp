@@ -1,4 +1,4 @@
-// The pieces of the boards command without a server: the widget catalogue and its JSON
+// What the boards command does without a server: the widget catalogue and its JSON
 // form, the board-document steps (reading, the description, the checks with their four
 // messages), the splitting of a --with list, and the refusal of a server subcommand run
 // without a client.
@@ -246,7 +246,7 @@ TEST(BoardScaffold, WithListIsCutAtCommasAndTrimmedOfUnicodeWhiteSpace) {
   };
   const std::vector<Case> cases = {
       {"one name", "WebsiteChart", {"WebsiteChart"}},
-      {"blanks and an empty piece", " TextBlock ,, WorldMap ", {"TextBlock", "WorldMap"}},
+      {"blanks and an empty part", " TextBlock ,, WorldMap ", {"TextBlock", "WorldMap"}},
       {"duplicates kept", "MetricsTable,MetricsTable", {"MetricsTable", "MetricsTable"}},
       {"nothing but commas and blanks", " , ,, ", {}},
       {"empty", "", {}},
