@@ -1,0 +1,136 @@
+// The reports declaration: its fourteen subcommands in order with their about texts and
+// arguments, the records command lines read into, and the lines the parser refuses.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli/commands/reports.hpp"
+#include "tests/cli/command_line.hpp"
+
+// Records name only what a case sets.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace vaxtel::cli {
+namespace {
+
+using testing::own_args;
+using testing::read_line;
+
+TEST(ReportsDeclaration, SubcommandsInOrderWithTheirArguments) {
+  struct Row {
+    std::string name;
+    std::string about;
+    std::vector<std::string> args;
+  };
+  const std::string body = "--body <BODY> required [Report body JSON or @file.json]";
+  const std::vector<Row> rows = {
+      {"list", "List reports", {"--page <PAGE> i64 =1", "--page-size <PAGE_SIZE> i64 =25"}},
+      {"get", "Get report details", {"<ID> required [Report ID]"}},
+      {"create",
+       "Create a report",
+       {"--type <REPORT_TYPE> required [Report type]", "--name <NAME> required [Report name]",
+        "--body <BODY> [Report body JSON or @file.json]"}},
+      {"update",
+       "Update a report",
+       {"<ID> required [Report ID]", "--name <NAME>", "--body <BODY> [Report body JSON or @file.json]"}},
+      {"delete", "Delete a report", {"<ID> required [Report ID]"}},
+      {"breakdown", "Run a breakdown report", {body}},
+      {"funnel", "Run a funnel report", {body}},
+      {"goal", "Run a goals report", {body}},
+      {"retention", "Run a retention report", {body}},
+      {"attribution", "Run an attribution report", {body}},
+      {"journey", "Run a journey report", {body}},
+      {"revenue", "Run a revenue report", {body}},
+      {"utm", "Run a UTM report", {body}},
+      {"performance", "Run a performance (web vitals) report", {body}},
+  };
+  const argparse::Command reports = describe(tag<ReportsCommand>{}).command();
+  EXPECT_EQ(reports.about(), "Report management and generation");
+  EXPECT_EQ(reports.after_help(), "");
+  EXPECT_TRUE(reports.requires_subcommand());
+  EXPECT_TRUE(reports.shows_help_when_bare());
+  ASSERT_EQ(reports.subcommands().size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    const argparse::Command& sub = reports.subcommands()[i];
+    EXPECT_EQ(sub.name(), rows[i].name);
+    EXPECT_EQ(sub.about(), rows[i].about);
+    EXPECT_EQ(sub.after_help(), "");
+    EXPECT_TRUE(sub.subcommands().empty());
+    EXPECT_EQ(own_args(sub), rows[i].args);
+  }
+}
+
+TEST(ReportsDeclaration, CommandLinesReadIntoRecords) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> words;  // after "reports"
+    ReportsCommand want;
+  };
+  const std::vector<Case> cases = {
+      {"list with the defaults", {"list"}, ReportsList{.page = 1, .page_size = 25}},
+      {"list with paging", {"list", "--page", "3", "--page-size", "100"}, ReportsList{.page = 3, .page_size = 100}},
+      {"list with zero and a negative size", {"list", "--page", "0", "--page-size=-5"},
+       ReportsList{.page = 0, .page_size = -5}},
+      {"list with global options after it", {"list", "--json", "-w", "w9"}, ReportsList{.page = 1, .page_size = 25}},
+      {"get", {"get", "42"}, ReportsGet{"42"}},
+      {"create without a body", {"create", "--type", "funnel", "--name", "Signups"},
+       ReportsCreate{.report_type = "funnel", .name = "Signups"}},
+      {"create keeps any type and an @ body as typed", {"create", "--name", "", "--type", "no such kind", "--body", "@r.json"},
+       ReportsCreate{.report_type = "no such kind", .name = "", .body = "@r.json"}},
+      {"update bare", {"update", "42"}, ReportsUpdate{.id = "42"}},
+      {"update everything", {"update", "42", "--name", "N", "--body", "@-"},
+       ReportsUpdate{.id = "42", .name = "N", .body = "@-"}},
+      {"delete", {"delete", "r 1"}, ReportsDelete{"r 1"}},
+      {"breakdown", {"breakdown", "--body", "{}"}, ReportsBreakdown{"{}"}},
+      {"funnel", {"funnel", "--body", ""}, ReportsFunnel{""}},
+      {"goal", {"goal", "--body", "[1]"}, ReportsGoal{"[1]"}},
+      {"retention", {"retention", "--body=@-"}, ReportsRetention{"@-"}},
+      {"attribution", {"attribution", "--body", "null"}, ReportsAttribution{"null"}},
+      {"journey", {"journey", "--body", "@j.json"}, ReportsJourney{"@j.json"}},
+      {"revenue", {"revenue", "--body", "x"}, ReportsRevenue{"x"}},
+      {"utm", {"utm", "--body", "@u.json"}, ReportsUtm{"@u.json"}},
+      {"performance", {"--json", "performance", "--body", "7"}, ReportsPerformance{"7"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> words = {"reports"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    const auto line = read_line(words);
+    ASSERT_TRUE(line.cli) << line.text;
+    EXPECT_TRUE(line.cli->command == Commands{c.want});
+  }
+}
+
+TEST(ReportsDeclaration, TheParserRefusesBadLines) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> words;  // after "reports"
+    std::string first_line;
+  };
+  const std::vector<Case> cases = {
+      {"a page that is no number", {"list", "--page", "two"},
+       "error: invalid value 'two' for '--page <PAGE>': invalid digit found in string"},
+      {"get without an id", {"get"}, "error: the following required arguments were not provided:"},
+      {"create without a name", {"create", "--type", "funnel"},
+       "error: the following required arguments were not provided:"},
+      {"a type for update", {"update", "42", "--type", "funnel"}, "error: unexpected argument '--type' found"},
+      {"a runner without a body", {"utm"}, "error: the following required arguments were not provided:"},
+      {"a body given twice", {"goal", "--body", "{}", "--body", "[]"},
+       "error: the argument '--body <BODY>' cannot be used multiple times"},
+      {"a kind that is not one", {"cohort", "--body", "{}"}, "error: unrecognized subcommand 'cohort'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> words = {"reports"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    const auto line = read_line(words);
+    ASSERT_FALSE(line.cli);
+    EXPECT_EQ(line.exit_code, 2);
+    EXPECT_EQ(line.text.substr(0, line.text.find('\n')), c.first_line) << line.text;
+  }
+}
+
+}  // namespace
+}  // namespace vaxtel::cli
