@@ -6,28 +6,22 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "tests/api/call_cases.hpp"
 #include "tests/support/fake_server.hpp"
 
 namespace vaxtel::api {
 namespace {
 
 using nlohmann::json;
+using testing::CallCase;
+using testing::expect_calls;
 
 class ReportsCallsTest : public test::FakeServerTest {
  protected:
   ApiClient client = new_client_with_token(server.url(), "t0k");
-};
-
-struct CallCase {
-  std::string name;
-  std::function<Call<json>()> call;
-  std::string method;
-  std::string target;  // path and exact query ("?" alone for none)
-  std::string body;    // exactly as sent; empty for none
 };
 
 TEST_F(ReportsCallsTest, SendsEachCallWithItsQueryAndBodyAsWritten) {
@@ -55,20 +49,7 @@ TEST_F(ReportsCallsTest, SendsEachCallWithItsQueryAndBodyAsWritten) {
        R"({"a":null,"z":[{"b":2,"y":1}]})"},
       {"run a scalar", [] { return execute_report("goal", json("text")); }, "POST", "/api/reports/goal?", R"("text")"},
   };
-  for (const auto& c : cases) {
-    auto& route = server.on(c.method, c.target).with_header("Authorization", "Bearer t0k");
-    if (c.method == "POST") route.with_header("Content-Type", "application/json").with_body(c.body);
-    route.reply(200, R"({"b":1,"a":[2]})");
-  }
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto got = send(client, c.call());
-    ASSERT_TRUE(got) << got.error().to_string();
-    EXPECT_EQ(*got, json::parse(R"({"a":[2],"b":1})"));
-  }
-  for (const auto& request : server.requests()) {
-    if (request.method == "GET") EXPECT_EQ(request.body, "") << request.describe();
-  }
+  expect_calls(server, client, "Authorization", "Bearer t0k", cases, R"({"b":1,"a":[2]})");
 }
 
 TEST_F(ReportsCallsTest, DeletionSucceedsWithoutReadingTheAnswer) {

@@ -10,24 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "tests/api/call_cases.hpp"
 #include "tests/support/fake_server.hpp"
 
 namespace vaxtel::api {
 namespace {
 
 using nlohmann::json;
+using testing::CallCase;
+using testing::expect_calls;
 
 class SegmentsCallsTest : public test::FakeServerTest {
  protected:
   ApiClient client = new_client_with_api_key(server.url(), "k3y");
-};
-
-struct CallCase {
-  std::string name;
-  std::function<Call<json>()> call;
-  std::string method;
-  std::string target;  // path and exact query ("?" alone for none)
-  std::string body;    // exactly as sent; empty for none
 };
 
 TEST_F(SegmentsCallsTest, SendsEachCallWithItsQueryAndBodyInMemberOrder) {
@@ -51,17 +46,7 @@ TEST_F(SegmentsCallsTest, SendsEachCallWithItsQueryAndBodyInMemberOrder) {
       {"update parameters to null", [] { return update_segment("w1", "s1", {.parameters = json()}); }, "POST",
        "/api/websites/w1/segments/s1?", R"({"parameters":null})"},
   };
-  for (const auto& c : cases) {
-    auto& route = server.on(c.method, c.target).with_header("x-vaxtel-api-key", "k3y");
-    if (c.method == "POST") route.with_header("Content-Type", "application/json").with_body(c.body);
-    route.reply(200, R"([{"b":1,"a":2}])");
-  }
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto got = send(client, c.call());
-    ASSERT_TRUE(got) << got.error().to_string();
-    EXPECT_EQ(*got, json::parse(R"([{"a":2,"b":1}])"));
-  }
+  expect_calls(server, client, "x-vaxtel-api-key", "k3y", cases, R"([{"b":1,"a":2}])");
 }
 
 TEST_F(SegmentsCallsTest, DeletionSucceedsWithoutReadingTheAnswer) {

@@ -14,17 +14,14 @@
 namespace vaxtel::cli {
 namespace {
 
-using testing::own_args;
-using testing::read_line;
+using testing::expect_group;
+using testing::expect_records;
+using testing::expect_refused;
+using testing::SubcommandRow;
 
 TEST(ReportsDeclaration, SubcommandsInOrderWithTheirArguments) {
-  struct Row {
-    std::string name;
-    std::string about;
-    std::vector<std::string> args;
-  };
   const std::string body = "--body <BODY> required [Report body JSON or @file.json]";
-  const std::vector<Row> rows = {
+  const std::vector<SubcommandRow> rows = {
       {"list", "List reports", {"--page <PAGE> i64 =1", "--page-size <PAGE_SIZE> i64 =25"}},
       {"get", "Get report details", {"<ID> required [Report ID]"}},
       {"create",
@@ -45,30 +42,11 @@ TEST(ReportsDeclaration, SubcommandsInOrderWithTheirArguments) {
       {"utm", "Run a UTM report", {body}},
       {"performance", "Run a performance (web vitals) report", {body}},
   };
-  const argparse::Command reports = describe(tag<ReportsCommand>{}).command();
-  EXPECT_EQ(reports.about(), "Report management and generation");
-  EXPECT_EQ(reports.after_help(), "");
-  EXPECT_TRUE(reports.requires_subcommand());
-  EXPECT_TRUE(reports.shows_help_when_bare());
-  ASSERT_EQ(reports.subcommands().size(), rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    SCOPED_TRACE(rows[i].name);
-    const argparse::Command& sub = reports.subcommands()[i];
-    EXPECT_EQ(sub.name(), rows[i].name);
-    EXPECT_EQ(sub.about(), rows[i].about);
-    EXPECT_EQ(sub.after_help(), "");
-    EXPECT_TRUE(sub.subcommands().empty());
-    EXPECT_EQ(own_args(sub), rows[i].args);
-  }
+  expect_group(describe(tag<ReportsCommand>{}).command(), "Report management and generation", rows);
 }
 
 TEST(ReportsDeclaration, CommandLinesReadIntoRecords) {
-  struct Case {
-    std::string name;
-    std::vector<std::string> words;  // after "reports"
-    ReportsCommand want;
-  };
-  const std::vector<Case> cases = {
+  expect_records<ReportsCommand>("reports", {
       {"list with the defaults", {"list"}, ReportsList{.page = 1, .page_size = 25}},
       {"list with paging", {"list", "--page", "3", "--page-size", "100"}, ReportsList{.page = 3, .page_size = 100}},
       {"list with zero and a negative size", {"list", "--page", "0", "--page-size=-5"},
@@ -92,24 +70,11 @@ TEST(ReportsDeclaration, CommandLinesReadIntoRecords) {
       {"revenue", {"revenue", "--body", "x"}, ReportsRevenue{"x"}},
       {"utm", {"utm", "--body", "@u.json"}, ReportsUtm{"@u.json"}},
       {"performance", {"--json", "performance", "--body", "7"}, ReportsPerformance{"7"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> words = {"reports"};
-    words.insert(words.end(), c.words.begin(), c.words.end());
-    const auto line = read_line(words);
-    ASSERT_TRUE(line.cli) << line.text;
-    EXPECT_TRUE(line.cli->command == Commands{c.want});
-  }
+  });
 }
 
 TEST(ReportsDeclaration, TheParserRefusesBadLines) {
-  struct Case {
-    std::string name;
-    std::vector<std::string> words;  // after "reports"
-    std::string first_line;
-  };
-  const std::vector<Case> cases = {
+  expect_refused("reports", {
       {"a page that is no number", {"list", "--page", "two"},
        "error: invalid value 'two' for '--page <PAGE>': invalid digit found in string"},
       {"get without an id", {"get"}, "error: the following required arguments were not provided:"},
@@ -120,16 +85,7 @@ TEST(ReportsDeclaration, TheParserRefusesBadLines) {
       {"a body given twice", {"goal", "--body", "{}", "--body", "[]"},
        "error: the argument '--body <BODY>' cannot be used multiple times"},
       {"a kind that is not one", {"cohort", "--body", "{}"}, "error: unrecognized subcommand 'cohort'"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> words = {"reports"};
-    words.insert(words.end(), c.words.begin(), c.words.end());
-    const auto line = read_line(words);
-    ASSERT_FALSE(line.cli);
-    EXPECT_EQ(line.exit_code, 2);
-    EXPECT_EQ(line.text.substr(0, line.text.find('\n')), c.first_line) << line.text;
-  }
+  });
 }
 
 }  // namespace

@@ -14,16 +14,13 @@
 namespace vaxtel::cli {
 namespace {
 
-using testing::own_args;
-using testing::read_line;
+using testing::expect_group;
+using testing::expect_records;
+using testing::expect_refused;
+using testing::SubcommandRow;
 
 TEST(SegmentsDeclaration, SubcommandsInOrderWithTheirArguments) {
-  struct Row {
-    std::string name;
-    std::string about;
-    std::vector<std::string> args;
-  };
-  const std::vector<Row> rows = {
+  const std::vector<SubcommandRow> rows = {
       {"list", "List segments", {"--page <PAGE> i64 =1", "--page-size <PAGE_SIZE> i64 =25"}},
       {"get", "Get segment details", {"<ID> required [Segment ID]"}},
       {"create", "Create a segment", {"--name <NAME> required", "--body <BODY> [Segment body JSON or @file.json]"}},
@@ -32,29 +29,11 @@ TEST(SegmentsDeclaration, SubcommandsInOrderWithTheirArguments) {
        {"<ID> required [Segment ID]", "--name <NAME>", "--body <BODY> [Segment body JSON or @file.json]"}},
       {"delete", "Delete a segment", {"<ID> required [Segment ID]"}},
   };
-  const argparse::Command segments = describe(tag<SegmentsCommand>{}).command();
-  EXPECT_EQ(segments.about(), "Segment management");
-  EXPECT_EQ(segments.after_help(), "");
-  EXPECT_TRUE(segments.requires_subcommand());
-  EXPECT_TRUE(segments.shows_help_when_bare());
-  ASSERT_EQ(segments.subcommands().size(), rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    SCOPED_TRACE(rows[i].name);
-    const argparse::Command& sub = segments.subcommands()[i];
-    EXPECT_EQ(sub.name(), rows[i].name);
-    EXPECT_EQ(sub.about(), rows[i].about);
-    EXPECT_EQ(sub.after_help(), "");
-    EXPECT_EQ(own_args(sub), rows[i].args);
-  }
+  expect_group(describe(tag<SegmentsCommand>{}).command(), "Segment management", rows);
 }
 
 TEST(SegmentsDeclaration, CommandLinesReadIntoRecords) {
-  struct Case {
-    std::string name;
-    std::vector<std::string> words;  // after "segments"
-    SegmentsCommand want;
-  };
-  const std::vector<Case> cases = {
+  expect_records<SegmentsCommand>("segments", {
       {"list with the defaults", {"list"}, SegmentsList{.page = 1, .page_size = 25}},
       {"list with paging", {"list", "--page", "3", "--page-size", "100"}, SegmentsList{.page = 3, .page_size = 100}},
       {"list with zero and a negative page", {"list", "--page=-1", "--page-size", "0"},
@@ -67,24 +46,11 @@ TEST(SegmentsDeclaration, CommandLinesReadIntoRecords) {
       {"update with standard input", {"update", "s1", "--body", "@-", "--name", "N"},
        SegmentsUpdate{.id = "s1", .name = "N", .body = "@-"}},
       {"delete a dashed id", {"delete", "--", "-s1"}, SegmentsDelete{"-s1"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> words = {"segments"};
-    words.insert(words.end(), c.words.begin(), c.words.end());
-    const auto line = read_line(words);
-    ASSERT_TRUE(line.cli) << line.text;
-    EXPECT_TRUE(line.cli->command == Commands{c.want});
-  }
+  });
 }
 
 TEST(SegmentsDeclaration, TheParserRefusesBadLines) {
-  struct Case {
-    std::string name;
-    std::vector<std::string> words;  // after "segments"
-    std::string first_line;
-  };
-  const std::vector<Case> cases = {
+  expect_refused("segments", {
       {"a fraction for a page", {"list", "--page", "1.5"},
        "error: invalid value '1.5' for '--page <PAGE>': invalid digit found in string"},
       {"a negative page as its own word", {"list", "--page", "-1"},
@@ -96,16 +62,7 @@ TEST(SegmentsDeclaration, TheParserRefusesBadLines) {
        "error: the following required arguments were not provided:"},
       {"a name given twice", {"update", "s1", "--name", "a", "--name", "b"},
        "error: the argument '--name <NAME>' cannot be used multiple times"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> words = {"segments"};
-    words.insert(words.end(), c.words.begin(), c.words.end());
-    const auto line = read_line(words);
-    ASSERT_FALSE(line.cli);
-    EXPECT_EQ(line.exit_code, 2);
-    EXPECT_EQ(line.text.substr(0, line.text.find('\n')), c.first_line) << line.text;
-  }
+  });
 }
 
 }  // namespace

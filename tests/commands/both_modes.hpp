@@ -12,6 +12,9 @@
 
 namespace vaxtel::test {
 
+// `json_text` as --json prints it: pretty, members sorted, a line feed.
+inline std::string pretty(const std::string& json_text) { return nlohmann::json::parse(json_text).dump(2) + "\n"; }
+
 // Adds `human` and, named "... --json", the same case with "--json" after its arguments,
 // standard output `json_out` and nothing on standard error.
 inline void add_both_modes(std::vector<GroupCase>& cases, const GroupCase& human, std::string json_out) {

@@ -206,7 +206,7 @@ TEST_F(ReportsE2e, ListSendsTheWebsiteAndPagingInOrderAndTabulatesStrings) {
                               "  r1  Signups  funnel  2024-01-02T03:04:05Z\n"
                               "  -   -        -       -                   \n"
                               "  -   -        -       -                   \n"},
-                 nlohmann::json::parse(two).dump(2) + "\n");
+                 pretty(two));
   add_both_modes(cases,
                  {.name = "a bare array",
                   .args = {"list", "--page", "3", "--page-size", "100"},
@@ -249,7 +249,7 @@ TEST_F(ReportsE2e, GetShowsStringMembersOnly) {
                   .route = "/api/reports/r1?",
                   .reply = full,
                   .want_err = "Report\n  ID: r1\n  Name: Signups\n  Type: funnel\n  Created: 2024-01-02\n"},
-                 nlohmann::json::parse(full).dump(2) + "\n");
+                 pretty(full));
   add_both_modes(cases,
                  {.name = "members of other kinds, no date",
                   .args = {"get", "a/b?c%d"},
@@ -270,7 +270,7 @@ TEST_F(ReportsE2e, GetShowsStringMembersOnly) {
 TEST_F(ReportsE2e, CreateAndUpdateSendSortedBodiesAndShowTheServersAnswer) {
   std::vector<GroupCase> cases;
   const std::string created = R"({"id":"r9","name":"From server","type":"funnel"})";
-  const std::string created_json = nlohmann::json::parse(created).dump(2) + "\n";
+  const std::string created_json = pretty(created);
   add_both_modes(cases,
                  {.name = "create without a body",
                   .args = {"create", "--type", "funnel", "--name", "Signups"},

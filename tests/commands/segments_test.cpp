@@ -29,8 +29,6 @@ class SegmentsE2e : public FakeServerTest {
   TestHome folder;
 };
 
-std::string pretty(const std::string& json_text) { return nlohmann::json::parse(json_text).dump(2) + "\n"; }
-
 TEST_F(SegmentsE2e, ListSendsThePagingInOrderAndTabulatesStrings) {
   std::vector<GroupCase> cases;
   const std::string three = R"({"count":3,"data":[{"id":"s1","name":"Mobile","type":"filter","parameters":{}},)"
