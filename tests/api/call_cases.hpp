@@ -39,7 +39,9 @@ inline void expect_calls(test::FakeServer& server, const ApiClient& client, cons
     EXPECT_EQ(*got, nlohmann::json::parse(reply));
   }
   for (const auto& request : server.requests()) {
-    if (request.method != "POST") EXPECT_EQ(request.body, "") << request.describe();
+    if (request.method != "POST") {
+      EXPECT_EQ(request.body, "") << request.describe();
+    }
   }
 }
 
