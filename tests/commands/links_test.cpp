@@ -110,7 +110,9 @@ TEST_F(LinksE2e, EachSubcommandSendsItsRequestAndPrintsTheAnswer) {
        .want_err = "Link l1 deleted\n"},
   };
   check_cases(server, common(), cases);
-  for (const auto& request : server.requests()) EXPECT_EQ(request.header("Authorization"), "Bearer t0k") << request.describe();
+  for (const auto& request : server.requests()) {
+    EXPECT_EQ(request.header("Authorization"), "Bearer t0k") << request.describe();
+  }
 }
 
 TEST_F(LinksE2e, JsonPrintsTheAnswerOrTheDeletionResult) {
@@ -119,7 +121,8 @@ TEST_F(LinksE2e, JsonPrintsTheAnswerOrTheDeletionResult) {
        .args = {"list", "--json"},
        .route = "/api/links?page=1&pageSize=25",
        .reply = R"({"data":[{"url":"u","id":"l1"}],"count":1})",
-       .want_out = "{\n  \"count\": 1,\n  \"data\": [\n    {\n      \"id\": \"l1\",\n      \"url\": \"u\"\n    }\n  ]\n}\n"},
+       .want_out = "{\n  \"count\": 1,\n  \"data\": [\n"
+                   "    {\n      \"id\": \"l1\",\n      \"url\": \"u\"\n    }\n  ]\n}\n"},
       {.name = "get", .args = {"get", "l1", "--json"}, .route = "/api/links/l1?", .reply = R"({"slug":null,"id":7})",
        .want_out = "{\n  \"id\": 7,\n  \"slug\": null\n}\n"},
       {.name = "create",
@@ -180,7 +183,8 @@ TEST_F(LinksE2e, TheLinksUrlIsItsTargetNeverTheServer) {
                  {{.name = "a target is no server URL",
                    .args = {"create", "--name", "n", "--slug", "s", "--url", server.url()},
                    .want = "No Vaxtel URL configured.\n"
-                           "Use --url, set VAXTEL_URL=https://analytics.example.com, or run `vaxtel auth login --url <url>`."}});
+                           "Use --url, set VAXTEL_URL=https://analytics.example.com, "
+                           "or run `vaxtel auth login --url <url>`."}});
 }
 
 TEST_F(LinksE2e, UsageErrorsSendNothing) {

@@ -90,7 +90,9 @@ TEST_F(PixelsE2e, EachSubcommandSendsItsRequestAndPrintsTheAnswer) {
        .want_err = "Pixel p1 deleted\n"},
   };
   check_cases(server, {"pixels"}, cases, env());
-  for (const auto& request : server.requests()) EXPECT_EQ(request.header("x-vaxtel-api-key"), "k3y") << request.describe();
+  for (const auto& request : server.requests()) {
+    EXPECT_EQ(request.header("x-vaxtel-api-key"), "k3y") << request.describe();
+  }
 }
 
 TEST_F(PixelsE2e, JsonPrintsTheAnswerOrTheDeletionResult) {
@@ -99,7 +101,8 @@ TEST_F(PixelsE2e, JsonPrintsTheAnswerOrTheDeletionResult) {
        .args = {"list"},
        .route = "/api/pixels?page=1&pageSize=25",
        .reply = R"({"data":[{"slug":"s","id":"p1"}],"count":1})",
-       .want_out = "{\n  \"count\": 1,\n  \"data\": [\n    {\n      \"id\": \"p1\",\n      \"slug\": \"s\"\n    }\n  ]\n}\n"},
+       .want_out = "{\n  \"count\": 1,\n  \"data\": [\n"
+                   "    {\n      \"id\": \"p1\",\n      \"slug\": \"s\"\n    }\n  ]\n}\n"},
       {.name = "get", .args = {"get", "p1"}, .route = "/api/pixels/p1?", .reply = R"("p1")", .want_out = "\"p1\"\n"},
       {.name = "create",
        .args = {"create", "--name", "n", "--slug", "s"},

@@ -84,7 +84,11 @@ TEST_F(ShareE2e, EachSubcommandSendsItsRequestAndPrintsFieldLines) {
        .route = "/api/share/slug-1?",
        .reply = R"({"websiteId":null,"token":"tk"})",
        .want_err = "Share\n  Token: tk\n"},
-      {.name = "get with neither", .args = {"get", "s"}, .route = "/api/share/s?", .reply = "{}", .want_err = "Share\n"},
+      {.name = "get with neither",
+       .args = {"get", "s"},
+       .route = "/api/share/s?",
+       .reply = "{}",
+       .want_err = "Share\n"},
       {.name = "delete",
        .args = {"delete", "--yes", "s1"},
        .method = "DELETE",
@@ -110,7 +114,8 @@ TEST_F(ShareE2e, JsonAddsPublicAddressesAndPrintsTheAnswer) {
        .reply = R"({"count":4,"data":[{"slug":"a/b","id":"s1"},{"slug":12},"odd",{"slug":"c","publicUrl":"old"},)"
                 R"({"slug":null,"publicUrl":"kept"}]})",
        .want_out = "[\n"
-                   "  {\n    \"id\": \"s1\",\n    \"publicUrl\": \"" + share_url("a%2Fb") + "\",\n    \"slug\": \"a/b\"\n  },\n"
+                   "  {\n    \"id\": \"s1\",\n"
+                   "    \"publicUrl\": \"" + share_url("a%2Fb") + "\",\n    \"slug\": \"a/b\"\n  },\n"
                    "  {\n    \"slug\": 12\n  },\n"
                    "  \"odd\",\n"
                    "  {\n    \"publicUrl\": \"" + share_url("c") + "\",\n    \"slug\": \"c\"\n  },\n"
@@ -200,7 +205,9 @@ TEST_F(ShareE2e, GetAndDeleteRunWithoutAWebsite) {
 
 TEST_F(ShareE2e, RefusalsAndFailuresEndWithTheReportAndStatusOne) {
   const std::vector<FailureCase> cases = {
-      {.name = "delete without --yes", .args = {"delete", "s1"}, .want = "Use --yes to confirm revoking this share link."},
+      {.name = "delete without --yes",
+       .args = {"delete", "s1"},
+       .want = "Use --yes to confirm revoking this share link."},
       {.name = "get of an empty slug", .args = {"get", ""}, .want = "Invalid id: \"\""},
       {.name = "get of a dot", .args = {"get", "."}, .want = "Invalid id: \".\""},
       {.name = "delete of a dot-dot", .args = {"delete", "..", "--yes"}, .want = "Invalid id: \"..\""},
