@@ -138,6 +138,8 @@ TEST(HelpE2e, SubcommandHelpPages) {
     std::vector<std::string> args;
     std::string out;
   };
+  // Where a subcommand's own --url (a link's target) takes the place of the global one.
+  const std::string globals_but_url = k_global_options.substr(k_global_options.find('\n') + 1);
   const std::vector<Case> cases = {
       {{"stats", "--help"}, k_stats_help},
       {{"help", "stats"}, k_stats_help},
@@ -191,7 +193,6 @@ TEST(HelpE2e, SubcommandHelpPages) {
        "Send batch tracking events from a file\n\nUsage: vaxtel batch [OPTIONS] --file <FILE>\n\nOptions:\n"
        "      --file <FILE>        JSON file with array of events\n" +
            k_global_options + "\nExamples:\n  vaxtel batch --file events.json\n"},
-      // The link's own --url (its target) takes the place of the global one.
       {{"links", "create", "--help"},
        "Create a short link\n\nUsage: vaxtel links create [OPTIONS] --name <NAME> --url <URL> --slug <SLUG>\n\n"
        "Options:\n"
@@ -199,14 +200,14 @@ TEST(HelpE2e, SubcommandHelpPages) {
        "      --url <URL>          Target URL\n"
        "      --slug <SLUG>        URL slug\n"
        "      --team-id <TEAM_ID>\n" +
-           k_global_options.substr(k_global_options.find('\n') + 1)},
+           globals_but_url},
       {{"links", "update", "--help"},
        "Update a short link\n\nUsage: vaxtel links update [OPTIONS] <ID>\n\nArguments:\n  <ID>  Link ID\n\n"
        "Options:\n"
        "      --name <NAME>\n"
        "      --url <URL>\n"
        "      --slug <SLUG>        Slug (min 8 chars)\n" +
-           k_global_options.substr(k_global_options.find('\n') + 1)},
+           globals_but_url},
       {{"pixels", "create", "--help"},
        "Create a tracking pixel\n\nUsage: vaxtel pixels create [OPTIONS] --name <NAME> --slug <SLUG>\n\n"
        "Options:\n"
