@@ -1,11 +1,14 @@
 #pragma once
-// Administration: the server's health answer and the request that asks for it.
+// Administration: the server's health answer and the request that asks for it, and the
+// public lookup of a share link.
 
 #include <string>
+#include <string_view>
 #include <tuple>
 
 #include "api/client.hpp"
 #include "api/json_reader.hpp"
+#include "api/shares.hpp"
 
 namespace vaxtel::api {
 
@@ -25,5 +28,11 @@ struct RecordSchema<HeartbeatResponse> {
 // with `http`, `not_authenticated` (401, 403), `api` or `json` (no object with a boolean
 // "ok").
 Call<HeartbeatResponse> heartbeat();
+
+// GET "/api/share/{slug}", the public data behind a share link: without a credential and
+// without a request line in the log, as `heartbeat`. Fails with `http`,
+// `not_authenticated` (401, 403), `api` or `json` (not a ShareResponse, an empty body
+// included).
+Call<ShareResponse> get_public_share(std::string_view slug);
 
 }  // namespace vaxtel::api

@@ -201,6 +201,19 @@ std::string render_rows(const std::vector<Column>& columns, const json& rows, co
   return render_table(headers, table, style);
 }
 
+std::string render_member_fields(const json& value, const std::vector<MemberField>& fields, const Style& style) {
+  std::string text;
+  for (const auto& field : fields) {
+    const auto member = value.is_object() ? value.find(field.member) : value.end();
+    if (value.is_object() && member != value.end() && member->is_string()) {
+      text += render_field(field.label, member->get_ref<const std::string&>(), style);
+    } else if (field.shown == Shown::always) {
+      text += render_field(field.label, "-", style);
+    }
+  }
+  return text;
+}
+
 const json* list_rows(const json& answer) {
   if (answer.is_array()) return &answer;
   if (answer.is_object()) {

@@ -200,8 +200,9 @@ TEST(ResolutionE2e, UrlThenCredentialThenWebsite) {
       {"url and key, no website: track", {"--url", url, "--api-key", "k", "track", "ev"}, {}, "", k_no_website},
       {"websites needs no website", {"--url", url, "--api-key", "k", "websites", "list"}, {}, "",
        not_available("websites")},
-      {"share runs without a website", {"--url", url, "--api-key", "k", "share", "get", "s"}, {}, "",
-       not_available("share")},
+      // The command's own refusal shows that it was reached, with nothing sent.
+      {"share runs without a website", {"--url", url, "--api-key", "k", "share", "delete", "s"}, {}, "",
+       "Use --yes to confirm revoking this share link."},
       // The command's own date failure shows that it was reached, with nothing sent.
       {"all from the file", {"stats", "summary", "--start", "x"}, {},
        "url = \"" + url + "\"\ntoken = \"t\"\ndefault_website_id = \"w\"\n", "Cannot parse date: x"},

@@ -1,10 +1,11 @@
-// The in-process runner and the group-case checker.
+// The in-process runner and the group-case checkers.
 #include "tests/support/in_process.hpp"
 
 #include <map>
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "cli/app.hpp"
 
@@ -69,6 +70,33 @@ void check_cases(FakeServer& server, const std::vector<std::string>& common, con
     if (c.want_body) {
       EXPECT_EQ(requests.back().body, *c.want_body);
     }
+  }
+  server.verify();
+}
+
+std::string usage_error(const std::string& message, const std::string& usage) {
+  return "error: " + message + "\n\nUsage: " + usage + "\n\nFor more information, try '--help'.\n";
+}
+
+void check_failures(FakeServer& server, const std::vector<std::string>& common, const std::vector<FailureCase>& cases,
+                    const RunOptions& opts) {
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = server.requests().size();
+    if (!c.route.empty()) server.on(c.method, c.route).reply(c.status, c.reply).times(2);
+    std::vector<std::string> args = common;
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult human = run_in_process(args, opts);
+    EXPECT_EQ(human.exit_code, 1) << human;
+    EXPECT_EQ(human.out, "");
+    EXPECT_EQ(human.err, c.want + "\n");
+    args.push_back("--json");
+    const RunResult json = run_in_process(args, opts);
+    EXPECT_EQ(json.exit_code, 1) << json;
+    const nlohmann::json report = {{"error", c.want}};
+    EXPECT_EQ(json.out, report.dump() + "\n");
+    EXPECT_EQ(json.err, "");
+    EXPECT_EQ(server.requests().size(), before + (c.route.empty() ? 0 : 2)) << "requests sent";
   }
   server.verify();
 }

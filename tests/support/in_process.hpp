@@ -1,7 +1,7 @@
 // The whole program run in-process, from the command line to the exit status: parse,
 // dispatch and printing, with a clean environment and a throw-away home folder as the
-// binary runner gives it. And one table type for the cases of a command group against the
-// loopback server, with its checker.
+// binary runner gives it. And table types for the cases of a command group against the
+// loopback server (what it prints, how it fails), with their checkers.
 #pragma once
 
 #include <optional>
@@ -41,5 +41,27 @@ struct GroupCase {
 // every run.
 void check_cases(FakeServer& server, const std::vector<std::string>& common, const std::vector<GroupCase>& cases,
                  const RunOptions& opts = {});
+
+// The parser's report of a usage error as the program prints it: "error: {message}", a
+// blank line, "Usage: {usage}" and the pointer to --help.
+std::string usage_error(const std::string& message, const std::string& usage);
+
+// One failing case of a command group: the arguments, the one request it sends first
+// (none when `route` is empty) with the canned answer, and the message the run ends with.
+struct FailureCase {
+  std::string name;
+  std::vector<std::string> args;       // after the table's common arguments
+  std::string method = "GET";
+  std::string route;                   // path and exact query; empty: nothing sent
+  int status = 200;
+  std::string reply;
+  std::string want;                    // the final report, without its line end
+};
+
+// Runs each case twice against `server`, as it is and with "--json" added last: each run
+// must end with status 1 and print only `want` (on standard error) or only {"error": want}
+// (on standard output), and must send the case's one request or, without a route, none.
+void check_failures(FakeServer& server, const std::vector<std::string>& common, const std::vector<FailureCase>& cases,
+                    const RunOptions& opts = {});
 
 }  // namespace vaxtel::test
