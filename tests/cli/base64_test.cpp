@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/base64_encode.hpp"
+
 namespace vaxtel::cli {
 namespace {
 
@@ -22,18 +24,6 @@ std::string decoded(std::string_view text) {
   return out;
 }
 
-// An encoder of its own, for round trips over any bytes.
-std::string encoded(std::string_view bytes) {
-  static constexpr char k_alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
-    unsigned bits = 0;
-    for (std::size_t k = 0; k < 3; ++k) bits = bits << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
-    for (std::size_t k = 0; k < 4; ++k) out += k <= n ? k_alphabet[(bits >> (18 - 6 * k)) & 63] : '=';
-  }
-  return out;
-}
 
 TEST(Base64Test, ChecksEachKindOfFaultInOrder) {
   struct Case {
@@ -98,7 +88,7 @@ TEST(Base64Test, EveryByteOfEveryLengthRoundTripsWholeOrCutBetweenGroups) {
     SCOPED_TRACE(length);
     // Around the wrap from 0xFF to 0x00, or every byte value for the long ones.
     const std::string part = bytes.substr(length <= 70 ? 256 - length / 2 : 0, length);
-    const std::string text = encoded(part);
+    const std::string text = test::base64_encode(part);
     ASSERT_EQ(verdict(text), "ok") << text;
     EXPECT_EQ(decoded(text), part);
     for (std::size_t cut = 4; cut < text.size(); cut += 4) {
