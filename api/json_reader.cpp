@@ -31,6 +31,7 @@ constexpr std::array<std::uint8_t, 256> make_string_classes() {
 constexpr auto k_string_classes = make_string_classes();
 
 bool is_ws(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The first byte from `p` on that is not plain inside a string (a quote, a backslash, a
 // control or a byte from 0x80), or `end`. Eight bytes at a time, so that long strings (a
@@ -56,7 +57,6 @@ const char* skip_plain(const char* p, const char* end) {
   while (p < end && k_string_classes[static_cast<unsigned char>(*p)] == k_plain) ++p;
   return p;
 }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Length of the well-formed UTF-8 sequence at `p`, or 0 with `bad` set to the length of
 // its longest valid prefix (at least 1): that many bytes become one U+FFFD.
@@ -472,17 +472,6 @@ bool JsonReader::escape(std::string& out) {
   return true;
 }
 
-bool JsonReader::read_string(std::string& out) {
-  char next = 0;
-  if (!peek(next)) return false;
-  if (next != '"') return invalid_type("a string");
-  ++m_pos;
-  std::string_view view;
-  if (!string_body(out, view)) return false;
-  if (view.data() != out.data()) out.assign(view);
-  return true;
-}
-
 bool JsonReader::read_text(JsonText& out) {
   char next = 0;
   if (!peek(next)) return false;
@@ -497,6 +486,17 @@ bool JsonReader::read_text(JsonText& out) {
   } else {
     out.in_place = view;
     out.decoded.reset();
+  }
+  return true;
+}
+
+bool JsonReader::read_string(std::string& out) {
+  JsonText text;
+  if (!read_text(text)) return false;
+  if (text.decoded) {
+    out = std::move(*text.decoded);
+  } else {
+    out.assign(text.in_place);
   }
   return true;
 }

@@ -82,7 +82,7 @@ class JsonReader {
   bool expect_colon();
   // A JSON string (with its escapes decoded, invalid UTF-8 replaced by U+FFFD) or null.
   bool read_string(std::string& out);
-  // The same, read in place when it can be (see JsonText); no null.
+  // The same, read in place when it can be (see JsonText).
   bool read_text(JsonText& out);
   bool read_i64(std::int64_t& out);
   bool read_bool(bool& out);

@@ -24,11 +24,23 @@ using nlohmann::json;
 // The export is decoded and written a block at a time: 1 MiB of base64, 768 KiB of archive.
 constexpr std::size_t k_block_groups = std::size_t{1} << 18;
 
+// "Failed to write export: {}" with the system's text for `error`.
+CliError write_failure(int error) {
+  return CliError::other("Failed to write export: " +
+                         (error != 0 ? std::system_category().message(error) : std::string("output stream error")));
+}
+
 const std::vector<Column> k_website_columns = {{"ID", "id"}, {"Name", "name"}, {"Domain", "domain"}};
 const std::vector<Column> k_report_columns = {{"ID", "id"}, {"Name", "name"}, {"Type", "type"}};
 
 void print_if_given(Output& out, std::string_view label, const std::optional<std::string>& value) {
   if (value) out.print_field(label, *value);
+}
+
+void print_name_lines(Output& out, const api::Website& website) {
+  out.print_field("ID", website.id);
+  out.print_field("Name", website.name);
+  print_if_given(out, "Domain", website.domain);
 }
 
 // What a creation or an update prints: `message`, then the website's id, name and domain.
@@ -39,9 +51,7 @@ Result<void, CliError> show_saved(Context& ctx, Result<api::Website, CliError> w
     return {};
   }
   ctx.out.print_success(message);
-  ctx.out.print_field("ID", website->id);
-  ctx.out.print_field("Name", website->name);
-  print_if_given(ctx.out, "Domain", website->domain);
+  print_name_lines(ctx.out, *website);
   return {};
 }
 
@@ -72,9 +82,7 @@ Result<void, CliError> run_get(const WebsitesGet& args, Context& ctx) {
     return {};
   }
   ctx.out.print_heading("Website");
-  ctx.out.print_field("ID", website->id);
-  ctx.out.print_field("Name", website->name);
-  print_if_given(ctx.out, "Domain", website->domain);
+  print_name_lines(ctx.out, *website);
   print_if_given(ctx.out, "Share ID", website->share_id);
   print_if_given(ctx.out, "User ID", website->user_id);
   print_if_given(ctx.out, "Team ID", website->team_id);
@@ -157,11 +165,6 @@ Result<void, CliError> run_reports(const WebsitesReports& args, Context& ctx) {
   }
   ctx.out.print_list("Reports", k_report_columns, *answer);
   return {};
-}
-
-CliError write_failure(int error) {
-  return CliError::other("Failed to write export: " +
-                         (error != 0 ? std::system_category().message(error) : std::string("output stream error")));
 }
 
 template <class R>

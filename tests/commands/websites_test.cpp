@@ -1,7 +1,7 @@
 // The websites subcommands in-process (parse, dispatch, print) against the loopback server:
 // method, path, exact query and body of each request, headings, tables, field lines and
 // success lines, --json documents, the refusals that send nothing, ids made safe, and the
-// export's bytes and failures.
+// export's bytes and failures (the terminal's refusal is a test of the binary).
 #include <chrono>
 #include <string>
 #include <vector>
@@ -291,28 +291,6 @@ TEST_F(WebsitesCommands, IdsThatNameNoWebsiteAreRefusedBeforeAnyRequest) {
     }
   }
   check(cases);
-}
-
-TEST_F(WebsitesCommands, ExportRefusesATerminalBeforeAnyLoginOrRequest) {
-  const std::string refusal =
-      "refusing to write binary export data to a terminal; redirect standard output to a file";
-  // A login would be the first request; the server has no route at all.
-  const RunOptions login{.env = {{"VAXTEL_URL", server.url()}, {"VAXTEL_USERNAME", "admin"},
-                                 {"VAXTEL_PASSWORD", "secret"}},
-                         .stdout_tty = true};
-  const RunResult human = run_in_process({"websites", "export", "w1"}, login);
-  EXPECT_EQ(human.exit_code, 1) << human;
-  EXPECT_EQ(human.err, "\x1b[31m" + refusal + "\x1b[0m\n");
-  EXPECT_EQ(human.out, "");
-  const RunResult json = run_in_process({"--json", "websites", "export", "w1"}, login);
-  EXPECT_EQ(json.exit_code, 1) << json;
-  EXPECT_EQ(json.out, "{\"error\":\"" + refusal + "\"}\n");
-  EXPECT_TRUE(server.requests().empty());
-
-  // Before the URL too: with none anywhere, the refusal still comes first.
-  const RunResult nothing = run_in_process({"websites", "export", "w1"}, RunOptions{.stdout_tty = true});
-  EXPECT_EQ(nothing.exit_code, 1) << nothing;
-  EXPECT_EQ(nothing.err, "\x1b[31m" + refusal + "\x1b[0m\n");
 }
 
 }  // namespace

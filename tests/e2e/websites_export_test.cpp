@@ -91,6 +91,11 @@ TEST_F(WebsitesExportE2e, ATerminalIsRefusedBeforeAnyLoginOrRequest) {
   EXPECT_EQ(json.out, "{\"error\":\"" + refusal + "\"}\n");
   EXPECT_EQ(json.err, "");
   EXPECT_TRUE(server.requests().empty());
+
+  // Before the URL too: with none anywhere, the refusal still comes first.
+  const RunResult nothing = run_cli({"websites", "export", "w1"}, RunOptions{.stdout_tty = true});
+  EXPECT_EQ(nothing.exit_code, 1) << nothing;
+  EXPECT_EQ(nothing.err, "\x1b[31m" + refusal + "\x1b[0m\n");
 }
 
 TEST_F(WebsitesExportE2e, AnOutputThatTakesNoMoreBytesFailsTheRun) {
