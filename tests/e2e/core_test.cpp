@@ -198,8 +198,9 @@ TEST(ResolutionE2e, UrlThenCredentialThenWebsite) {
        k_no_website},
       {"url and key, no website: dashboard", {"--url", url, "--api-key", "k", "dashboard"}, {}, "", k_no_website},
       {"url and key, no website: track", {"--url", url, "--api-key", "k", "track", "ev"}, {}, "", k_no_website},
-      {"websites needs no website", {"--url", url, "--api-key", "k", "websites", "list"}, {}, "",
-       not_available("websites")},
+      // The id "." stops websites before sending: it was reached without a website.
+      {"websites needs no website", {"--url", url, "--api-key", "k", "websites", "get", "."}, {}, "",
+       "Invalid id: \".\""},
       // The command's own refusal shows that it was reached, with nothing sent.
       {"share runs without a website", {"--url", url, "--api-key", "k", "share", "delete", "s"}, {}, "",
        "Use --yes to confirm revoking this share link."},
@@ -339,9 +340,10 @@ TEST_F(LoginE2e, UsernameAndPasswordAreExchangedForATokenOnEveryRun) {
       .times(2);
   const Env env = {{"VAXTEL_URL", server.url() + "//"}, {"VAXTEL_USERNAME", "admin"}, {"VAXTEL_PASSWORD", "pa$$ word"}};
   for (int run = 0; run < 2; ++run) {
-    const RunResult r = run_cli({"--verbose", "websites", "list"}, RunOptions{.env = env});
+    // The id "." stops the command after the login and before a request of its own.
+    const RunResult r = run_cli({"--verbose", "websites", "get", "."}, RunOptions{.env = env});
     EXPECT_EQ(r.exit_code, 1) << r;
-    EXPECT_EQ(r.err, not_available("websites") + "\n") << "the login logs nothing, not even under --verbose";
+    EXPECT_EQ(r.err, "Invalid id: \".\"\n") << "the login logs nothing, not even under --verbose";
     EXPECT_EQ(r.out, "");
   }
   const auto requests = server.requests();
