@@ -48,10 +48,6 @@ const std::string k_no_website =
     "No website ID.\n"
     "Use -w/--website <id>, set VAXTEL_WEBSITE=<uuid>, or set default_website_id in ~/.config/vaxtel/config.toml.";
 
-std::string not_available(const std::string& name) {
-  return "The '" + name + "' command is not available yet";
-}
-
 // The JSON string form of `text` as the report writes it: quotes, backslashes and line
 // ends escaped, everything else (the em dash included) as UTF-8.
 std::string json_string(const std::string& text) {
