@@ -22,6 +22,12 @@ Field<R> page_size_opt(std::int64_t R::*member) {
   return opt("page_size", member);
 }
 
+// The required positional `<ID>` with the help text `help`.
+template <class R>
+Field<R> id_pos(std::string R::*member, std::string help) {
+  return pos("id", member).required().help(std::move(help));
+}
+
 // `-s, --start <START>`, `-e, --end <END>` and `--period <PERIOD>` with the help text
 // `help` (none when empty).
 template <class R>
