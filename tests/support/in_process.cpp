@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "cli/app.hpp"
 
@@ -71,6 +72,27 @@ void check_cases(FakeServer& server, const std::vector<std::string>& common, con
     }
   }
   server.verify();
+}
+
+std::vector<GroupCase> as_json_failures(std::vector<GroupCase> cases) {
+  for (GroupCase& c : cases) {
+    std::string message = c.want_err;
+    if (message.ends_with('\n')) message.pop_back();
+    c.want_out = nlohmann::json{{"error", message}}.dump() + "\n";
+    c.want_err = "";
+  }
+  return cases;
+}
+
+std::vector<std::string> log_messages(const std::string& err, std::string_view logger) {
+  const std::string marker = " " + std::string(logger) + ": ";
+  std::vector<std::string> messages;
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t at = line.find(marker);
+    if (at != std::string::npos) messages.push_back(line.substr(at + marker.size()));
+  }
+  return messages;
 }
 
 }  // namespace vaxtel::test

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/fake_server.hpp"
@@ -41,5 +42,13 @@ struct GroupCase {
 // every run.
 void check_cases(FakeServer& server, const std::vector<std::string>& common, const std::vector<GroupCase>& cases,
                  const RunOptions& opts = {});
+
+// Failure cases (exit 1, the report alone on standard error) as --json reports them: the
+// compact {"error": message} on standard output and nothing on standard error.
+std::vector<GroupCase> as_json_failures(std::vector<GroupCase> cases);
+
+// The messages of the log lines of `logger` in `err` (as --verbose writes them without
+// colour), each without its time stamp, level and logger name.
+std::vector<std::string> log_messages(const std::string& err, std::string_view logger = "vaxtel_api::client");
 
 }  // namespace vaxtel::test
