@@ -149,12 +149,10 @@ Group<TeamUsersCommand> declare_members() {
   return users;
 }
 
-// A subcommand whose only argument is the team's id.
+// A subcommand whose first argument is the team's id.
 template <class R>
 Sub<R> by_id(std::string name, Runner<R> run, std::string about) {
-  Sub<R> sub(std::move(name), run);
-  sub.about(std::move(about)).arg(id_pos(&R::id, "Team ID"));
-  return sub;
+  return sub_with_id(std::move(name), run, std::move(about), "Team ID");
 }
 
 Group<TeamsCommand> declare() {

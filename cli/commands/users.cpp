@@ -66,9 +66,7 @@ Result<void, CliError> run_teams(const UsersTeams& args, Context& ctx) {
 // A subcommand whose first argument is the user's id.
 template <class R>
 Sub<R> by_id(std::string name, Runner<R> run, std::string about) {
-  Sub<R> sub(std::move(name), run);
-  sub.about(std::move(about)).arg(id_pos(&R::id, "User ID"));
-  return sub;
+  return sub_with_id(std::move(name), run, std::move(about), "User ID");
 }
 
 // A user's list: `--page` without a short form.

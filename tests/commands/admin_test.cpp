@@ -1,7 +1,7 @@
 // The admin subcommands in-process (parse, dispatch, print) against the loopback server:
 // the three server-wide lists with their paging and tables of string cells, the server
 // configuration asked for without a credential yet refused when none is configured,
-// --json documents, failures and usage errors.
+// --json documents, failures and usage errors (the bare group: tests/e2e/help_test.cpp).
 #include <string>
 #include <vector>
 
@@ -165,7 +165,7 @@ TEST_F(AdminE2e, ConfigIsRefusedWithoutAConfiguredCredential) {
   EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(AdminE2e, UsageErrorsAndTheBareGroupSendNothing) {
+TEST_F(AdminE2e, UsageErrorsSendNothing) {
   const std::vector<GroupCase> cases = {
       {.name = "config takes no page",
        .args = {"config", "--page", "2"},
@@ -179,11 +179,6 @@ TEST_F(AdminE2e, UsageErrorsAndTheBareGroupSendNothing) {
        .want_exit = 2},
   };
   check_cases(server, common(), cases);
-  const RunResult help = run_in_process({"admin", "--help"});
-  const RunResult bare = run_in_process({"admin"});
-  EXPECT_EQ(bare.exit_code, 2) << bare;
-  EXPECT_EQ(bare.out, "");
-  EXPECT_EQ(bare.err, help.out);
 }
 
 }  // namespace

@@ -468,6 +468,7 @@ TEST_F(TeamsE2e, UsageErrorsSendNothing) {
   check_cases(server, common(), cases);
 }
 
+// The nested group too (the top-level ones: tests/e2e/help_test.cpp).
 TEST_F(TeamsE2e, BareGroupsPrintTheirHelpOnStandardError) {
   for (const std::vector<std::string>& group : std::vector<std::vector<std::string>>{{"teams"}, {"teams", "users"}}) {
     SCOPED_TRACE(group.size());

@@ -247,11 +247,6 @@ TEST_F(UsersE2e, UsageErrorsSendNothing) {
        .want_exit = 2},
   };
   check_cases(server, common(), cases);
-  const RunResult help = run_in_process({"users", "--help"});
-  const RunResult bare = run_in_process({"users"});
-  EXPECT_EQ(bare.exit_code, 2) << bare;
-  EXPECT_EQ(bare.out, "");
-  EXPECT_EQ(bare.err, help.out);
 }
 
 // The password goes to the server in the body, and nowhere else: not in a success line,
