@@ -15,7 +15,8 @@ const std::string& Context::website() const {
 
 Result<void, CliError> Context::show_list(const api::Call<nlohmann::json>& call, std::string_view heading,
                                           const std::vector<Column>& columns) const {
-  return show(call, [&](Output& output, const nlohmann::json& answer) { output.print_list(heading, columns, answer); });
+  return show(call,
+              [&](Output& output, const nlohmann::json& answer) { output.print_list(heading, columns, answer); });
 }
 
 Result<void, CliError> Context::show_deletion(const api::Call<void>& call, const nlohmann::json& result,

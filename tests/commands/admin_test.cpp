@@ -24,7 +24,11 @@ const std::string k_config_pretty =
 class AdminE2e : public FakeServerTest {
  protected:
   std::vector<std::string> common() const { return {"--url", server.url(), "--api-key", "k3y", "admin"}; }
-  std::vector<std::string> json_common() const { return {"--json", "--url", server.url(), "--api-key", "k3y", "admin"}; }
+  std::vector<std::string> json_common() const {
+    std::vector<std::string> args = common();
+    args.insert(args.begin(), "--json");
+    return args;
+  }
 };
 
 TEST_F(AdminE2e, EachSubcommandSendsItsRequestAndPrintsForAPerson) {

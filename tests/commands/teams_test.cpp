@@ -19,7 +19,11 @@ namespace {
 class TeamsE2e : public FakeServerTest {
  protected:
   std::vector<std::string> common() const { return {"--url", server.url(), "--api-key", "k3y", "teams"}; }
-  std::vector<std::string> json_common() const { return {"--json", "--url", server.url(), "--api-key", "k3y", "teams"}; }
+  std::vector<std::string> json_common() const {
+    std::vector<std::string> args = common();
+    args.insert(args.begin(), "--json");
+    return args;
+  }
 
   // Every request so far carried the API key.
   void expect_key_everywhere() const {

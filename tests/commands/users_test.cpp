@@ -19,7 +19,11 @@ namespace {
 class UsersE2e : public FakeServerTest {
  protected:
   std::vector<std::string> common() const { return {"--url", server.url(), "--token", "t0k", "users"}; }
-  std::vector<std::string> json_common() const { return {"--json", "--url", server.url(), "--token", "t0k", "users"}; }
+  std::vector<std::string> json_common() const {
+    std::vector<std::string> args = common();
+    args.insert(args.begin(), "--json");
+    return args;
+  }
 };
 
 TEST_F(UsersE2e, EachSubcommandSendsItsRequestAndPrintsForAPerson) {
