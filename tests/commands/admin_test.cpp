@@ -173,13 +173,13 @@ TEST_F(AdminE2e, UsageErrorsSendNothing) {
   const std::vector<GroupCase> cases = {
       {.name = "config takes no page",
        .args = {"config", "--page", "2"},
-       .want_err = "error: unexpected argument '--page' found\n\n"
-                   "Usage: vaxtel admin config [OPTIONS]\n\nFor more information, try '--help'.\n",
+       .want_err = "error: unexpected argument '--page' found\n" +
+                   usage_tail("vaxtel admin config [OPTIONS]"),
        .want_exit = 2},
       {.name = "users takes no search",
        .args = {"users", "--search", "ada"},
-       .want_err = "error: unexpected argument '--search' found\n\n"
-                   "Usage: vaxtel admin users [OPTIONS]\n\nFor more information, try '--help'.\n",
+       .want_err = "error: unexpected argument '--search' found\n" +
+                   usage_tail("vaxtel admin users [OPTIONS]"),
        .want_exit = 2},
   };
   check_cases(server, common(), cases);

@@ -417,56 +417,49 @@ TEST_F(TeamsE2e, UsageErrorsSendNothing) {
       {.name = "role update without a role",
        .args = {"users", "update", "--team-id", "t1", "--user-id", "u1"},
        .want_err = "error: the following required arguments were not provided:\n"
-                   "  --role <ROLE>\n\n"
-                   "Usage: vaxtel teams users update [OPTIONS] --team-id <TEAM_ID> --user-id <USER_ID> --role <ROLE>\n\n"
-                   "For more information, try '--help'.\n",
+                   "  --role <ROLE>\n" +
+                   usage_tail("vaxtel teams users update [OPTIONS] --team-id <TEAM_ID> --user-id <USER_ID> "
+                              "--role <ROLE>"),
        .want_exit = 2},
       {.name = "links take no page",
        .args = {"links", "t1", "--page", "2"},
        .want_err = "error: unexpected argument '--page' found\n\n"
-                   "  tip: to pass '--page' as a value, use '-- --page'\n\n"
-                   "Usage: vaxtel teams links [OPTIONS] <ID>\n\n"
-                   "For more information, try '--help'.\n",
+                   "  tip: to pass '--page' as a value, use '-- --page'\n" +
+                   usage_tail("vaxtel teams links [OPTIONS] <ID>"),
        .want_exit = 2},
       {.name = "pixels take no query",
        .args = {"pixels", "t1", "-q", "x"},
        .want_err = "error: unexpected argument '-q' found\n\n"
-                   "  tip: to pass '-q' as a value, use '-- -q'\n\n"
-                   "Usage: vaxtel teams pixels [OPTIONS] <ID>\n\n"
-                   "For more information, try '--help'.\n",
+                   "  tip: to pass '-q' as a value, use '-- -q'\n" +
+                   usage_tail("vaxtel teams pixels [OPTIONS] <ID>"),
        .want_exit = 2},
       {.name = "create without a name",
        .args = {"create"},
        .want_err = "error: the following required arguments were not provided:\n"
-                   "  --name <NAME>\n\n"
-                   "Usage: vaxtel teams create [OPTIONS] --name <NAME>\n\n"
-                   "For more information, try '--help'.\n",
+                   "  --name <NAME>\n" +
+                   usage_tail("vaxtel teams create [OPTIONS] --name <NAME>"),
        .want_exit = 2},
       {.name = "join without an access code",
        .args = {"join"},
        .want_err = "error: the following required arguments were not provided:\n"
-                   "  --access-code <ACCESS_CODE>\n\n"
-                   "Usage: vaxtel teams join [OPTIONS] --access-code <ACCESS_CODE>\n\n"
-                   "For more information, try '--help'.\n",
+                   "  --access-code <ACCESS_CODE>\n" +
+                   usage_tail("vaxtel teams join [OPTIONS] --access-code <ACCESS_CODE>"),
        .want_exit = 2},
       {.name = "member list takes no user id",
        .args = {"users", "list", "--team-id", "t1", "--user-id", "u1"},
        .want_err = "error: unexpected argument '--user-id' found\n\n"
-                   "  tip: a similar argument exists: '--team-id'\n\n"
-                   "Usage: vaxtel teams users list [OPTIONS] --team-id <TEAM_ID>\n\n"
-                   "For more information, try '--help'.\n",
+                   "  tip: a similar argument exists: '--team-id'\n" +
+                   usage_tail("vaxtel teams users list [OPTIONS] --team-id <TEAM_ID>"),
        .want_exit = 2},
       {.name = "team id before the member subcommand",
        .args = {"users", "--team-id", "t1", "list"},
-       .want_err = "error: unexpected argument '--team-id' found\n\n"
-                   "Usage: vaxtel teams users [OPTIONS] <COMMAND>\n\n"
-                   "For more information, try '--help'.\n",
+       .want_err = "error: unexpected argument '--team-id' found\n" +
+                   usage_tail("vaxtel teams users [OPTIONS] <COMMAND>"),
        .want_exit = 2},
       {.name = "a page that is no integer",
        .args = {"websites", "t1", "--page-size", "2.5"},
-       .want_err = "error: invalid value '2.5' for '--page-size <PAGE_SIZE>': invalid digit found in string\n\n"
-                   "Usage: vaxtel teams websites [OPTIONS] <ID>\n\n"
-                   "For more information, try '--help'.\n",
+       .want_err = "error: invalid value '2.5' for '--page-size <PAGE_SIZE>': invalid digit found in string\n" +
+                   usage_tail("vaxtel teams websites [OPTIONS] <ID>"),
        .want_exit = 2},
   };
   check_cases(server, common(), cases);

@@ -228,26 +228,24 @@ TEST_F(UsersE2e, UsageErrorsSendNothing) {
       {.name = "-p under websites",
        .args = {"websites", "u1", "-p", "2"},
        .want_err = "error: unexpected argument '-p' found\n\n"
-                   "  tip: to pass '-p' as a value, use '-- -p'\n\n"
-                   "Usage: vaxtel users websites [OPTIONS] <ID>\n\n"
-                   "For more information, try '--help'.\n",
+                   "  tip: to pass '-p' as a value, use '-- -p'\n" +
+                   usage_tail("vaxtel users websites [OPTIONS] <ID>"),
        .want_exit = 2},
       {.name = "-p under teams",
        .args = {"teams", "u1", "-p", "2"},
        .want_err = "error: unexpected argument '-p' found\n\n"
-                   "  tip: to pass '-p' as a value, use '-- -p'\n\n"
-                   "Usage: vaxtel users teams [OPTIONS] <ID>\n\n"
-                   "For more information, try '--help'.\n",
+                   "  tip: to pass '-p' as a value, use '-- -p'\n" +
+                   usage_tail("vaxtel users teams [OPTIONS] <ID>"),
        .want_exit = 2},
       {.name = "get without an id",
        .args = {"get"},
-       .want_err = "error: the following required arguments were not provided:\n  <ID>\n\n"
-                   "Usage: vaxtel users get [OPTIONS] <ID>\n\nFor more information, try '--help'.\n",
+       .want_err = "error: the following required arguments were not provided:\n  <ID>\n" +
+                   usage_tail("vaxtel users get [OPTIONS] <ID>"),
        .want_exit = 2},
       {.name = "list with a page that is no number",
        .args = {"list", "--page", "two"},
-       .want_err = "error: invalid value 'two' for '--page <PAGE>': invalid digit found in string\n\n"
-                   "Usage: vaxtel users list [OPTIONS]\n\nFor more information, try '--help'.\n",
+       .want_err = "error: invalid value 'two' for '--page <PAGE>': invalid digit found in string\n" +
+                   usage_tail("vaxtel users list [OPTIONS]"),
        .want_exit = 2},
   };
   check_cases(server, common(), cases);

@@ -84,6 +84,10 @@ std::vector<GroupCase> as_json_failures(std::vector<GroupCase> cases) {
   return cases;
 }
 
+std::string usage_tail(const std::string& usage) {
+  return "\nUsage: " + usage + "\n\nFor more information, try '--help'.\n";
+}
+
 std::vector<std::string> log_messages(const std::string& err, std::string_view logger) {
   const std::string marker = " " + std::string(logger) + ": ";
   std::vector<std::string> messages;

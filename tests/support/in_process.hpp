@@ -47,6 +47,10 @@ void check_cases(FakeServer& server, const std::vector<std::string>& common, con
 // compact {"error": message} on standard output and nothing on standard error.
 std::vector<GroupCase> as_json_failures(std::vector<GroupCase> cases);
 
+// What follows the message (and tips) of a usage error of the command whose usage line
+// is `usage`: "\nUsage: {usage}\n\nFor more information, try '--help'.\n".
+std::string usage_tail(const std::string& usage);
+
 // The messages of the log lines of `logger` in `err` (as --verbose writes them without
 // colour), each without its time stamp, level and logger name.
 std::vector<std::string> log_messages(const std::string& err, std::string_view logger = "vaxtel_api::client");
