@@ -170,11 +170,16 @@ std::string json_field_text(const json& value, std::string_view key) {
   return field_text(*member);
 }
 
-std::string string_cell(const json& value, std::string_view key) {
-  if (!value.is_object()) return "-";
+const std::string* string_member(const json& value, std::string_view key) {
+  if (!value.is_object()) return nullptr;
   const auto member = value.find(key);
-  if (member == value.end() || !member->is_string()) return "-";
-  return member->get<std::string>();
+  if (member == value.end() || !member->is_string()) return nullptr;
+  return &member->get_ref<const std::string&>();
+}
+
+std::string string_cell(const json& value, std::string_view key) {
+  const std::string* text = string_member(value, key);
+  return text != nullptr ? *text : "-";
 }
 
 std::string render_rows(const std::vector<Column>& columns, const json& rows, const Style& style) {

@@ -67,6 +67,9 @@ std::string render_pagination(std::optional<std::int64_t> page, std::optional<st
 // the bare string for a string, compact JSON for anything else. Not escaped.
 std::string json_field_text(const nlohmann::json& value, std::string_view key);
 
+// Member `key` of `value` when it is a string; null for anything else.
+const std::string* string_member(const nlohmann::json& value, std::string_view key);
+
 // The string-only cell: member `key` of `value` when it is a string; "-" for anything
 // else (a number, null, a missing member, a value that is not an object). Not escaped.
 std::string string_cell(const nlohmann::json& value, std::string_view key);

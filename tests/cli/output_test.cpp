@@ -120,6 +120,13 @@ TEST(StringCell, ShowsOnlyStrings) {
   }
   EXPECT_EQ(string_cell(json::array({object}), "s"), "-");
   EXPECT_EQ(string_cell("s", "s"), "-");
+  // The member alone: a string "-" is told apart from no string.
+  const json dash = {{"d", "-"}, {"n", nullptr}};
+  ASSERT_NE(string_member(dash, "d"), nullptr);
+  EXPECT_EQ(*string_member(dash, "d"), "-");
+  EXPECT_EQ(string_member(dash, "n"), nullptr);
+  EXPECT_EQ(string_member(dash, "missing"), nullptr);
+  EXPECT_EQ(string_member(json::array({dash}), "d"), nullptr);
 }
 
 std::string first_member_keys(const json& row) {

@@ -75,7 +75,7 @@ void check_cases(FakeServer& server, const std::vector<std::string>& common, con
 }
 
 std::string usage_error(const std::string& message, const std::string& usage) {
-  return "error: " + message + "\n\nUsage: " + usage + "\n\nFor more information, try '--help'.\n";
+  return "error: " + message + "\n" + usage_tail(usage);
 }
 
 void check_failures(FakeServer& server, const std::vector<std::string>& common, const std::vector<FailureCase>& cases,
@@ -99,6 +99,31 @@ void check_failures(FakeServer& server, const std::vector<std::string>& common, 
     EXPECT_EQ(server.requests().size(), before + (c.route.empty() ? 0 : 2)) << "requests sent";
   }
   server.verify();
+}
+
+std::vector<GroupCase> as_json_failures(std::vector<GroupCase> cases) {
+  for (GroupCase& c : cases) {
+    std::string message = c.want_err;
+    if (message.ends_with('\n')) message.pop_back();
+    c.want_out = nlohmann::json{{"error", message}}.dump() + "\n";
+    c.want_err = "";
+  }
+  return cases;
+}
+
+std::string usage_tail(const std::string& usage) {
+  return "\nUsage: " + usage + "\n\nFor more information, try '--help'.\n";
+}
+
+std::vector<std::string> log_messages(const std::string& err, std::string_view logger) {
+  const std::string marker = " " + std::string(logger) + ": ";
+  std::vector<std::string> messages;
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t at = line.find(marker);
+    if (at != std::string::npos) messages.push_back(line.substr(at + marker.size()));
+  }
+  return messages;
 }
 
 }  // namespace vaxtel::test

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/fake_server.hpp"
@@ -63,5 +64,16 @@ struct FailureCase {
 // (on standard output), and must send the case's one request or, without a route, none.
 void check_failures(FakeServer& server, const std::vector<std::string>& common, const std::vector<FailureCase>& cases,
                     const RunOptions& opts = {});
+// Failure cases (exit 1, the report alone on standard error) as --json reports them: the
+// compact {"error": message} on standard output and nothing on standard error.
+std::vector<GroupCase> as_json_failures(std::vector<GroupCase> cases);
+
+// What follows the message (and tips) of a usage error of the command whose usage line
+// is `usage`: "\nUsage: {usage}\n\nFor more information, try '--help'.\n".
+std::string usage_tail(const std::string& usage);
+
+// The messages of the log lines of `logger` in `err` (as --verbose writes them without
+// colour), each without its time stamp, level and logger name.
+std::vector<std::string> log_messages(const std::string& err, std::string_view logger = "vaxtel_api::client");
 
 }  // namespace vaxtel::test
