@@ -465,12 +465,12 @@ class Group final : public Unit<V> {
   }
 
   std::optional<Needs> needs(const V& record) const override {
-    auto own = std::visit([this](const auto& alt) { return unit_for(alt).needs(alt); }, record);
+    auto own = std::visit([&](const auto& alt) { return unit_for(alt).needs(alt); }, record);
     return own ? own : m_needs;
   }
 
   const std::optional<std::string>* own_website(const V& record) const override {
-    return std::visit([this](const auto& alt) { return unit_for(alt).own_website(alt); }, record);
+    return std::visit([&](const auto& alt) { return unit_for(alt).own_website(alt); }, record);
   }
 
   Result<void, CliError> check_first(const V& record, const Context& context) const override {
