@@ -1,13 +1,14 @@
 #pragma once
 // Option values that carry a document: written out, "@path" for a file, "@-" for standard input.
 
-#include <iostream>
+#include <istream>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
 
 #include "api/result.hpp"
+#include "cli/stdin_stream.hpp"
 
 namespace vaxtel::cli {
 
@@ -20,8 +21,9 @@ struct ValueArgError {
 // any other value starting with "@" reads the file named by the rest (used as is), and
 // anything else (the empty value included) is the document itself. What is read must be
 // valid UTF-8 and is returned byte for byte. Fails with the message
-// "Cannot read stdin: {reason}" or "Cannot read {path}: {reason}".
-Result<std::string, ValueArgError> read_value_arg(std::string_view value, std::istream& stdin_stream = std::cin);
+// "Cannot read stdin: {reason}" (the system's text for a read error, see process_stdin)
+// or "Cannot read {path}: {reason}".
+Result<std::string, ValueArgError> read_value_arg(std::string_view value, std::istream& stdin_stream = process_stdin());
 
 // The body argument `value` read as `read_value_arg` reads it, then parsed strictly as
 // exactly one JSON value of any kind (white space around it allowed; a byte-order mark,
@@ -30,6 +32,6 @@ Result<std::string, ValueArgError> read_value_arg(std::string_view value, std::i
 // `prefix` followed by the reader's description ("Invalid JSON body: " gives "Invalid
 // JSON body: trailing characters at line 1 column 3").
 Result<nlohmann::json, ValueArgError> read_json_arg(std::string_view value, std::string_view prefix,
-                                                    std::istream& stdin_stream = std::cin);
+                                                    std::istream& stdin_stream = process_stdin());
 
 }  // namespace vaxtel::cli
