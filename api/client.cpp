@@ -72,9 +72,10 @@ ApiClient::ApiClient(std::string_view base_url, std::optional<std::string> token
 }
 
 std::string trim_base_url(std::string_view base_url) {
+  std::string trimmed = strip_url_blanks(base_url);
   // "/" never occurs inside a multi-byte UTF-8 character, so this cuts whole characters.
-  while (!base_url.empty() && base_url.back() == '/') base_url.remove_suffix(1);
-  return std::string(base_url);
+  while (!trimmed.empty() && trimmed.back() == '/') trimmed.pop_back();
+  return trimmed;
 }
 
 ApiClient new_client(std::string_view base_url, HttpSettings settings) {
@@ -92,8 +93,9 @@ ApiClient new_client_with_api_key(std::string_view base_url, std::string_view ap
 namespace {
 
 // The request line a credentialed request logs, by its shape.
-void log_request_line(const Request& request, const std::string& url) {
+void log_request_line(const Request& request, std::string_view joined_url) {
   if (!debug_on()) return;
+  const std::string url = displayed_url(joined_url);
   switch (request.method) {
     case Method::get:
       if (request.query) {
@@ -234,7 +236,7 @@ ApiResult<nlohmann::json> request_raw(const ApiClient& client, std::string_view 
                                       std::optional<std::string_view> body) {
   const bool absolute = path.size() >= 4 && path.starts_with("http");
   const std::string url = absolute ? std::string(path) : joined_url(client, path);
-  client_log().debug("{} {}", method, url);
+  client_log().debug("{} {}", method, displayed_url(url));
 
   const std::string upper = unicode_upper(method);
   const auto parsed_method = method_from_name(upper);

@@ -27,7 +27,7 @@ namespace vaxtel::api {
 // HttpClient).
 class ApiClient {
  public:
-  // Without any trailing "/"; may keep a path after the host.
+  // Without surrounding blanks and any trailing "/"; may keep a path after the host.
   const std::string& base_url() const { return m_base_url; }
   const std::optional<std::string>& token() const { return m_token; }
   const std::optional<std::string>& api_key() const { return m_api_key; }
@@ -50,7 +50,8 @@ class ApiClient {
   std::shared_ptr<HttpClient> m_http;
 };
 
-// `base_url` without its trailing "/" characters ("/" alone gives "").
+// `base_url` cleaned as URL parsers clean it (`strip_url_blanks`), then without its
+// trailing "/" characters ("/" alone gives "").
 std::string trim_base_url(std::string_view base_url);
 
 // Clients for `base_url` (trimmed) with no credential, a bearer `token` or an `api_key`,

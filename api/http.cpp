@@ -171,7 +171,8 @@ struct HttpClient::Transfer {
   }
 
   void fail(std::string_view detail) {
-    result = Result<RawResponse, std::string>(Err{fmt::format("request to {} failed: {}", request.url, detail)});
+    result = Result<RawResponse, std::string>(
+        Err{fmt::format("request to {} failed: {}", displayed_url(request.url), detail)});
   }
 
   std::string curl_detail(CURLcode code) const {
@@ -309,7 +310,9 @@ void HttpClient::finish_hop(Transfer& t, int curl_code) {
   RawResponse response;
   response.status = code == CURLE_OK ? static_cast<int>(response_code) : t.header.line_status;
   response.body = to_valid_utf8(std::move(t.body));
-  if (code != CURLE_OK) response.body_error = fmt::format("reading the body from {} failed: {}", t.request.url, detail);
+  if (code != CURLE_OK) {
+    response.body_error = fmt::format("reading the body from {} failed: {}", displayed_url(t.request.url), detail);
+  }
 
   if (is_redirect(response.status) && t.header.location) {
     if (++t.redirects > k_max_redirects) {

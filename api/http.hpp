@@ -84,9 +84,10 @@ class HttpClient {
   const HttpSettings& settings() const { return m_settings; }
 
   // Sends every request at once and waits for all of them; the results are in the order
-  // of `requests`. Each fails on its own with a text naming the URL (connection, TLS,
-  // time-out, too many redirects, a redirect to an unusable URL); a failure while
-  // reading the body after the status arrived is a response with `body_error` set.
+  // of `requests`. Each fails on its own with a text naming the URL without its user info
+  // (connection, TLS, time-out, too many redirects, a redirect to an unusable URL); a
+  // failure while reading the body after the status arrived is a response with
+  // `body_error` set.
   std::vector<Result<RawResponse, std::string>> perform(std::vector<HttpRequest> requests);
 
  private:

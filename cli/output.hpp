@@ -10,6 +10,7 @@
 // to be printed through one of the escaping helpers.
 
 #include <cstdint>
+#include <initializer_list>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -104,6 +105,17 @@ nlohmann::json member_removal_result(std::string_view team_id, std::string_view 
 // `id` as one path segment of a link shown to the user, encoded as requests encode it; the
 // rare id that cannot be one ("", "." or "..") is shown as it is.
 std::string link_segment(std::string_view id);
+
+// A link into the server for the user: `base_url` without its user info, then `pattern`
+// with each "{}" replaced in order by `link_segment` of the next of `ids`, e.g.
+// server_link(base, "/websites/{}/replays/{}", {website_id, replay_id}). A count of "{}"
+// that differs from the count of ids is a broken invariant that stops the program.
+std::string server_link(std::string_view base_url, std::string_view pattern,
+                        std::initializer_list<std::string_view> ids);
+
+// `url` with the password of its user info masked as `mask_secret` masks a secret, the user
+// name kept ("http://bob:****@host"); any other URL unchanged. For showing stored settings.
+std::string mask_url_password(std::string_view url);
 
 // More than 8 characters: the first 4, "..." and the last 4; otherwise "****".
 // Characters are Unicode scalar values (an invalid byte sequence counts as one, shown as U+FFFD).

@@ -25,6 +25,12 @@ using nlohmann::json;
 
 json text_or_null(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
 
+// The stored URL as shown: a password in it is masked like the credentials.
+std::optional<std::string> shown_url(const Config& config) {
+  if (!config.url) return std::nullopt;
+  return mask_url_password(*config.url);
+}
+
 Result<void, CliError> save(const Config& config, const std::filesystem::path& config_file) {
   return to_cli_result(save_config(config, config_file));
 }
@@ -37,7 +43,7 @@ Result<void, CliError> login_with_api_key(const AuthLogin& login, Context& ctx) 
   config.token.reset();
   if (auto saved = save(config, ctx.config_file); !saved) return saved;
   if (ctx.json()) {
-    out.print_json(json{{"status", "ok"}, {"method", "api_key"}, {"url", text_or_null(config.url)}});
+    out.print_json(json{{"status", "ok"}, {"method", "api_key"}, {"url", text_or_null(shown_url(config))}});
   } else {
     out.print_success("Saved API key to config.");
   }
@@ -111,7 +117,7 @@ Result<void, CliError> run_status(const AuthStatus&, Context& ctx) {
   const std::optional<std::string> token = config.token ? std::optional(mask_secret(*config.token)) : std::nullopt;
   const std::optional<std::string> key = config.api_key ? std::optional(mask_secret(*config.api_key)) : std::nullopt;
   if (ctx.json()) {
-    out.print_json(json{{"url", text_or_null(config.url)},
+    out.print_json(json{{"url", text_or_null(shown_url(config))},
                         {"auth_method", auth_method(config)},
                         {"token", text_or_null(token)},
                         {"api_key", text_or_null(key)},
@@ -119,7 +125,7 @@ Result<void, CliError> run_status(const AuthStatus&, Context& ctx) {
     return {};
   }
   out.print_heading("Auth Status");
-  out.print_field("URL", config.url ? *config.url : "(not set)");
+  out.print_field("URL", shown_url(config).value_or("(not set)"));
   out.print_field("Auth Method", auth_method(config));
   if (token) out.print_field("Token", *token);
   if (key) out.print_field("API Key", *key);

@@ -61,7 +61,7 @@ std::string duration_text(const nlohmann::json& item) {
 }
 
 std::string playback_link(std::string_view base_url, std::string_view website_id, std::string_view replay_id) {
-  return fmt::format("{}/websites/{}/replays/{}", base_url, link_segment(website_id), link_segment(replay_id));
+  return server_link(base_url, "/websites/{}/replays/{}", {website_id, replay_id});
 }
 
 }  // namespace

@@ -149,7 +149,9 @@ TEST_F(ClientTest, TrimsTrailingSlashesOfTheBaseUrl) {
       {"/", ""},
       {"", ""},
       {"http://h/é/", "http://h/é"},
-      {"http://h/ ", "http://h/ "},
+      {"http://h/ ", "http://h"},
+      {" \thttp://h/\n", "http://h"},
+      {"http://h/\t/", "http://h"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
@@ -576,6 +578,27 @@ TEST(ClientTransportTest, ARefusedConnectionIsAnHttpError) {
   EXPECT_NE(result.error().to_string().find("onnect"), std::string::npos) << result.error().to_string();
 }
 
+TEST(ClientTransportTest, FailuresAndLogLinesShowNoUserInfo) {
+  test::ClosedPort closed;
+  const std::string port = std::to_string(closed.port());
+  const ApiClient client = new_client_with_token("http://bob:PASSW0RD@127.0.0.1:" + port, "t");
+  testing::LogCapture capture;
+  auto refused = get<json>(client, "/api/me");
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().to_string().starts_with("request to http://127.0.0.1:" + port + "/api/me failed: "))
+      << refused.error().to_string();
+  auto raw = request_raw(client, "get", "/api/me", {});
+  ASSERT_FALSE(raw);
+  EXPECT_EQ(raw.error().to_string().find("PASSW0RD"), std::string::npos) << raw.error().to_string();
+  auto unusable = get<json>(new_client_with_token("http://bob:PASSW0RD@h:99999", "t"), "/api/me");
+  ASSERT_FALSE(unusable);
+  EXPECT_EQ(unusable.error().to_string(), R"(invalid URL "http://h:99999/api/me": Port number was not a decimal number between 0 and 65535)");
+
+  EXPECT_EQ(capture.messages(), (std::vector<std::string>{"GET http://127.0.0.1:" + port + "/api/me",
+                                                "get http://127.0.0.1:" + port + "/api/me",
+                                                "GET http://h:99999/api/me"}));
+}
+
 TEST(ClientTransportTest, UnusableUrlsFailWithoutSending) {
   const std::vector<std::string> bases = {"", "127.0.0.1:1", "ftp://127.0.0.1", "http://h:99999"};
   for (const auto& base : bases) {
@@ -591,7 +614,7 @@ TEST(ClientTransportTest, TheClientStaysUsableAfterAFailure) {
   FakeServer server;
   server.on("GET", "/api/ok").reply(200, "1");
   const ApiClient client = new_client_with_token(server.url(), "t");
-  EXPECT_FALSE(get<json>(client, "/api/a\nb"));
+  EXPECT_FALSE(get<json>(client, ":99999/api"));
   EXPECT_EQ(outcome(get<json>(client, "/api/ok")), "ok");
   server.verify();
 }
