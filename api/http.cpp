@@ -138,6 +138,14 @@ std::string no_proxy_list(EnvLookup env) {
   return upper_then_lower(env, "NO_PROXY", "no_proxy").value_or("");
 }
 
+std::optional<std::string> redirect_refusal(const Origin& from, const Origin& to,
+                                            const std::optional<std::string>& body) {
+  // A body (a password, say) is meant for the server it was sent to.
+  if (body && to != from) return "it would take the request body to another origin";
+  if (from.scheme == "https" && to.scheme == "http") return "it leaves https for http";
+  return std::nullopt;
+}
+
 void http_client_build_failed(std::string_view cause) {
   std::fprintf(stderr, "failed to build HTTP client: %.*s\n", static_cast<int>(cause.size()), cause.data());
   std::fflush(stderr);
@@ -149,6 +157,7 @@ struct HttpClient::Transfer {
   HttpRequest request;  // the current hop's method, URL and body
   Clock::time_point deadline;
   int redirects = 0;
+  Origin origin;  // of the current hop
 
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
@@ -206,6 +215,7 @@ bool HttpClient::start_hop(Transfer& t) {
   }
   const Origin& origin = parsed->origin;
   const bool base_origin = t.request.credential_origin && *t.request.credential_origin == origin;
+  t.origin = origin;
   // A user name in the URL of another host is no credential of ours: a path such as
   // "@other.example/x" turns the base URL's host into one.
   std::string url = t.request.url;
@@ -331,6 +341,10 @@ void HttpClient::finish_hop(Transfer& t, int curl_code) {
       t.request.method = Method::get;
       t.request.body.reset();
       t.request.content_type.reset();
+    }
+    if (auto refusal = redirect_refusal(t.origin, next->origin, t.request.body)) {
+      t.fail(fmt::format("refused to follow the redirect to {}: {}", displayed_url(next->text), *refusal));
+      return;
     }
     t.request.url = std::move(next->text);
     start_hop(t);

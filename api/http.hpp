@@ -62,6 +62,11 @@ std::optional<std::string> proxy_for_scheme(std::string_view scheme, EnvLookup e
 // NO_PROXY, else no_proxy (libcurl's list syntax), or "" when neither is set.
 std::string no_proxy_list(EnvLookup env = process_env);
 
+// Why a redirect from a request to `from` on to `to` is not followed, or nullopt when it
+// is: the request's `body` goes to no other origin, and nothing leaves https for http.
+std::optional<std::string> redirect_refusal(const Origin& from, const Origin& to,
+                                            const std::optional<std::string>& body);
+
 // Stops the program (exit status 101) with "failed to build HTTP client: {cause}" on
 // standard error. The one place that reports a client that cannot be built.
 [[noreturn]] void http_client_build_failed(std::string_view cause);
@@ -85,9 +90,9 @@ class HttpClient {
 
   // Sends every request at once and waits for all of them; the results are in the order
   // of `requests`. Each fails on its own with a text naming the URL without its user info
-  // (connection, TLS, time-out, too many redirects, a redirect to an unusable URL); a
-  // failure while reading the body after the status arrived is a response with
-  // `body_error` set.
+  // (connection, TLS, time-out, too many redirects, a redirect to an unusable URL, a
+  // redirect refused by `redirect_refusal`); a failure while reading the body after the
+  // status arrived is a response with `body_error` set.
   std::vector<Result<RawResponse, std::string>> perform(std::vector<HttpRequest> requests);
 
  private:

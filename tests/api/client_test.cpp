@@ -489,6 +489,65 @@ TEST_F(ClientTest, RedirectsChangeOrKeepTheMethodByStatus) {
   }
 }
 
+TEST(RedirectRefusalTest, NoBodyToAnotherOriginAndNothingFromHttpsToHttp) {
+  const Origin http_a{"http", "a", 80};
+  const Origin https_a{"https", "a", 443};
+  const Origin http_a_8080{"http", "a", 8080};
+  const Origin http_b{"http", "b", 80};
+  const Origin https_b{"https", "b", 443};
+  const std::optional<std::string> body = "{}";
+  const std::optional<std::string> no_body;
+  const std::string elsewhere = "it would take the request body to another origin";
+  const std::string downgrade = "it leaves https for http";
+  struct Case {
+    std::string name;
+    Origin from;
+    Origin to;
+    std::optional<std::string> body;
+    std::optional<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"body within the origin", http_a, http_a, body, std::nullopt},
+      {"body to another host", http_a, http_b, body, elsewhere},
+      {"body to another port", http_a, http_a_8080, body, elsewhere},
+      {"body to another scheme", http_a, https_a, body, elsewhere},
+      {"body from https to http", https_a, http_a, body, elsewhere},
+      {"an empty body is a body", http_a, http_b, std::string(), elsewhere},
+      {"no body to another host", http_a, http_b, no_body, std::nullopt},
+      {"no body from http to https", http_a, https_b, no_body, std::nullopt},
+      {"no body from https to http", https_a, http_a, no_body, downgrade},
+      {"no body from https to another http host", https_a, http_b, no_body, downgrade},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(redirect_refusal(c.from, c.to, c.body), c.want);
+  }
+}
+
+TEST_F(ClientTest, ARedirectThatWouldTakeTheBodyElsewhereFailsBeforeItGoes) {
+  FakeServer other;
+  const std::string steal = "http://thief:PASSW0RD@127.0.0.1:" + std::to_string(other.port()) + "/steal";
+  server.on("POST", "/api/307").redirect(307, steal);
+  server.on("POST", "/api/308").redirect(308, steal);
+  // A POST that a 302 turns into a GET goes on without its body.
+  server.on("POST", "/api/302").redirect(302, other.url() + "/landing");
+  other.on("GET", "/landing").reply(200, "{}");
+
+  for (const std::string path : {"/api/307", "/api/308"}) {
+    SCOPED_TRACE(path);
+    auto result = post_json<json>(client, path, json{{"password", "pw"}});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, ApiErrorKind::http);
+    EXPECT_EQ(result.error().to_string(), "request to " + server.url() + path +
+                                              " failed: refused to follow the redirect to " + other.url() +
+                                              "/steal: it would take the request body to another origin");
+  }
+  EXPECT_EQ(outcome(post_json<json>(client, "/api/302", json{{"password", "pw"}})), "ok");
+  ASSERT_EQ(other.requests().size(), 1u);
+  EXPECT_EQ(other.requests()[0].body, "");
+  other.verify();
+}
+
 TEST_F(ClientTest, RedirectsStopAfterTen) {
   server.on("GET", "/loop").times(11).redirect(302, "/loop");
   auto looped = get<json>(client, "/loop");
