@@ -233,7 +233,7 @@ ApiResult<void> check_bodiless_response(ApiResult<RawResponse> sent) {
 }
 
 ApiResult<nlohmann::json> request_raw(const ApiClient& client, std::string_view method, std::string_view path,
-                                      std::optional<std::string_view> body) {
+                                      std::optional<std::string_view> body, std::optional<Origin>* withheld_from) {
   const bool absolute = path.size() >= 4 && path.starts_with("http");
   const std::string url = absolute ? std::string(path) : joined_url(client, path);
   client_log().debug("{} {}", method, displayed_url(url));
@@ -258,11 +258,14 @@ ApiResult<nlohmann::json> request_raw(const ApiClient& client, std::string_view 
   auto sent = std::move(send_prepared(client, std::move(one)).front());
   if (!sent) return std::move(sent).error();
   RawResponse& response = *sent;
+  if (withheld_from != nullptr) *withheld_from = response.credential_withheld_from;
   if (response.body_error) return ApiError::http(std::move(*response.body_error));
   log_response(response);
   if (!is_success(response.status)) return ApiError::api(response.status, std::move(response.body));
+  // An empty answer (a 204, say) worked; a page that is not JSON did not.
+  if (response.body.empty()) return nlohmann::json(nullptr);
   auto value = parse_json(response.body);
-  if (!value) return nlohmann::json(nullptr);
+  if (!value) return ApiError::from_json(std::move(value).error());
   return std::move(*value);
 }
 

@@ -157,7 +157,8 @@ struct HttpClient::Transfer {
   HttpRequest request;  // the current hop's method, URL and body
   Clock::time_point deadline;
   int redirects = 0;
-  Origin origin;  // of the current hop
+  Origin origin;                     // of the current hop
+  bool credential_withheld = false;  // from the current hop
 
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
@@ -216,6 +217,7 @@ bool HttpClient::start_hop(Transfer& t) {
   const Origin& origin = parsed->origin;
   const bool base_origin = t.request.credential_origin && *t.request.credential_origin == origin;
   t.origin = origin;
+  t.credential_withheld = t.request.credential && !base_origin;
   // A user name in the URL of another host is no credential of ours: a path such as
   // "@other.example/x" turns the base URL's host into one.
   std::string url = t.request.url;
@@ -350,6 +352,7 @@ void HttpClient::finish_hop(Transfer& t, int curl_code) {
     start_hop(t);
     return;
   }
+  if (t.credential_withheld) response.credential_withheld_from = t.origin;
   t.result = std::move(response);
 }
 

@@ -42,6 +42,8 @@ struct RawResponse {
   int status = 0;
   std::string body;                       // whole body, invalid UTF-8 replaced by U+FFFD
   std::optional<std::string> body_error;  // set when reading the body failed midway
+  // The origin that answered, when the request's credential was held back from it.
+  std::optional<Origin> credential_withheld_from;
 };
 
 // Time limits of a client. The defaults are the program's; tests pass shorter ones.

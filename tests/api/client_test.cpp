@@ -280,7 +280,9 @@ TEST_F(ClientTest, RawRequestReadsAnyAnswer) {
   const std::vector<Case> cases = {
       {"2xx JSON", 200, R"({"b":2,"a":1})", R"(ok: {"a":1,"b":2})"},
       {"2xx empty is null", 200, "", "ok: null"},
-      {"2xx not JSON is null", 200, "<html>", "ok: null"},
+      {"2xx not JSON fails", 200, "<html>", "expected value at line 1 column 1"},
+      {"2xx JSON then more fails", 200, "{} {}", "trailing characters at line 1 column 4"},
+      {"2xx blank is not empty", 200, "\n", "EOF while parsing a value at line 2 column 0"},
       {"204 is null", 204, "", "ok: null"},
       {"401 keeps the whole body", 401, R"({"message":"m"})", R"(API error (401 Unauthorized): {"message":"m"})"},
       {"403", 403, "denied", "API error (403 Forbidden): denied"},
@@ -545,6 +547,31 @@ TEST_F(ClientTest, ARedirectThatWouldTakeTheBodyElsewhereFailsBeforeItGoes) {
   EXPECT_EQ(outcome(post_json<json>(client, "/api/302", json{{"password", "pw"}})), "ok");
   ASSERT_EQ(other.requests().size(), 1u);
   EXPECT_EQ(other.requests()[0].body, "");
+  other.verify();
+}
+
+TEST_F(ClientTest, AnAnswerFromAnOriginThatDidNotGetTheCredentialSaysSo) {
+  FakeServer other;
+  other.on("GET", "/x").times(2).reply(401, "who are you?");
+  server.on("GET", "/api/away").redirect(302, other.url() + "/x");
+  server.on("GET", "/api/here").reply(200, "1");
+  struct Case {
+    std::string name;
+    std::string path;
+    std::optional<Origin> want;
+  };
+  const Origin other_origin{"http", "127.0.0.1", other.port()};
+  const std::vector<Case> cases = {
+      {"the base origin", "/api/here", std::nullopt},
+      {"an absolute URL elsewhere", other.url() + "/x", other_origin},
+      {"a redirect elsewhere", "/api/away", other_origin},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<Origin> withheld = Origin{"set", "before", 1};
+    (void)request_raw(client, "GET", c.path, {}, &withheld);
+    EXPECT_EQ(withheld, c.want);
+  }
   other.verify();
 }
 
