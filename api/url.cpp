@@ -4,7 +4,6 @@
 
 #include <curl/curl.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <memory>
 
@@ -34,9 +33,9 @@ void append_escaped(std::string& out, unsigned char c) {
   out += k_hex[c & 0x0F];
 }
 
-bool is_alnum(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool is_alpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool is_alnum(unsigned char c) { return is_alpha(c) || (c >= '0' && c <= '9'); }
 
 std::string to_lower(std::string text) {
   for (char& c : text) {
@@ -67,11 +66,11 @@ bool in_fragment_set(unsigned char c) {
 
 // Length of a scheme and its ":" at the start of `text`, or 0.
 std::size_t scheme_length(std::string_view text) {
-  if (text.empty() || !std::isalpha(static_cast<unsigned char>(text.front()))) return 0;
+  if (text.empty() || !is_alpha(static_cast<unsigned char>(text.front()))) return 0;
   for (std::size_t i = 1; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c == ':') return i + 1;
-    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return 0;
+    if (!is_alnum(c) && c != '+' && c != '-' && c != '.') return 0;
   }
   return 0;
 }
@@ -131,8 +130,8 @@ Result<ParsedUrl, std::string> describe(CURLU* handle, std::string_view original
   if (rc != CURLUE_OK) return url_error(original, rc);
   std::string scheme_text = to_lower(scheme.text);
   if (scheme_text != "http" && scheme_text != "https") {
-    return fmt::format("invalid URL {}: the scheme {} is not http or https", debug_quoted(displayed_url(original)),
-                       debug_quoted(scheme_text));
+    return fmt::format("invalid URL {}: the scheme {} is not http or https",
+                       debug_quoted(displayed_url(original)), debug_quoted(scheme_text));
   }
   ParsedUrl parsed;
   parsed.text = full.text;

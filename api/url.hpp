@@ -1,7 +1,7 @@
 #pragma once
-// URLs of requests: parsing and normalising (the URL Standard's clean-up and percent-encoding,
-// then libcurl's URL parser), origins, query pairs in form encoding, ids made safe as single
-// path segments, and URLs made fit to show (no user info).
+// URLs of requests: parsing and normalising (the URL Standard's clean-up and
+// percent-encoding, then libcurl's URL parser), origins, query pairs in form encoding, ids
+// made safe as single path segments, and URLs fit to show (without user info).
 
 #include <cstddef>
 #include <initializer_list>
@@ -42,10 +42,10 @@ std::string strip_url_blanks(std::string_view text);
 // Parses the absolute URL `text` (no scheme is guessed) and, when `encoded_query` is not
 // empty, adds it to the query after "?" or "&". First `strip_url_blanks`, then the bytes
 // of the path, query and fragment that the URL Standard's percent-encode sets name
-// (controls, blanks, non-ASCII; "\"", "<", ">", "`", "{", "}", "^" in the path; "\"", "'",
-// "<", ">" in the query) become "%XX" (upper case); the host is left to libcurl. Fails with
-// a text naming the URL (without user info) when the parser rejects it or its scheme is not
-// http or https.
+// (controls, blanks and non-ASCII everywhere; also "\"", "<", ">", "`", "{", "}", "^" in
+// the path and "\"", "'", "<", ">" in the query) become "%XX" (upper case); the host is
+// left to libcurl. Fails with a text naming the URL (without user info) when the parser
+// rejects it or its scheme is not http or https.
 Result<ParsedUrl, std::string> parse_url(std::string_view text, std::string_view encoded_query = {});
 
 // `url` (absolute, as `parse_url` writes it) without its user name and password, which

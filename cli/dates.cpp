@@ -149,7 +149,7 @@ struct Fields {
   int second = 0;
 };
 
-// Seconds since the epoch of valid `fields`, or out_of_range (second 60 included).
+// Seconds since the epoch of valid `fields`, or out_of_range.
 Result<std::int64_t, ReadError> to_epoch_seconds(const Fields& fields) {
   if (fields.month < 1 || fields.month > 12 || fields.day < 1 || fields.day > 31 ||
       fields.hour > 23 || fields.minute > 59 || fields.second > 59) {
