@@ -13,6 +13,24 @@ const std::string& Context::website() const {
   return *website_if_resolved;
 }
 
+Result<void, CliError> Context::show_list(const api::Call<nlohmann::json>& call, std::string_view heading,
+                                          const std::vector<Column>& columns) const {
+  return show(call,
+              [&](Output& output, const nlohmann::json& answer) { output.print_list(heading, columns, answer); });
+}
+
+Result<void, CliError> Context::show_deletion(const api::Call<void>& call, const nlohmann::json& result,
+                                              std::string_view message) const {
+  auto deleted = send(call);
+  if (!deleted) return std::move(deleted).error();
+  if (json()) {
+    out.print_json(result);
+  } else {
+    out.print_success(message);
+  }
+  return {};
+}
+
 Result<api::TimeRange, CliError> Context::range(const std::optional<std::string>& start,
                                                 const std::optional<std::string>& end,
                                                 const std::optional<std::string>& period) const {
