@@ -78,6 +78,7 @@ class UserInfoE2e : public FakeServerTest {};
 TEST_F(UserInfoE2e, NoStreamOfAnyCommandShowsThePassword) {
   server.on("GET", "/api/me").any_times().reply(200, R"({"username":"ann"})");
   server.on("GET", "/api/websites/w1/replays").any_times().reply(200, R"({"data":[{"id":"r1"}]})");
+  server.on("GET", "/api/websites/w1/shares").any_times().reply(200, R"({"data":[{"id":"s1","slug":"abc"}]})");
   ClosedPort closed;
   const std::string host = server.url().substr(std::string("http://").size());
   const std::string base = "http://bob:PASSW0RD@" + host;
@@ -107,6 +108,9 @@ TEST_F(UserInfoE2e, NoStreamOfAnyCommandShowsThePassword) {
        "Playback: " + server.url() + "/websites/w1/replays/r1"},
       {"playbackUrl", {"--json", "replays", "list", "-w", "w1"}, with_key, "",
        "\"playbackUrl\": \"" + server.url() + "/websites/w1/replays/r1\""},
+      {"share link", {"share", "list", "-w", "w1"}, with_key, "", "URL: " + server.url() + "/share/abc\n"},
+      {"publicUrl", {"--json", "share", "list", "-w", "w1"}, with_key, "",
+       "\"publicUrl\": \"" + server.url() + "/share/abc\""},
       {"auth status", {"auth", "status"}, {}, stored, "URL: " + masked + "\n"},
       {"auth status --json", {"--json", "auth", "status"}, {}, stored, "\"url\": \"" + masked + "\""},
       {"config show", {"config", "show"}, {}, stored, "URL: " + masked + "\n"},
