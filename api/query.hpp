@@ -27,6 +27,8 @@ struct Paging {
 
 // Appends "startAt" and "endAt".
 void add_range(QueryPairs& pairs, const TimeRange& range);
+// "startAt" and "endAt" alone.
+QueryPairs range_pairs(const TimeRange& range);
 // Appends "page" and "pageSize".
 void add_paging(QueryPairs& pairs, const Paging& paging);
 // Appends (`key`, value); an optional one only when given (an empty text is sent empty).

@@ -1,4 +1,4 @@
-// The command context's checked accessors and the time range.
+// The command context's checked accessors, the time range and the whole-answer view.
 #include "cli/context.hpp"
 
 namespace vaxtel::cli {
@@ -19,6 +19,16 @@ Result<api::TimeRange, CliError> Context::range(const std::optional<std::string>
   auto range = resolve_time_range(start, end, period, now);
   if (!range) return CliError::other(std::move(range).error());
   return std::move(*range);
+}
+
+Result<void, CliError> Context::show(std::string_view heading, Result<nlohmann::json, CliError> answer) const {
+  if (!answer) return std::move(answer).error();
+  if (json()) {
+    out.print_json(*answer);
+    return {};
+  }
+  out.print(render_heading(heading, out.style()) + render_value(*answer, out.style()));
+  return {};
 }
 
 }  // namespace vaxtel::cli

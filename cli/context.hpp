@@ -42,8 +42,8 @@ struct Context {
 
   // Sends `call` with the client and gives its typed answer.
   template <class T>
-  Result<T, CliError> send(const api::Call<T>& call) const {
-    return api::send(client(), call);
+  Result<T, CliError> send(api::Call<T> call) const {
+    return api::send(client(), std::move(call));
   }
 
   // Sends all `calls` at once; each answer keeps its call's type.
@@ -57,6 +57,11 @@ struct Context {
   Result<api::TimeRange, CliError> range(const std::optional<std::string>& start,
                                          const std::optional<std::string>& end,
                                          const std::optional<std::string>& period = std::nullopt) const;
+
+  // A view's answer shown whole: with --json as pretty JSON on standard output; otherwise
+  // `heading` and the answer's human rendering (render_value) on standard error. A failed
+  // `answer` is passed on with nothing printed.
+  Result<void, CliError> show(std::string_view heading, Result<nlohmann::json, CliError> answer) const;
 
   // A typed record as pretty JSON on standard output, members in declaration order and
   // absent ones as null.
