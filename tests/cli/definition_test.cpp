@@ -851,7 +851,7 @@ TEST(DefinitionReaders, LinesTheParserRejects) {
       {"api second path", {"api", "/a", "/b"}, "error: unexpected argument '/b' found"},
       {"api method twice", {"api", "-X", "GET", "--method", "PUT", "/a"},
        "error: the argument '--method <METHOD>' cannot be used multiple times"},
-      {"group without subcommands yet", {"sessions", "list"}, "error: unrecognized subcommand 'list'"},
+      {"sessions has no such subcommand", {"sessions", "lists"}, "error: unrecognized subcommand 'lists'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
