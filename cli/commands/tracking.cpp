@@ -1,8 +1,21 @@
 // track and batch: sending tracking events.
 #include "cli/commands/tracking.hpp"
 
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
 #include "api/tracking.hpp"
 #include "cli/context.hpp"
+#include "cli/value_args.hpp"
 
 namespace vaxtel::cli {
 
@@ -41,7 +54,95 @@ Result<void, CliError> run_track(const cmd::Track& track, Context& ctx) {
   return {};
 }
 
-Result<void, CliError> run_batch(const cmd::Batch&, Context&) { return not_available("batch"); }
+// A member no record knows ("name" at item level, "payload.name" inside the payload) and
+// the first item that has it, counted from 0.
+struct UnknownMember {
+  std::string name;
+  std::size_t item;
+};
+
+// A batch file read whole and valid: its items already written into the request body.
+struct BatchFile {
+  api::BatchBody body;
+  std::vector<UnknownMember> unknown;  // each distinct one, in the order they first occur
+};
+
+CliError invalid_batch(const std::string& path, const api::JsonError& error) {
+  return CliError::other(fmt::format("Invalid JSON in {}: {}", path, error.to_string()));
+}
+
+// Reads the file at `path` strictly as a JSON array of tracking items, one item at a time
+// into the body, so that neither a tree of the file nor a list of its items is ever held.
+// Fails with "Cannot read {path}: {reason}" or "Invalid JSON in {path}: {reader's message}";
+// throws std::bad_alloc or std::length_error when memory runs out.
+Result<BatchFile, CliError> read_batch_items(const std::string& path) {
+  auto text = read_text_file(path);
+  if (!text) return std::move(text).error();
+  // The body is about as long as the file; pages reserved but never written cost nothing.
+  BatchFile file{api::BatchBody(text->size() + text->size() / 4), {}};
+  std::unordered_set<std::string> seen;
+  api::JsonReader reader(*text);
+  reader.on_unknown_member([&](std::string_view record, std::string_view member) {
+    std::string name(member);
+    if (record == api::RecordSchema<api::EventPayload>::name) name.insert(0, "payload.");
+    if (seen.insert(name).second) file.unknown.push_back({std::move(name), file.body.items()});
+  });
+  if (auto opened = reader.begin_array(); !opened) return invalid_batch(path, opened.error());
+  for (;;) {
+    auto more = reader.has_next();
+    if (!more) return invalid_batch(path, more.error());
+    if (!*more) break;
+    auto item = reader.read<api::SendPayload>();
+    if (!item) return invalid_batch(path, item.error());
+    file.body.add(*item);
+  }
+  if (auto end = reader.finish(); !end) return invalid_batch(path, end.error());
+  return file;
+}
+
+// As read_batch_items; a file too large to hold fails as unreadable.
+Result<BatchFile, CliError> read_batch_file(const std::string& path) {
+  const auto out_of_memory = [&] {
+    return CliError::other(fmt::format("Cannot read {}: {}", path, std::strerror(ENOMEM)));
+  };
+  try {
+    return read_batch_items(path);
+  } catch (const std::bad_alloc&) {
+    return out_of_memory();
+  } catch (const std::length_error&) {
+    return out_of_memory();
+  }
+}
+
+Result<void, CliError> run_batch(const cmd::Batch& batch, Context& ctx) {
+  auto file = read_batch_file(batch.file);
+  if (!file) return std::move(file).error();
+  for (const auto& unknown : file->unknown) {
+    ctx.out.print(fmt::format("warning: unknown member '{}' in item {} (and every later one) is not sent\n",
+                              sanitize_for_terminal(unknown.name, Keep::Nothing), unknown.item));
+  }
+
+  auto answer = ctx.send(api::send_batch(std::move(file->body)));
+  if (!answer) return std::move(answer).error();
+  const bool failed = answer->errors && *answer->errors > 0;
+  if (ctx.json()) {
+    ctx.print_record(*answer);
+  } else {
+    if (failed) {
+      ctx.out.print_error(fmt::format("Batch sent with {} error(s)", *answer->errors));
+    } else {
+      ctx.out.print_success("Batch sent");
+    }
+    ctx.out.print_heading("Response");
+    if (answer->size) ctx.out.print_field("Size", std::to_string(*answer->size));
+    if (answer->processed) ctx.out.print_field("Processed", std::to_string(*answer->processed));
+    if (answer->errors) ctx.out.print_field("Errors", std::to_string(*answer->errors));
+    if (failed && answer->details) ctx.out.print(render_json_lines(*answer->details));
+  }
+  // Printed in full either way; the status alone tells a script that items were lost.
+  if (failed) return CliError::reported();
+  return {};
+}
 
 }  // namespace
 

@@ -35,6 +35,14 @@ namespace vaxtel::cli {
 // {reason}" when `data` is not JSON (nothing sent). Prints nothing on failure.
 const Unit<cmd::Track>& describe(tag<cmd::Track>);
 
+// Reads the file `batch` names strictly as a JSON array of tracking items and sends them
+// all in one request without a credential, though one must be configured; nothing is sent
+// unless the whole file is valid. Members no record knows are left out, each named once
+// in a warning on standard error before the request. Prints the server's summary ("Batch
+// sent", the Response fields) or, with --json, the answer as JSON. Fails with Other
+// "Cannot read {file}: {reason}" or "Invalid JSON in {file}: {reason}", with the request's
+// error, or, when the answer counts errors above 0, with Reported after printing that
+// answer (a red "Batch sent with {n} error(s)" and its details in human mode).
 const Unit<cmd::Batch>& describe(tag<cmd::Batch>);
 
 }  // namespace vaxtel::cli
