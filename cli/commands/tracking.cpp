@@ -54,27 +54,12 @@ Result<void, CliError> run_track(const cmd::Track& track, Context& ctx) {
   return {};
 }
 
-// A member no record knows ("name" at item level, "payload.name" inside the payload) and
-// the first item that has it, counted from 0.
-struct UnknownMember {
-  std::string name;
-  std::size_t item;
-};
-
-// A batch file read whole and valid: its items already written into the request body.
-struct BatchFile {
-  api::BatchBody body;
-  std::vector<UnknownMember> unknown;  // each distinct one, in the order they first occur
-};
-
 CliError invalid_batch(const std::string& path, const api::JsonError& error) {
   return CliError::other(fmt::format("Invalid JSON in {}: {}", path, error.to_string()));
 }
 
-// Reads the file at `path` strictly as a JSON array of tracking items, one item at a time
-// into the body, so that neither a tree of the file nor a list of its items is ever held.
-// Fails with "Cannot read {path}: {reason}" or "Invalid JSON in {path}: {reader's message}";
-// throws std::bad_alloc or std::length_error when memory runs out.
+// As read_batch_file, except that running out of memory throws std::bad_alloc or
+// std::length_error.
 Result<BatchFile, CliError> read_batch_items(const std::string& path) {
   auto text = read_text_file(path);
   if (!text) return std::move(text).error();
@@ -98,20 +83,6 @@ Result<BatchFile, CliError> read_batch_items(const std::string& path) {
   }
   if (auto end = reader.finish(); !end) return invalid_batch(path, end.error());
   return file;
-}
-
-// As read_batch_items; a file too large to hold fails as unreadable.
-Result<BatchFile, CliError> read_batch_file(const std::string& path) {
-  const auto out_of_memory = [&] {
-    return CliError::other(fmt::format("Cannot read {}: {}", path, std::strerror(ENOMEM)));
-  };
-  try {
-    return read_batch_items(path);
-  } catch (const std::bad_alloc&) {
-    return out_of_memory();
-  } catch (const std::length_error&) {
-    return out_of_memory();
-  }
 }
 
 Result<void, CliError> run_batch(const cmd::Batch& batch, Context& ctx) {
@@ -145,6 +116,19 @@ Result<void, CliError> run_batch(const cmd::Batch& batch, Context& ctx) {
 }
 
 }  // namespace
+
+Result<BatchFile, CliError> read_batch_file(const std::string& path) {
+  const auto out_of_memory = [&] {
+    return CliError::other(fmt::format("Cannot read {}: {}", path, std::strerror(ENOMEM)));
+  };
+  try {
+    return read_batch_items(path);
+  } catch (const std::bad_alloc&) {
+    return out_of_memory();
+  } catch (const std::length_error&) {
+    return out_of_memory();
+  }
+}
 
 const Unit<cmd::Track>& describe(tag<cmd::Track>) {
   static const Sub<cmd::Track> track = [] {

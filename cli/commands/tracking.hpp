@@ -1,9 +1,12 @@
 #pragma once
 // track and batch: sending tracking events. Argument records and their declarations.
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "api/tracking.hpp"
 #include "cli/group.hpp"
 
 namespace vaxtel::cli::cmd {
@@ -28,6 +31,26 @@ struct Batch {
 }  // namespace vaxtel::cli::cmd
 
 namespace vaxtel::cli {
+
+// A member no record knows ("name" at item level, "payload.name" inside the payload) and
+// the first item that has it, counted from 0.
+struct UnknownMember {
+  std::string name;
+  std::size_t item;
+  bool operator==(const UnknownMember&) const = default;
+};
+
+// A batch file read whole and valid: its items already written into the request body.
+struct BatchFile {
+  api::BatchBody body;
+  std::vector<UnknownMember> unknown;  // each distinct one, in the order they first occur
+};
+
+// Reads the file at `path` strictly as a JSON array of tracking items, one item at a time
+// into the request body, so that neither a tree of the file nor a list of its items is
+// ever held. Fails with Other "Cannot read {path}: {reason}" (a file too large to hold
+// included) or "Invalid JSON in {path}: {reader's message}".
+Result<BatchFile, CliError> read_batch_file(const std::string& path);
 
 // Sends the event `track` names for the website (its own -w wins over the global one) to
 // the server without a credential, though one must be configured, and prints the answer:
