@@ -61,7 +61,7 @@ Result<void, CliError> run_data_list(const EventDataList& args, Context& ctx) {
   auto range = ctx.range(args.start, args.end);
   if (!range) return std::move(range).error();
   return ctx.show("Event Data",
-              ctx.send(api::event_data_events(ctx.website(), {std::move(*range), args.event, paging_of(args)})));
+                  ctx.send(api::event_data_events(ctx.website(), {std::move(*range), args.event, paging_of(args)})));
 }
 
 Result<void, CliError> run_data_fields(const EventDataFields& args, Context& ctx) {
@@ -79,8 +79,8 @@ Result<void, CliError> run_data_properties(const EventDataProperties& args, Cont
 Result<void, CliError> run_data_values(const EventDataValues& args, Context& ctx) {
   auto range = ctx.range(args.start, args.end);
   if (!range) return std::move(range).error();
-  return ctx.show("Event Data Values",
-              ctx.send(api::event_data_values(ctx.website(), {std::move(*range), args.event, args.property_name})));
+  return ctx.show("Event Data Values", ctx.send(api::event_data_values(
+                                           ctx.website(), {std::move(*range), args.event, args.property_name})));
 }
 
 Result<void, CliError> run_data_stats(const EventDataStats& args, Context& ctx) {

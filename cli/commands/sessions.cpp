@@ -28,9 +28,10 @@ Result<void, CliError> run_list(const SessionsList& args, Context& ctx) {
     ctx.out.print_json(*answer);
     return {};
   }
-  ctx.out.print_list("Sessions",
-                     {{"ID", "id"}, {"Browser", "browser"}, {"OS", "os"}, {"Country", "country"}, {"Created", "createdAt"}},
-                     *answer);
+  ctx.out.print_list(
+      "Sessions",
+      {{"ID", "id"}, {"Browser", "browser"}, {"OS", "os"}, {"Country", "country"}, {"Created", "createdAt"}},
+      *answer);
   return {};
 }
 

@@ -61,7 +61,8 @@ TEST_F(BatchE2e, SendsTheItemsAsOneCompactArrayWithoutCredential) {
        "      \"screen\": \"1x1\", \"referrer\": \"\", \"language\": \"en\", \"hostname\": \"h\",\n"
        "      \"website\": \"w1\"\n    },\n    \"type\": \"pageview\"\n  },\n"
        "  {\"payload\": {\"website\": \"w2\", \"title\": null, \"data\": null, \"timestamp\": null}}\n]\n",
-       "[{\"type\":\"pageview\",\"payload\":{\"website\":\"w1\",\"hostname\":\"h\",\"language\":\"en\",\"referrer\":\"\","
+       "[{\"type\":\"pageview\",\"payload\":{\"website\":\"w1\",\"hostname\":\"h\",\"language\":\"en\","
+       "\"referrer\":\"\","
        "\"screen\":\"1x1\",\"title\":\"T \xC3\xA9\\n\",\"url\":\"/u?x=1\",\"name\":\"n\",\"tag\":\"t\","
        "\"data\":{\"a\":null,\"b\":[1,{\"c\":2.5,\"d\":1}]},\"id\":\"i1\",\"timestamp\":-1700000000000}},"
        "{\"type\":\"event\",\"payload\":{\"website\":\"w2\"}}]"},
@@ -198,9 +199,12 @@ TEST_F(BatchE2e, PrintsTheSummaryOrReportsTheFailure) {
       {"size only", {}, 200, R"({"size":3})", 0, "", "Batch sent\nResponse\n  Size: 3\n"},
       {"an empty answer object", {}, 200, "{}", 0, "", "Batch sent\nResponse\n"},
       {"errors absent or null is no failure; details and cache not shown", {}, 200,
-       R"({"size":1,"errors":null,"details":["x"],"cache":"c","other":true})", 0, "", "Batch sent\nResponse\n  Size: 1\n"},
+       R"({"size":1,"errors":null,"details":["x"],"cache":"c","other":true})", 0, "",
+       "Batch sent\nResponse\n  Size: 1\n"},
       {"json, every member in order, absent ones null", {"--json"}, 200, R"({"size":3})", 0,
-       "{\n  \"size\": 3,\n  \"processed\": null,\n  \"errors\": null,\n  \"details\": null,\n  \"cache\": null\n}\n", ""},
+       "{\n  \"size\": 3,\n  \"processed\": null,\n  \"errors\": null,\n  \"details\": null,\n"
+       "  \"cache\": null\n}\n",
+       ""},
       {"json, zero errors", {"--json"}, 200, R"({"cache":"c","errors":0,"details":[{"b":1,"a":2}]})", 0,
        "{\n  \"size\": null,\n  \"processed\": null,\n  \"errors\": 0,\n  \"details\": [\n    {\n      \"a\": 2,\n"
        "      \"b\": 1\n    }\n  ],\n  \"cache\": \"c\"\n}\n",
@@ -253,8 +257,8 @@ TEST_F(BatchE2e, APartlyRefusedBatchFailsInBothModes) {
             "{\n  \"size\": 3,\n  \"processed\": 1,\n  \"errors\": 2,\n  \"details\": [\n    {\n"
             "      \"error\": \"no website\",\n      \"index\": 1\n    },\n    \"\xC2\x9B" "31m\"\n  ],\n"
             "  \"cache\": \"c\"\n}\n");
-  // Exactly one document: parsing the whole output would fail on a second one.
-  EXPECT_NO_THROW((void)nlohmann::json::parse(json.out));
+  // Exactly one document: a second one after it would not be accepted.
+  EXPECT_TRUE(nlohmann::json::accept(json.out));
 }
 
 TEST_F(BatchE2e, MembersThatAreNotSentAreNamedOnceBeforeTheRequest) {
@@ -284,7 +288,7 @@ TEST_F(BatchE2e, MembersThatAreNotSentAreNamedOnceBeforeTheRequest) {
   const RunResult json = batch(path, {"--json"});
   EXPECT_EQ(json.exit_code, 0) << json;
   EXPECT_EQ(json.err, warnings);
-  EXPECT_NO_THROW((void)nlohmann::json::parse(json.out));
+  EXPECT_TRUE(nlohmann::json::accept(json.out));
 
   // Printed before the request: a failed one leaves them and its own report.
   server.on("POST", "/api/batch").reply(503, "down");

@@ -40,7 +40,8 @@ class SessionsE2e : public FakeServerTest {
 
 TEST_F(SessionsE2e, EachViewSendsItsQueryInOrderAndPrintsItsAnswer) {
   const std::string sessions =
-      R"({"count":3,"data":[{"id":"s1","browser":"firefox","os":"Linux","country":"DE","createdAt":"2024-03-01T10:00:00Z"},)"
+      R"({"count":3,"data":[)"
+      R"({"id":"s1","browser":"firefox","os":"Linux","country":"DE","createdAt":"2024-03-01T10:00:00Z"},)"
       R"({"id":7,"browser":"","os":null,"country":["DE"]},"odd"]})";
   const std::vector<GroupCase> cases = {
       {.name = "list with the defaults: the last 24 hours, page 1 of 25",
@@ -103,7 +104,8 @@ TEST_F(SessionsE2e, EachViewSendsItsQueryInOrderAndPrintsItsAnswer) {
       {.name = "replays without dates: the last 24 hours",
        .args = {"replays", "s1"},
        .route = "/api/websites/w1/sessions/s1/replays?" + k_last_24h,
-       .reply = R"({"data":[{"id":"r1","sessionId":"s1","createdAt":"t","country":"DE","eventCount":3,"duration":1500}]})",
+       .reply = R"({"data":[{"id":"r1","sessionId":"s1","createdAt":"t","country":"DE","eventCount":3,)"
+                R"("duration":1500}]})",
        .want_err = "Session Replays\n\n  Session: s1\n  When: t\n  Country: DE\n  Events: 3\n  Duration: 0:02\n"
                    "  Playback: " + server.url() + "/websites/w1/replays/r1\n"},
       {.name = "replays with an end alone: still the last 24 hours",
@@ -152,7 +154,8 @@ TEST_F(SessionsE2e, JsonPrintsTheAnswerAloneOnStandardOutput) {
   const std::vector<GroupCase> cases = {
       {.name = "list", .args = {"list"}, .route = "/api/websites/w1/sessions?" + k_last_24h + "&page=1&pageSize=25",
        .reply = R"({"data":[{"os":"Linux","id":"s1"}],"count":1})",
-       .want_out = "{\n  \"count\": 1,\n  \"data\": [\n    {\n      \"id\": \"s1\",\n      \"os\": \"Linux\"\n    }\n  ]\n}\n"},
+       .want_out = "{\n  \"count\": 1,\n  \"data\": [\n    {\n      \"id\": \"s1\",\n"
+                   "      \"os\": \"Linux\"\n    }\n  ]\n}\n"},
       {.name = "get", .args = {"get", "s1"}, .route = "/api/websites/w1/sessions/s1?", .reply = R"({"b":null,"a":1})",
        .want_out = "{\n  \"a\": 1,\n  \"b\": null\n}\n"},
       {.name = "activity", .args = with({"activity", "s1"}, k_january),
@@ -226,7 +229,8 @@ TEST_F(SessionsE2e, DateAndRequestFailuresPrintOnlyTheReport) {
   const std::vector<GroupCase> cases = {
       {.name = "activity with a bad start", .args = {"activity", "s1", "-s", "someday", "-e", "today"},
        .want_err = "Invalid relative date: someday\n", .want_exit = 1},
-      {.name = "activity with a good start and a bad end", .args = {"activity", "s1", "-s", "today", "-e", "2024-13-01"},
+      {.name = "activity with a good start and a bad end",
+       .args = {"activity", "s1", "-s", "today", "-e", "2024-13-01"},
        .want_err = "Cannot parse date: 2024-13-01\n", .want_exit = 1},
       {.name = "both bad: the start is read first", .args = {"weekly", "--tz", "UTC", "-s", "x", "-e", "y"},
        .want_err = "Cannot parse date: x\n", .want_exit = 1},
