@@ -4,6 +4,7 @@
 // function, sent alone or with others, its answer turned into a typed value or an
 // ApiError. Request and response lines go to client_log().
 
+#include <concepts>
 #include <memory>
 #include <optional>
 #include <string>
@@ -137,6 +138,13 @@ ApiResult<std::string> check_response(ApiResult<RawResponse> sent);
 // Nothing is logged.
 ApiResult<void> check_bodiless_response(ApiResult<RawResponse> sent);
 
+// A type that reads itself from the body it takes over, so that a large member can stay
+// where it lies instead of being copied: `static Result<T, JsonError> from_body(std::string)`.
+template <class T>
+concept TakesBody = requires(std::string body) {
+  { T::from_body(std::move(body)) } -> std::same_as<Result<T, JsonError>>;
+};
+
 // `sent` checked, then decoded as `T` (see Call). Fails with `json` when the body is not
 // a `T`, an empty body included.
 template <class T>
@@ -146,7 +154,13 @@ ApiResult<T> read_answer(ApiResult<RawResponse> sent) {
   } else {
     auto body = check_response(std::move(sent));
     if (!body) return std::move(body).error();
-    auto decoded = decode<T>(*body);
+    auto decoded = [&] {
+      if constexpr (TakesBody<T>) {
+        return T::from_body(std::move(*body));
+      } else {
+        return decode<T>(*body);
+      }
+    }();
     if (!decoded) return ApiError::from_json(std::move(decoded).error());
     return std::move(*decoded);
   }

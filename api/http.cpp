@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 
 #include <fmt/format.h>
 
@@ -85,11 +86,6 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-size_t on_body(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
-}
-
 std::optional<std::string> non_empty(const EnvLookup& env, std::string_view name) {
   auto value = env(name);
   if (value && value->empty()) return std::nullopt;
@@ -159,6 +155,26 @@ struct HttpClient::Transfer {
   std::optional<Result<RawResponse, std::string>> result;
 
   ~Transfer() { release(nullptr); }
+
+  // Appends to the body. Space for the whole body is reserved once the answer has said
+  // how long it is: grown by doubling alone, a large body can take twice its size, and
+  // the old block and the new one are both held while it moves.
+  static size_t on_body(char* data, size_t size, size_t count, void* user) {
+    auto& t = *static_cast<Transfer*>(user);
+    if (t.body.empty()) {
+      curl_off_t length = -1;
+      if (curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0 &&
+          static_cast<std::uint64_t>(length) <= t.body.max_size()) {
+        try {
+          t.body.reserve(static_cast<std::size_t>(length));
+        } catch (const std::bad_alloc&) {
+          // A length no memory can hold: the body grows as it arrives instead.
+        }
+      }
+    }
+    t.body.append(data, size * count);
+    return size * count;
+  }
 
   void release(CURLM* multi) {
     if (easy != nullptr) {
@@ -250,8 +266,8 @@ bool HttpClient::start_hop(Transfer& t) {
   curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());
   curl_easy_setopt(e, CURLOPT_NOPROXY, no_proxy.c_str());
   curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, &t.body);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, Transfer::on_body);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header_line);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &t.header);
 

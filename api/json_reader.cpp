@@ -4,6 +4,7 @@
 #include "api/json_reader.hpp"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -31,6 +32,31 @@ constexpr auto k_string_classes = make_string_classes();
 
 bool is_ws(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The first byte from `p` on that is not plain inside a string (a quote, a backslash, a
+// control or a byte from 0x80), or `end`. Eight bytes at a time, so that long strings (a
+// whole archive in base64, say) go by at memory speed.
+const char* skip_plain(const char* p, const char* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t k_ones = 0x0101010101010101;
+    constexpr std::uint64_t k_highs = 0x8080808080808080;
+    while (end - p >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, p, sizeof word);
+      const std::uint64_t quote = word ^ (k_ones * '"');
+      const std::uint64_t backslash = word ^ (k_ones * '\\');
+      // Each term sets the high bit of a byte that matches. A borrow can set it in a byte
+      // above a match too, but never below one, so the lowest set bit is a real match.
+      const std::uint64_t found = (((quote - k_ones) & ~quote) | ((backslash - k_ones) & ~backslash) |
+                                   ((word - k_ones * 0x20) & ~word) | word) &
+                                  k_highs;
+      if (found != 0) return p + std::countr_zero(found) / 8;
+      p += 8;
+    }
+  }
+  while (p < end && k_string_classes[static_cast<unsigned char>(*p)] == k_plain) ++p;
+  return p;
+}
 
 // Length of the well-formed UTF-8 sequence at `p`, or 0 with `bad` set to the length of
 // its longest valid prefix (at least 1): that many bytes become one U+FFFD.
@@ -343,7 +369,7 @@ bool JsonReader::string_body(std::string& scratch, std::string_view& view) {
     scratch.append(run, static_cast<std::size_t>(m_pos - run));
   };
   for (;;) {
-    while (m_pos < m_end && k_string_classes[static_cast<unsigned char>(*m_pos)] == k_plain) ++m_pos;
+    m_pos = skip_plain(m_pos, m_end);
     if (m_pos == m_end) return fail_here("EOF while parsing a string");
     switch (k_string_classes[static_cast<unsigned char>(*m_pos)]) {
       case k_quote:
@@ -446,14 +472,32 @@ bool JsonReader::escape(std::string& out) {
   return true;
 }
 
-bool JsonReader::read_string(std::string& out) {
+bool JsonReader::read_text(JsonText& out) {
   char next = 0;
   if (!peek(next)) return false;
   if (next != '"') return invalid_type("a string");
   ++m_pos;
   std::string_view view;
-  if (!string_body(out, view)) return false;
-  if (view.data() != out.data()) out.assign(view);
+  if (!string_body(m_scratch, view)) return false;
+  if (view.data() == m_scratch.data()) {
+    out.in_place = {};
+    out.decoded = std::move(m_scratch);
+    m_scratch.clear();
+  } else {
+    out.in_place = view;
+    out.decoded.reset();
+  }
+  return true;
+}
+
+bool JsonReader::read_string(std::string& out) {
+  JsonText text;
+  if (!read_text(text)) return false;
+  if (text.decoded) {
+    out = std::move(*text.decoded);
+  } else {
+    out.assign(text.in_place);
+  }
   return true;
 }
 

@@ -25,6 +25,16 @@ namespace vaxtel::api {
 // Whether the writers show an absent optional member as null or leave it out.
 enum class AbsentMembers { null, omit };
 
+// A JSON string read where it lies (JsonReader::read_text): without escapes (and with
+// valid UTF-8) it is the reader's own input, and nothing is copied; otherwise it is its
+// decoded copy. Valid only as long as the input it was read from.
+struct JsonText {
+  std::string_view in_place;
+  std::optional<std::string> decoded;
+
+  std::string_view view() const { return decoded ? std::string_view(*decoded) : in_place; }
+};
+
 // A strict (RFC 8259) pull reader over one text. It keeps a pointer into `text`, which
 // must outlive it. Nesting is limited to 127 levels of arrays and objects.
 //
@@ -73,6 +83,8 @@ class JsonReader {
   bool expect_colon();
   // A JSON string (with its escapes decoded, invalid UTF-8 replaced by U+FFFD) or null.
   bool read_string(std::string& out);
+  // The same, read in place when it can be (see JsonText).
+  bool read_text(JsonText& out);
   bool read_i64(std::int64_t& out);
   bool read_bool(bool& out);
   // Consumes a literal null when one is next; `was_null` tells.
@@ -347,6 +359,12 @@ template <>
 struct ValueIo<std::string> {
   static bool read(JsonReader& reader, std::string& out) { return reader.read_string(out); }
   static nlohmann::ordered_json write(const std::string& value, AbsentMembers) { return value; }
+};
+
+template <>
+struct ValueIo<JsonText> {
+  static bool read(JsonReader& reader, JsonText& out) { return reader.read_text(out); }
+  static nlohmann::ordered_json write(const JsonText& value, AbsentMembers) { return value.view(); }
 };
 
 template <>

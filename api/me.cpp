@@ -4,11 +4,6 @@
 
 namespace vaxtel::api {
 
-void add_list_query(QueryPairs& pairs, const ListQuery& query) {
-  add_paging(pairs, query.paging);
-  add_pair(pairs, "query", query.search);
-}
-
 Call<nlohmann::json> me() { return {{.path = "/api/me"}}; }
 
 Call<nlohmann::json> change_my_password(std::string_view current, std::string_view new_password) {

@@ -13,15 +13,6 @@
 
 namespace vaxtel::api {
 
-// One page of a list, optionally narrowed by a search text.
-struct ListQuery {
-  Paging paging;
-  std::optional<std::string> search;  // "query"
-};
-
-// Appends "page", "pageSize" and, when given, "query".
-void add_list_query(QueryPairs& pairs, const ListQuery& query);
-
 // GET "/api/me".
 Call<nlohmann::json> me();
 

@@ -19,6 +19,17 @@ void add_paging(QueryPairs& pairs, const Paging& paging) {
   add_pair(pairs, "pageSize", paging.page_size);
 }
 
+QueryPairs paging_pairs(const Paging& paging) {
+  QueryPairs pairs;
+  add_paging(pairs, paging);
+  return pairs;
+}
+
+void add_list_query(QueryPairs& pairs, const ListQuery& query) {
+  add_paging(pairs, query.paging);
+  add_pair(pairs, "query", query.search);
+}
+
 void add_pair(QueryPairs& pairs, std::string_view key, const char* value) {
   pairs.emplace_back(std::string(key), std::string(value));
 }

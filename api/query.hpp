@@ -25,12 +25,22 @@ struct Paging {
   bool operator==(const Paging&) const = default;
 };
 
+// One page of a list, optionally narrowed by a search text.
+struct ListQuery {
+  Paging paging;
+  std::optional<std::string> search;  // "query"
+};
+
 // Appends "startAt" and "endAt".
 void add_range(QueryPairs& pairs, const TimeRange& range);
 // "startAt" and "endAt" alone.
 QueryPairs range_pairs(const TimeRange& range);
 // Appends "page" and "pageSize".
 void add_paging(QueryPairs& pairs, const Paging& paging);
+// Just "page" and "pageSize".
+QueryPairs paging_pairs(const Paging& paging);
+// Appends "page", "pageSize" and, when given, "query".
+void add_list_query(QueryPairs& pairs, const ListQuery& query);
 // Appends (`key`, value); an optional one only when given (an empty text is sent empty).
 void add_pair(QueryPairs& pairs, std::string_view key, const char* value);
 void add_pair(QueryPairs& pairs, std::string_view key, const std::string& value);

@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include "api/client.hpp"
-#include "api/me.hpp"
 #include "api/query.hpp"
 
 namespace vaxtel::api {

@@ -1,11 +1,17 @@
 #pragma once
-// Share links: the answer to a public share lookup.
+// Share links: a website's public share links (list, create, revoke) and the answer to a
+// public share lookup (the lookup itself is an administration call, in admin.hpp).
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 
+#include <nlohmann/json.hpp>
+
+#include "api/client.hpp"
 #include "api/json_reader.hpp"
+#include "api/query.hpp"
 
 namespace vaxtel::api {
 
@@ -22,5 +28,15 @@ struct RecordSchema<ShareResponse> {
       optional_member("websiteId", &ShareResponse::website_id),
       optional_member("token", &ShareResponse::token));
 };
+
+// GET "/api/websites/{website_id}/shares" with "page" and "pageSize"; the answer as an
+// untyped value, whatever its shape.
+Call<nlohmann::json> list_shares(std::string_view website_id, const Paging& paging);
+
+// POST "/api/websites/{website_id}/shares" with {"name": `name`}.
+Call<nlohmann::json> create_share(std::string_view website_id, std::string_view name);
+
+// DELETE "/api/share/id/{id}": `id` is the link's id, not its slug.
+Call<void> delete_share(std::string_view id);
 
 }  // namespace vaxtel::api

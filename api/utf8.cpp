@@ -1,12 +1,28 @@
 // UTF-8 decoding by the well-formed byte sequences of the Unicode standard.
 #include "api/utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace vaxtel {
 
 namespace {
 
 bool in_range(unsigned char byte, unsigned char low, unsigned char high) {
   return byte >= low && byte <= high;
+}
+
+// The length of the run of ASCII at the start of `text`, counted eight bytes at a time so
+// that large bodies (an export's archive text) are checked at memory speed.
+std::size_t ascii_prefix(std::string_view text) {
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if ((word & 0x8080808080808080) != 0) break;
+  }
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  return i;
 }
 
 }  // namespace
@@ -88,10 +104,8 @@ std::string to_valid_utf8(std::string bytes) {
   std::string_view rest(bytes);
   // Most texts are valid: find the first fault before copying anything.
   while (!rest.empty()) {
-    if (static_cast<unsigned char>(rest.front()) < 0x80) {
-      rest.remove_prefix(1);
-      continue;
-    }
+    rest.remove_prefix(ascii_prefix(rest));
+    if (rest.empty()) break;
     const Utf8Step step = decode_utf8_step(rest);
     if (!step.valid) break;
     rest.remove_prefix(step.length);

@@ -1,4 +1,4 @@
-// The command context's checked accessors, the time range and the whole-answer view.
+// The command context's checked accessors, the answer views and the time range.
 #include "cli/context.hpp"
 
 namespace vaxtel::cli {
@@ -13,22 +13,36 @@ const std::string& Context::website() const {
   return *website_if_resolved;
 }
 
+Result<void, CliError> Context::show_list(const api::Call<nlohmann::json>& call, std::string_view heading,
+                                          const std::vector<Column>& columns) const {
+  return show(call,
+              [&](Output& output, const nlohmann::json& answer) { output.print_list(heading, columns, answer); });
+}
+
+Result<void, CliError> Context::show_value(const api::Call<nlohmann::json>& call, std::string_view heading) const {
+  return show(call, [&](Output& output, const nlohmann::json& answer) {
+    output.print(render_heading(heading, output.style()) + render_value(answer, output.style()));
+  });
+}
+
+Result<void, CliError> Context::show_deletion(const api::Call<void>& call, const nlohmann::json& result,
+                                              std::string_view message) const {
+  auto deleted = send(call);
+  if (!deleted) return std::move(deleted).error();
+  if (json()) {
+    out.print_json(result);
+  } else {
+    out.print_success(message);
+  }
+  return {};
+}
+
 Result<api::TimeRange, CliError> Context::range(const std::optional<std::string>& start,
                                                 const std::optional<std::string>& end,
                                                 const std::optional<std::string>& period) const {
   auto range = resolve_time_range(start, end, period, now);
   if (!range) return CliError::other(std::move(range).error());
   return std::move(*range);
-}
-
-Result<void, CliError> Context::show(std::string_view heading, Result<nlohmann::json, CliError> answer) const {
-  if (!answer) return std::move(answer).error();
-  if (json()) {
-    out.print_json(*answer);
-    return {};
-  }
-  out.print(render_heading(heading, out.style()) + render_value(*answer, out.style()));
-  return {};
 }
 
 }  // namespace vaxtel::cli

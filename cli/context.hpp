@@ -10,6 +10,7 @@
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "api/client.hpp"
 #include "api/json_reader.hpp"
@@ -52,16 +53,39 @@ struct Context {
     return api::send_all(client(), calls...);
   }
 
+  // Sends `call` and prints its answer: with --json whole as pretty JSON on standard output,
+  // otherwise through `human(out, answer)`. On failure nothing is printed.
+  template <class Human>
+  Result<void, CliError> show(const api::Call<nlohmann::json>& call, Human&& human) const {
+    auto answer = send(call);
+    if (!answer) return std::move(answer).error();
+    if (json()) {
+      out.print_json(*answer);
+    } else {
+      human(out, *answer);
+    }
+    return {};
+  }
+
+  // `show` for a list: otherwise `heading` and the answer's rows as a table with
+  // `columns`, or the whole answer as JSON when it has none (see Output::print_list).
+  Result<void, CliError> show_list(const api::Call<nlohmann::json>& call, std::string_view heading,
+                                   const std::vector<Column>& columns) const;
+
+  // `show` for an answer of any shape: otherwise `heading` and the answer's human rendering
+  // (see render_value).
+  Result<void, CliError> show_value(const api::Call<nlohmann::json>& call, std::string_view heading) const;
+
+  // Sends the deletion `call`, then prints `result` with --json, else the green `message`.
+  // On failure nothing is printed.
+  Result<void, CliError> show_deletion(const api::Call<void>& call, const nlohmann::json& result,
+                                       std::string_view message) const;
+
   // The time range of a command's date options against `now` (see resolve_time_range).
   // Fails with the date message as Other.
   Result<api::TimeRange, CliError> range(const std::optional<std::string>& start,
                                          const std::optional<std::string>& end,
                                          const std::optional<std::string>& period = std::nullopt) const;
-
-  // A view's answer shown whole: with --json as pretty JSON on standard output; otherwise
-  // `heading` and the answer's human rendering (render_value) on standard error. A failed
-  // `answer` is passed on with nothing printed.
-  Result<void, CliError> show(std::string_view heading, Result<nlohmann::json, CliError> answer) const;
 
   // A typed record as pretty JSON on standard output, members in declaration order and
   // absent ones as null.

@@ -216,6 +216,10 @@ class Field {
     m_arg.global();
     return *this;
   }
+  Field& secret() {
+    m_arg.secret();
+    return *this;
+  }
   Field& falls_back_to_global() {
     m_arg.falls_back_to_global();
     return *this;

@@ -174,11 +174,16 @@ std::string json_field_text(const json& value, std::string_view key) {
   return field_text(*member);
 }
 
-std::string string_cell(const json& value, std::string_view key) {
-  if (!value.is_object()) return "-";
+const std::string* string_member(const json& value, std::string_view key) {
+  if (!value.is_object()) return nullptr;
   const auto member = value.find(key);
-  if (member == value.end() || !member->is_string()) return "-";
-  return member->get<std::string>();
+  if (member == value.end() || !member->is_string()) return nullptr;
+  return &member->get_ref<const std::string&>();
+}
+
+std::string string_cell(const json& value, std::string_view key) {
+  const std::string* text = string_member(value, key);
+  return text != nullptr ? *text : "-";
 }
 
 std::string render_rows(const std::vector<Column>& columns, const json& rows, const Style& style) {
@@ -203,6 +208,19 @@ std::string render_rows(const std::vector<Column>& columns, const json& rows, co
     }
   }
   return render_table(headers, table, style);
+}
+
+std::string render_member_fields(const json& value, const std::vector<MemberField>& fields, const Style& style) {
+  std::string text;
+  for (const auto& field : fields) {
+    const auto member = value.is_object() ? value.find(field.member) : value.end();
+    if (value.is_object() && member != value.end() && member->is_string()) {
+      text += render_field(field.label, member->get_ref<const std::string&>(), style);
+    } else if (field.shown == Shown::always) {
+      text += render_field(field.label, "-", style);
+    }
+  }
+  return text;
 }
 
 const json* list_rows(const json& answer) {

@@ -70,6 +70,9 @@ std::string render_pagination(std::optional<std::int64_t> page, std::optional<st
 // the bare string for a string, compact JSON for anything else. Not escaped.
 std::string json_field_text(const nlohmann::json& value, std::string_view key);
 
+// Member `key` of `value` when it is a string; null for anything else.
+const std::string* string_member(const nlohmann::json& value, std::string_view key);
+
 // The string-only cell: member `key` of `value` when it is a string; "-" for anything
 // else (a number, null, a missing member, a value that is not an object). Not escaped.
 std::string string_cell(const nlohmann::json& value, std::string_view key);
@@ -89,6 +92,23 @@ struct Column {
 
 // `rows` (each an element of a JSON array) as a table with `columns` (see render_table).
 std::string render_rows(const std::vector<Column>& columns, const nlohmann::json& rows, const Style& style);
+
+// Whether a field line of a member shows when the member is not a string: with "-"
+// (always), or not at all (when_string).
+enum class Shown { always, when_string };
+
+// A field line showing member `member` of an answer under `label`; only a string counts
+// as a value (see string_cell).
+struct MemberField {
+  std::string label = {};
+  std::string member = {};
+  Shown shown = Shown::when_string;
+};
+
+// The field lines of `fields` for `value`, in order (see render_field). A value that is
+// not an object has no members.
+std::string render_member_fields(const nlohmann::json& value, const std::vector<MemberField>& fields,
+                                 const Style& style);
 
 // The rows of a list answer: the answer itself when it is an array, else its "data"
 // member when that is an array; null for anything else.

@@ -65,6 +65,10 @@ Arg& Arg::hidden() {
   m_hidden = true;
   return *this;
 }
+Arg& Arg::secret() {
+  m_secret = true;
+  return *this;
+}
 Arg& Arg::global() {
   m_global = true;
   return *this;

@@ -38,6 +38,8 @@ class Arg {
   Arg& hidden();
   // Accepted at this command and every command below it; one value for the whole line.
   Arg& global();
+  // Its value is a secret: no message repeats a word that may be meant as it.
+  Arg& secret();
   // When not given, holds the value that the global option of the same id (declared by
   // an ancestor and shadowed here) resolved to over the whole command line.
   Arg& falls_back_to_global();
@@ -54,6 +56,7 @@ class Arg {
   bool is_required() const { return m_required; }
   bool is_hidden() const { return m_hidden; }
   bool is_global() const { return m_global; }
+  bool is_secret() const { return m_secret; }
   bool falls_back_to_global_value() const { return m_falls_back; }
   bool takes_value() const { return m_kind != ValueKind::flag; }
 
@@ -72,6 +75,7 @@ class Arg {
   bool m_required = false;
   bool m_hidden = false;
   bool m_global = false;
+  bool m_secret = false;
   bool m_falls_back = false;
 };
 

@@ -234,7 +234,12 @@ std::optional<ParseOutcome> Parser::take_option(Level& level, const Arg& arg,
   std::vector<std::string> tips;
   if (m_pos < m_args.size() && m_args[m_pos] != "--" && !is_known_option(level.view, m_args[m_pos])) {
     const std::string typed = !arg.long_name().empty() ? "--" + arg.long_name() : std::string("-") + arg.short_name();
-    tips.push_back("to pass '" + m_args[m_pos] + "' as a value, use '" + typed + "=" + m_args[m_pos] + "'");
+    // The word may be the secret itself, so the tip does not repeat it.
+    if (arg.is_secret()) {
+      tips.push_back("to pass a value beginning with '-', use '" + typed + "=<" + arg.value_name() + ">'");
+    } else {
+      tips.push_back("to pass '" + m_args[m_pos] + "' as a value, use '" + typed + "=" + m_args[m_pos] + "'");
+    }
   }
   return error(path, ErrorKind::missing_value,
                "a value is required for '" + usage_form(arg) + "' but none was supplied", std::move(tips));

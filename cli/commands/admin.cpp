@@ -1,32 +1,56 @@
 // admin: users, teams, websites and config.
 #include "cli/commands/admin.hpp"
 
+#include <nlohmann/json.hpp>
+
+#include "api/admin.hpp"
 #include "cli/commands/common_args.hpp"
+#include "cli/context.hpp"
 
 namespace vaxtel::cli {
 
 namespace {
 
-template <class R>
-Result<void, CliError> run_pending(const R&, Context&) {
-  return not_available("admin");
+Result<void, CliError> run_users(const AdminUsers& args, Context& ctx) {
+  return ctx.show_list(api::admin_users(paging_of(args)), "Admin Users",
+                       {{"ID", "id"}, {"Username", "username"}, {"Role", "role"}, {"Created", "createdAt"}});
+}
+
+Result<void, CliError> run_teams(const AdminTeams& args, Context& ctx) {
+  return ctx.show_list(api::admin_teams(paging_of(args)), "Admin Teams",
+                       {{"ID", "id"}, {"Name", "name"}, {"Created", "createdAt"}});
+}
+
+Result<void, CliError> run_websites(const AdminWebsites& args, Context& ctx) {
+  return ctx.show_list(api::admin_websites(paging_of(args)), "Admin Websites",
+                       {{"ID", "id"}, {"Name", "name"}, {"Domain", "domain"}});
+}
+
+// The configuration is JSON in both modes; a person also gets its heading.
+Result<void, CliError> run_config(const AdminConfig&, Context& ctx) {
+  return ctx.show(api::server_config(), [](Output& out, const nlohmann::json& config) {
+    out.print_heading("Server Configuration");
+    out.print_json(config);
+  });
 }
 
 template <class R>
-Sub<R> paged(std::string name, std::string about) {
-  Sub<R> list(std::move(name), run_pending<R>);
+Sub<R> paged(std::string name, Runner<R> run, std::string about) {
+  Sub<R> list(std::move(name), run);
   list.about(std::move(about)).arg(page_opt(&R::page)).arg(page_size_opt(&R::page_size));
   return list;
 }
 
+// Every subcommand needs a credential, the configuration too, although its request
+// carries none.
 Group<AdminCommand> declare() {
   Group<AdminCommand> admin("admin");
   admin.about("Admin operations")
       .needs(k_needs_client)
-      .sub(paged<AdminUsers>("users", "Admin user management"))
-      .sub(paged<AdminTeams>("teams", "Admin team management"))
-      .sub(paged<AdminWebsites>("websites", "Admin website management"))
-      .sub(Sub<AdminConfig>("config", run_pending<AdminConfig>).about("Admin configuration"));
+      .sub(paged<AdminUsers>("users", run_users, "Admin user management"))
+      .sub(paged<AdminTeams>("teams", run_teams, "Admin team management"))
+      .sub(paged<AdminWebsites>("websites", run_websites, "Admin website management"))
+      .sub(Sub<AdminConfig>("config", run_config).about("Admin configuration"));
   return admin;
 }
 

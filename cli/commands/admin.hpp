@@ -28,7 +28,12 @@ struct AdminConfig {
 };
 using AdminCommand = std::variant<AdminUsers, AdminTeams, AdminWebsites, AdminConfig>;
 
-// The declaration of `admin` and its four subcommands.
+// The declaration of `admin` and its four subcommands. Each sends its one request and
+// prints the answer: with --json as pretty JSON on standard output; otherwise the lists
+// as a heading and a table of string cells (an answer without rows goes to standard output
+// as JSON), and the configuration as a heading on standard error and JSON on standard
+// output. The configuration is asked for without a credential, but like every subcommand
+// it runs only when one is configured.
 const Unit<AdminCommand>& describe(tag<AdminCommand>);
 
 }  // namespace vaxtel::cli

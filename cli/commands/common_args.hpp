@@ -22,6 +22,15 @@ Field<R> page_size_opt(std::int64_t R::*member) {
   return opt("page_size", member);
 }
 
+// A subcommand whose first argument is the required positional `<ID>` (the record's `id`)
+// with the help text `id_help`.
+template <class R>
+Sub<R> sub_with_id(std::string name, Runner<R> run, std::string about, std::string id_help) {
+  Sub<R> sub(std::move(name), run);
+  sub.about(std::move(about)).arg(pos("id", &R::id).required().help(std::move(id_help)));
+  return sub;
+}
+
 // `-s, --start <START>`, `-e, --end <END>` and `--period <PERIOD>` with the help text
 // `help` (none when empty). Start and end may fill a plain text field, which must then be
 // declared `.required()`.

@@ -1,16 +1,79 @@
-// links: list, get, create, update and delete of short links.
+// links: list, get, create, update and delete.
 #include "cli/commands/links.hpp"
+
+#include "cli/commands/common_args.hpp"
+#include "cli/commands/object_views.hpp"
 
 namespace vaxtel::cli {
 
+namespace {
+
+const ObjectViews& views() {
+  static const ObjectViews links{
+      .list_heading = "Links",
+      .columns = {{"ID", "id"}, {"URL", "url"}, {"Slug", "slug"}},
+      .noun = "Link",
+      .got = {{"URL", "url"}, {"Slug", "slug"}, {"Created", "createdAt"}},
+      .created = {{"URL", "url"}, {"Slug", "slug"}},
+  };
+  return links;
+}
+
+Result<void, CliError> run_list(const LinksList& args, Context& ctx) {
+  return show_list(ctx, views(), ctx.send(api::list_links(paging_of(args))));
+}
+
+Result<void, CliError> run_get(const LinksGet& args, Context& ctx) {
+  return show_got(ctx, views(), ctx.send(api::get_link(args.id)));
+}
+
+Result<void, CliError> run_create(const LinksCreate& args, Context& ctx) {
+  return show_created(ctx, views(), ctx.send(api::create_link(args.link)));
+}
+
+Result<void, CliError> run_update(const LinksUpdate& args, Context& ctx) {
+  return show_updated(ctx, views(), ctx.send(api::update_link(args.id, args.changes)));
+}
+
+Result<void, CliError> run_delete(const LinksDelete& args, Context& ctx) {
+  return show_deleted(ctx, views(), args.id, ctx.send(api::delete_link(args.id)));
+}
+
+// `--url` of create and update shares its id with the global option, which it shadows at
+// their level: its value is the link's target, and the server URL never fills it.
+Group<LinksCommand> declare() {
+  Group<LinksCommand> links("links");
+  links.about("Short link management")
+      .needs(k_needs_client)
+      .sub(Sub<LinksList>("list", run_list)
+               .about("List short links")
+               .arg(page_opt(&LinksList::page))
+               .arg(page_size_opt(&LinksList::page_size)))
+      .sub(Sub<LinksGet>("get", run_get)
+               .about("Get link details")
+               .arg(pos("id", &LinksGet::id).required().help("Link ID")))
+      .sub(Sub<LinksCreate>("create", run_create)
+               .about("Create a short link")
+               .arg(opt("name", &LinksCreate::link, &api::CreateLinkRequest::name).required().help("Link name"))
+               .arg(opt("url", &LinksCreate::link, &api::CreateLinkRequest::url).required().help("Target URL"))
+               .arg(opt("slug", &LinksCreate::link, &api::CreateLinkRequest::slug).required().help("URL slug"))
+               .arg(opt("team_id", &LinksCreate::link, &api::CreateLinkRequest::team_id)))
+      .sub(Sub<LinksUpdate>("update", run_update)
+               .about("Update a short link")
+               .arg(pos("id", &LinksUpdate::id).required().help("Link ID"))
+               .arg(opt("name", &LinksUpdate::changes, &api::UpdateLinkRequest::name))
+               .arg(opt("url", &LinksUpdate::changes, &api::UpdateLinkRequest::url))
+               .arg(opt("slug", &LinksUpdate::changes, &api::UpdateLinkRequest::slug).help("Slug (min 8 chars)")))
+      .sub(Sub<LinksDelete>("delete", run_delete)
+               .about("Delete a short link")
+               .arg(pos("id", &LinksDelete::id).required().help("Link ID")));
+  return links;
+}
+
+}  // namespace
+
 const Unit<LinksCommand>& describe(tag<LinksCommand>) {
-  static const Sub<LinksCommand> links = [] {
-    Sub<LinksCommand> declared("links", nullptr);
-    declared.about("Short link management")
-        .needs(k_needs_client)
-        .pending_group();
-    return declared;
-  }();
+  static const Group<LinksCommand> links = declare();
   return links;
 }
 

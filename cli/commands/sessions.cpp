@@ -22,57 +22,49 @@ constexpr const char* k_end_help = "End date (required)";
 Result<void, CliError> run_list(const SessionsList& args, Context& ctx) {
   auto range = ctx.range(args.start, args.end, args.period);
   if (!range) return std::move(range).error();
-  auto answer = ctx.send(api::list_sessions(ctx.website(), {std::move(*range), {paging_of(args), args.query}}));
-  if (!answer) return std::move(answer).error();
-  if (ctx.json()) {
-    ctx.out.print_json(*answer);
-    return {};
-  }
-  ctx.out.print_list(
-      "Sessions",
-      {{"ID", "id"}, {"Browser", "browser"}, {"OS", "os"}, {"Country", "country"}, {"Created", "createdAt"}},
-      *answer);
-  return {};
+  return ctx.show_list(
+      api::list_sessions(ctx.website(), {std::move(*range), {paging_of(args), args.query}}), "Sessions",
+      {{"ID", "id"}, {"Browser", "browser"}, {"OS", "os"}, {"Country", "country"}, {"Created", "createdAt"}});
 }
 
 Result<void, CliError> run_get(const SessionsGet& args, Context& ctx) {
-  return ctx.show("Session", ctx.send(api::get_session(ctx.website(), args.session_id)));
+  return ctx.show_value(api::get_session(ctx.website(), args.session_id), "Session");
 }
 
 Result<void, CliError> run_activity(const SessionsActivity& args, Context& ctx) {
   auto range = ctx.range(args.start, args.end);
   if (!range) return std::move(range).error();
-  return ctx.show("Session Activity", ctx.send(api::get_session_activity(ctx.website(), args.session_id, *range)));
+  return ctx.show_value(api::get_session_activity(ctx.website(), args.session_id, *range), "Session Activity");
 }
 
 Result<void, CliError> run_properties(const SessionsProperties& args, Context& ctx) {
-  return ctx.show("Session Properties", ctx.send(api::get_session_properties(ctx.website(), args.session_id)));
+  return ctx.show_value(api::get_session_properties(ctx.website(), args.session_id), "Session Properties");
 }
 
 Result<void, CliError> run_stats(const SessionsStats& args, Context& ctx) {
   auto range = ctx.range(args.start, args.end);
   if (!range) return std::move(range).error();
-  return ctx.show("Session Stats",
-                  ctx.send(api::get_session_stats(ctx.website(), {std::move(*range), args.url, args.country})));
+  return ctx.show_value(api::get_session_stats(ctx.website(), {std::move(*range), args.url, args.country}),
+                        "Session Stats");
 }
 
 Result<void, CliError> run_weekly(const SessionsWeekly& args, Context& ctx) {
   auto range = ctx.range(args.start, args.end);
   if (!range) return std::move(range).error();
-  return ctx.show("Weekly Sessions", ctx.send(api::get_weekly_sessions(ctx.website(), {std::move(*range), args.tz})));
+  return ctx.show_value(api::get_weekly_sessions(ctx.website(), {std::move(*range), args.tz}), "Weekly Sessions");
 }
 
 Result<void, CliError> run_data_properties(const SessionDataProperties& args, Context& ctx) {
   auto range = ctx.range(args.start, args.end);
   if (!range) return std::move(range).error();
-  return ctx.show("Session Data Properties", ctx.send(api::get_session_data_properties(ctx.website(), *range)));
+  return ctx.show_value(api::get_session_data_properties(ctx.website(), *range), "Session Data Properties");
 }
 
 Result<void, CliError> run_data_values(const SessionDataValues& args, Context& ctx) {
   auto range = ctx.range(args.start, args.end);
   if (!range) return std::move(range).error();
-  return ctx.show("Session Data Values",
-                  ctx.send(api::get_session_data_values(ctx.website(), {std::move(*range), args.property_name})));
+  return ctx.show_value(api::get_session_data_values(ctx.website(), {std::move(*range), args.property_name}),
+                        "Session Data Values");
 }
 
 // A view of one session: its id as the only argument.

@@ -1,10 +1,12 @@
 #pragma once
 // websites: list, get, create, update, delete, reset, transfer, export and reports.
-// Argument records and their declaration.
+// Argument records, their declaration, and the export's writer.
 
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "cli/group.hpp"
@@ -68,5 +70,12 @@ using WebsitesCommand = std::variant<WebsitesList, WebsitesGet, WebsitesCreate, 
 
 // The declaration of `websites` and its nine subcommands.
 const Unit<WebsitesCommand>& describe(tag<WebsitesCommand>);
+
+// Writes the archive whose base64 text is `zip` to `out` and flushes it: the whole text is
+// checked first, so a bad one writes nothing, then decoded and written a block at a time.
+// Fails with "Failed to decode export data: {}" and the check's message (see base64.hpp),
+// or, when `out` does not take every byte, "Failed to write export: {}" with the system's
+// reason.
+Result<void, CliError> write_export(std::string_view zip, std::ostream& out);
 
 }  // namespace vaxtel::cli

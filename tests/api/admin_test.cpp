@@ -1,4 +1,5 @@
-// Health answer: reading, the pretty output, and the request against the loopback server.
+// Health answer: reading, the pretty output, and the request against the loopback server;
+// the public share lookup, sent without a credential.
 
 #include "api/admin.hpp"
 
@@ -122,6 +123,38 @@ TEST(HeartbeatCall, ReportsAServerThatCannotBeReached) {
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error().kind, ApiErrorKind::http);
   EXPECT_NE(answer.error().to_string().find(closed.url()), std::string::npos) << answer.error().to_string();
+}
+
+class PublicShareCallTest : public test::FakeServerTest {};
+
+TEST_F(PublicShareCallTest, LooksUpWithoutAnyCredentialOrRequestLine) {
+  server.on("GET", "/api/share/a%2Fb%3Fc%25d?").reply(200, R"({"token":"tk","websiteId":null,"id":"s1"})").times(2);
+  testing::LogCapture capture;
+  for (const auto& client : {new_client_with_token(server.url(), "t0k-secret"),
+                             new_client_with_api_key(server.url(), "key-secret")}) {
+    auto share = send(client, get_public_share("a/b?c%d"));
+    ASSERT_TRUE(share) << share.error().to_string();
+    EXPECT_EQ(share->website_id, std::nullopt);
+    EXPECT_EQ(share->token, "tk");
+  }
+  for (const auto& request : server.requests()) {
+    SCOPED_TRACE(request.describe());
+    EXPECT_FALSE(request.has_header("Authorization"));
+    EXPECT_FALSE(request.has_header("x-vaxtel-api-key"));
+  }
+  const std::string answer_line = R"(Response (200 OK): {"token":"tk","websiteId":null,"id":"s1"}...)";
+  EXPECT_EQ(capture.messages(), (std::vector<std::string>{answer_line, answer_line}));
+}
+
+TEST_F(PublicShareCallTest, RefusesSlugsThatAreNoSegmentBeforeSending) {
+  const ApiClient client = new_client_with_token(server.url(), "t");
+  for (const std::string slug : {"", ".", ".."}) {
+    SCOPED_TRACE(slug);
+    auto share = send(client, get_public_share(slug));
+    ASSERT_FALSE(share);
+    EXPECT_EQ(share.error().to_string(), "Invalid id: \"" + slug + "\"");
+  }
+  EXPECT_TRUE(server.requests().empty());
 }
 
 }  // namespace

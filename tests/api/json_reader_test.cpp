@@ -371,6 +371,78 @@ TEST(JsonWriterTest, WritesPrettyAndCompactTexts) {
   EXPECT_EQ(to_compact(*value), R"({"a":{},"b":[1,{"c":"x","d":null}],"e":[],"f":-2.5})");
 }
 
+// Strings are scanned eight bytes at a time: every byte, at every place in a word and in
+// the tail after the last whole word, must end the plain run exactly when it should.
+TEST(JsonStringScanTest, EveryByteAtEveryPlaceIsSeen) {
+  for (std::size_t at = 0; at < 18; ++at) {
+    for (int byte = 0; byte < 256; ++byte) {
+      if (byte == '"' || byte == '\\') continue;
+      SCOPED_TRACE("byte " + std::to_string(byte) + " at " + std::to_string(at));
+      const std::string before(at, 'a');
+      const std::string after(17 - at, 'b');
+      auto read = decode<std::string>("\"" + before + static_cast<char>(byte) + after + "\"");
+      if (byte < 0x20) {
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error().message, "control character (\\u0000-\\u001F) found while parsing a string");
+      } else if (byte < 0x80) {
+        ASSERT_TRUE(read) << read.error().to_string();
+        EXPECT_EQ(*read, before + static_cast<char>(byte) + after);
+      } else {
+        // A lone byte from 0x80 is no UTF-8.
+        ASSERT_TRUE(read) << read.error().to_string();
+        EXPECT_EQ(*read, before + k_fffd + after);
+      }
+    }
+  }
+}
+
+TEST(JsonStringScanTest, QuotesAndEscapesAtEveryPlace) {
+  for (std::size_t at = 0; at < 18; ++at) {
+    SCOPED_TRACE("at " + std::to_string(at));
+    const std::string before(at, 'a');
+    EXPECT_EQ(decode<std::string>("\"" + before + "\"").value(), before);
+    EXPECT_EQ(parse_error("\"" + before + "\"x\""), "trailing characters at line 1 column " + std::to_string(at + 3));
+    EXPECT_EQ(decode<std::string>("\"" + before + "\\/" + before + "\"").value(), before + "/" + before);
+    EXPECT_EQ(decode<std::string>("\"" + before + "\xC3\xA9\"").value(), before + "\xC3\xA9");
+  }
+}
+
+TEST(JsonTextTest, ReadsInPlaceUnlessTheTextNeedsDecoding) {
+  const std::string plain = "{\"zip\":\"" + std::string(1000, 'Q') + "\"}";
+  JsonReader reader(plain);
+  bool first = true;
+  bool has = false;
+  std::string_view key;
+  ASSERT_TRUE(reader.enter() && reader.next_key(first, has, key) && reader.expect_colon());
+  JsonText text;
+  ASSERT_TRUE(reader.read_text(text));
+  EXPECT_FALSE(text.decoded);
+  EXPECT_EQ(text.in_place.data(), plain.data() + 8) << "the input itself, not a copy";
+  EXPECT_EQ(text.view(), std::string(1000, 'Q'));
+
+  struct Case {
+    std::string name;
+    std::string input;
+    std::string want;
+  };
+  const std::vector<Case> decoded = {
+      {"an escaped solidus", R"("a\/b")", "a/b"},
+      {"a unicode escape", R"("\u0041")", "A"},
+      {"invalid UTF-8", "\"a\xFF\"", "a" + k_fffd},
+  };
+  for (const auto& c : decoded) {
+    SCOPED_TRACE(c.name);
+    JsonReader one(c.input);
+    JsonText got;
+    ASSERT_TRUE(one.read_text(got)) << one.take_error().to_string();
+    ASSERT_TRUE(got.decoded);
+    EXPECT_EQ(got.view(), c.want);
+  }
+
+  EXPECT_EQ(decode_error<JsonText>("null"), "invalid type: null, expected a string at line 1 column 4");
+  EXPECT_EQ(decode_error<JsonText>("\"a"), "EOF while parsing a string at line 1 column 2");
+}
+
 TEST(JsonWriterTest, EscapesAndReplacesInvalidUtf8) {
   EXPECT_EQ(to_compact(nlohmann::json("\x01\x1f\"\\\b\f\n\r\t/\xC3\xA9")),
             R"("\u0001\u001f\"\\\b\f\n\r\t/)" "\xC3\xA9\"");

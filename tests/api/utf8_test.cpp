@@ -48,6 +48,19 @@ TEST(Utf8Test, ChecksRepairsAndCounts) {
   }
 }
 
+// ASCII is passed over eight bytes at a time: a fault or a character of several bytes at
+// any place in a word, or in the tail after the last whole word, is still seen.
+TEST(Utf8Test, RepairsAtEveryPlaceInLongAsciiRuns) {
+  for (std::size_t at = 0; at < 18; ++at) {
+    SCOPED_TRACE(at);
+    const std::string before(at, 'a');
+    const std::string after(17 - at, 'b');
+    EXPECT_EQ(to_valid_utf8(before + "\xFF" + after), before + r + after);
+    EXPECT_EQ(to_valid_utf8(before + "\xC3\xA9" + after), before + "\xC3\xA9" + after);
+    EXPECT_EQ(to_valid_utf8(before + "\xC3" + after), before + r + after);
+  }
+}
+
 TEST(Utf8Test, StepsDecodeScalarValuesAndAppendRoundTrips) {
   const std::vector<char32_t> values = {0x24, 0xE9, 0x20AC, 0x1F600, 0x10FFFF};
   std::string text;

@@ -1,5 +1,5 @@
-// Website and export records: reading every form, the reader's messages, and the
-// pretty output.
+// Website and export records: reading every form, the reader's messages, the pretty
+// output, the export answer read in place, and the request bodies.
 
 #include "api/websites.hpp"
 
@@ -142,6 +142,57 @@ TEST(ExportResponseTest, ReadsTheArchiveText) {
   EXPECT_EQ(decode_error<ExportResponse>("{}"), "missing field `zip` at line 1 column 2");
   EXPECT_EQ(decode_error<ExportResponse>(R"({"zip":null})"),
             "invalid type: null, expected a string at line 1 column 11");
+}
+
+// The export answer read from the body it takes over: the same results and messages as
+// decoding, with the archive text left in the body's own buffer.
+TEST(ExportResponseTest, FromBodyKeepsTheTextWhereItLies) {
+  std::string body = R"({"size":4,"zip":")" + std::string(4000, 'Q') + R"(","more":[1]})";
+  const char* const buffer = body.data();
+  auto answer = ExportResponse::from_body(std::move(body));
+  ASSERT_TRUE(answer) << answer.error().to_string();
+  EXPECT_EQ(answer->zip, std::string(4000, 'Q'));
+  EXPECT_EQ(answer->zip.data(), buffer) << "the body's buffer, not a copy";
+
+  struct Case {
+    std::string name;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {"escapes decoded", R"({"zip":"UEsD\/BA\u003d\u003d"})"},
+      {"array form", R"([ "UEsDBA==" ] )"},
+      {"white space around", " \n{\"zip\" : \"UEsDBA==\"}\n"},
+      {"empty text", R"({"zip":""})"},
+      {"missing", R"({"size":1})"},
+      {"twice", R"({"zip":"","zip":""})"},
+      {"null", R"({"zip":null})"},
+      {"empty array", "[]"},
+      {"empty body", ""},
+      {"trailing text", R"({"zip":""} x)"},
+      {"cut", R"({"zip":"UEs)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto decoded = decode<ExportResponse>(c.body);
+    auto taken = ExportResponse::from_body(c.body);
+    ASSERT_EQ(bool(taken), bool(decoded));
+    if (decoded) {
+      EXPECT_EQ(taken->zip, decoded->zip);
+    } else {
+      EXPECT_EQ(taken.error().to_string(), decoded.error().to_string());
+    }
+  }
+  EXPECT_EQ(ExportResponse::from_body(R"({"zip":"UEsD\/BA\u003d\u003d"})")->zip, "UEsD/BA==");
+}
+
+TEST(WebsiteRequestTest, BodiesCarryTheGivenMembersInOrder) {
+  EXPECT_EQ(json_text(CreateWebsiteRequest{"My Site", "example.com", std::nullopt, std::nullopt}),
+            R"({"name":"My Site","domain":"example.com"})");
+  EXPECT_EQ(json_text(CreateWebsiteRequest{"N", "d", "", "t1"}), R"({"name":"N","domain":"d","shareId":"","teamId":"t1"})");
+  EXPECT_EQ(json_text(UpdateWebsiteRequest{}), "{}");
+  EXPECT_EQ(json_text(UpdateWebsiteRequest{std::nullopt, "d\"", std::nullopt}), R"({"domain":"d\""})");
+  EXPECT_EQ(json_text(TransferWebsiteRequest{}), "{}");
+  EXPECT_EQ(json_text(TransferWebsiteRequest{"u1", "t1"}), R"({"userId":"u1","teamId":"t1"})");
 }
 
 }  // namespace

@@ -302,6 +302,25 @@ TEST(ArgparseErrors, UsageErrorTextsAndKinds) {
   }
 }
 
+// A word after a secret's option may be the secret: the tip names the form, not the word.
+TEST(ArgparseErrors, ASecretsTipDoesNotRepeatTheNextWord) {
+  Command root("tool");
+  root.arg(Arg::option("password").secret()).arg(Arg::option("name"));
+  const std::string usage = usage_tail("mytool [OPTIONS]");
+  const ParseOutcome secret = run_parse(root, {"--password", "-x7secret"});
+  ASSERT_EQ(secret.kind, OutcomeKind::usage_error) << secret.text;
+  EXPECT_EQ(secret.error_kind, ErrorKind::missing_value);
+  EXPECT_EQ(secret.text,
+            "error: a value is required for '--password <PASSWORD>' but none was supplied\n\n"
+            "  tip: to pass a value beginning with '-', use '--password=<PASSWORD>'\n" + usage);
+  const ParseOutcome plain = run_parse(root, {"--name", "-x7secret"});
+  EXPECT_EQ(plain.text,
+            "error: a value is required for '--name <NAME>' but none was supplied\n\n"
+            "  tip: to pass '-x7secret' as a value, use '--name=-x7secret'\n" + usage);
+  const ParseOutcome attached = run_parse(root, {"--password=-x7secret"});
+  ASSERT_EQ(attached.kind, OutcomeKind::parsed) << attached.text;
+}
+
 TEST(ArgparseHelp, HelpPagesVersionAndBareGroups) {
   struct Case {
     std::string name;

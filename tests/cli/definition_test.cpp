@@ -290,6 +290,21 @@ TEST(DefinitionTree, AfterHelpTexts) {
            "# discover the available widgets\n"
            "  vaxtel boards scaffold -w <id> --with WebsiteMetricsBar,WebsiteChart,MetricsTable > b.json\n"
            "  vaxtel boards create --body @b.json\n"},
+      {{"boards", "components"},
+       "This catalog is maintained by the CLI (Vaxtel does not expose it via the\n"
+       "API). It may lag a newer Vaxtel; unlisted widgets still work via `create --body`.\n\n"
+       "Examples:\n  vaxtel boards components\n  vaxtel boards components MetricsTable\n"
+       "  vaxtel boards components --json\n"},
+      {{"boards", "scaffold"},
+       "Examples:\n  vaxtel boards scaffold -w <id> --with WebsiteMetricsBar,WebsiteChart,MetricsTable > board.json\n"},
+      {{"boards", "create"},
+       "A board is a grid: parameters.rows[] -> columns[] -> { component, size }.\n"
+       "  Discover widgets:   vaxtel boards components\n"
+       "  Get a starter doc:  vaxtel boards scaffold -w <id> --with <types>\n\n"
+       "Examples:\n  vaxtel boards scaffold -w \"$W\" --with WebsiteChart,WorldMap > b.json\n"
+       "  vaxtel boards create --body @b.json\n"},
+      {{"boards", "update"}, ""},
+      {{"boards", "list"}, ""},
       {{"track"},
        "Examples:\n  vaxtel track \"button_click\" -w <website-id> --data '{\"key\":\"val\"}'\n"
        "  vaxtel track \"page_view\" --url /pricing\n"},
@@ -401,6 +416,14 @@ TEST(DefinitionTree, SubcommandArguments) {
       {{"admin", "teams"}, "Admin team management", "--page#PAGE=1 --page-size#PAGE_SIZE=25"},
       {{"admin", "websites"}, "Admin website management", "--page#PAGE=1 --page-size#PAGE_SIZE=25"},
       {{"admin", "config"}, "Admin configuration", ""},
+      {{"boards", "list"}, "List boards", "--page#PAGE=1 --page-size#PAGE_SIZE=25 -q/--query:QUERY"},
+      {{"boards", "get"}, "Get a board, including its full layout document", "<ID>*"},
+      {{"boards", "components"}, "List available board widgets, or show one widget's props", "<COMPONENT_TYPE>"},
+      {{"boards", "scaffold"}, "Print a starter board document to edit and pipe into `create`",
+       "--with:WITH --name:NAME"},
+      {{"boards", "create"}, "Create a board from a layout document", "--body:BODY* --no-validate"},
+      {{"boards", "update"}, "Replace a board's layout document", "<ID>* --body:BODY* --no-validate"},
+      {{"boards", "delete"}, "Delete a board", "<ID>* --yes"},
       {{"share", "list"}, "List share links for the default website", "--page#PAGE=1 --page-size#PAGE_SIZE=25"},
       {{"share", "create"}, "Create a public share link for the default website", "--name:NAME*"},
       {{"share", "get"}, "Get public shared data by slug", "<SHARE_ID>*"},
@@ -424,7 +447,8 @@ TEST(DefinitionTree, SubcommandArguments) {
   for (const auto& [group, want] : std::map<std::string, std::vector<std::string>>{
            {"auth", listed["auth"]}, {"config", listed["config"]}, {"me", listed["me"]},
            {"websites", listed["websites"]}, {"stats", listed["stats"]}, {"events", listed["events"]},
-           {"replays", listed["replays"]}, {"admin", listed["admin"]}, {"share", listed["share"]}}) {
+           {"replays", listed["replays"]}, {"boards", listed["boards"]}, {"admin", listed["admin"]},
+           {"share", listed["share"]}}) {
     std::vector<std::string> got;
     for (const Command& sub : command_at(root, {group}).subcommands()) got.push_back(sub.name());
     EXPECT_EQ(got, want) << group;
@@ -478,6 +502,18 @@ TEST(DefinitionTree, HelpTextsOfArguments) {
       {{"track"}, "data", "Custom data as JSON"},
       {{"track"}, "hostname", "Hostname override"},
       {{"batch"}, "file", "JSON file with array of events"},
+      {{"boards", "list"}, "query", ""},
+      {{"boards", "get"}, "id", "Board ID"},
+      {{"boards", "components"}, "component_type", "Widget type to show in detail (e.g. MetricsTable)"},
+      {{"boards", "scaffold"}, "with", "Comma-separated widget types (run `boards components` to list them)"},
+      {{"boards", "scaffold"}, "name", "Board name"},
+      {{"boards", "create"}, "body", "Board document JSON or @file.json (use @- for stdin)"},
+      {{"boards", "create"}, "no_validate", "Skip client-side validation against the widget catalog"},
+      {{"boards", "update"}, "id", "Board ID"},
+      {{"boards", "update"}, "body", "Board document JSON or @file.json (use @- for stdin)"},
+      {{"boards", "update"}, "no_validate", "Skip client-side validation against the widget catalog"},
+      {{"boards", "delete"}, "id", "Board ID"},
+      {{"boards", "delete"}, "yes", "Skip confirmation"},
       {{"share", "create"}, "name", "Human-readable name for the share link"},
       {{"share", "get"}, "share_id", "Share slug (the token in /share/<slug>)"},
       {{"share", "delete"}, "id", "Share ID (the `id` from `share list`, not the slug)"},
@@ -807,6 +843,32 @@ TEST(DefinitionReaders, TrackBatchAdminShareApi) {
   });
 }
 
+TEST(DefinitionReaders, Boards) {
+  expect_records({
+      {"list defaults", {"boards", "list"}, BoardsCommand{BoardsList{.page = 1, .page_size = 25}}},
+      {"list given", {"boards", "list", "--page", "2", "--page-size", "50", "-q", "sales q"},
+       BoardsCommand{BoardsList{2, 50, "sales q"}}},
+      {"list long query", {"boards", "list", "--query", "sales q"}, BoardsCommand{BoardsList{1, 25, "sales q"}}},
+      {"list zero and negative", {"boards", "list", "--page", "0", "--page-size=-1"},
+       BoardsCommand{BoardsList{0, -1, std::nullopt}}},
+      {"get", {"boards", "get", "12"}, BoardsCommand{BoardsGet{"12"}}},
+      {"components bare", {"boards", "components"}, BoardsCommand{BoardsComponents{}}},
+      {"components of a type", {"boards", "components", "MetricsTable"},
+       BoardsCommand{BoardsComponents{"MetricsTable"}}},
+      {"components of an unknown type", {"boards", "components", "nope"}, BoardsCommand{BoardsComponents{"nope"}}},
+      {"scaffold bare", {"boards", "scaffold"}, BoardsCommand{BoardsScaffold{}}},
+      {"scaffold with globals", {"boards", "scaffold", "-w", "5", "--json"}, BoardsCommand{BoardsScaffold{}}},
+      {"scaffold list kept whole", {"boards", "scaffold", "--with", "WorldMap, TextBlock", "--name", ""},
+       BoardsCommand{BoardsScaffold{"WorldMap, TextBlock", ""}}},
+      {"create", {"boards", "create", "--body", "@b.json"}, BoardsCommand{BoardsCreate{"@b.json", false}}},
+      {"create unchecked", {"boards", "create", "--no-validate", "--body", "{}"},
+       BoardsCommand{BoardsCreate{"{}", true}}},
+      {"update from stdin", {"boards", "update", "12", "--body", "@-"}, BoardsCommand{BoardsUpdate{"12", "@-", false}}},
+      {"delete", {"boards", "delete", "12"}, BoardsCommand{BoardsDelete{"12", false}}},
+      {"delete confirmed", {"boards", "delete", "12", "--yes"}, BoardsCommand{BoardsDelete{"12", true}}},
+  });
+}
+
 TEST(DefinitionReaders, LinesTheParserRejects) {
   struct Case {
     std::string name;
@@ -852,6 +914,18 @@ TEST(DefinitionReaders, LinesTheParserRejects) {
       {"api method twice", {"api", "-X", "GET", "--method", "PUT", "/a"},
        "error: the argument '--method <METHOD>' cannot be used multiple times"},
       {"sessions has no such subcommand", {"sessions", "lists"}, "error: unrecognized subcommand 'lists'"},
+      {"boards page not a number", {"boards", "list", "--page", "x"},
+       "error: invalid value 'x' for '--page <PAGE>': invalid digit found in string"},
+      {"boards get without id", {"boards", "get"}, "error: the following required arguments were not provided:"},
+      {"boards create without body", {"boards", "create"},
+       "error: the following required arguments were not provided:"},
+      {"boards update without id", {"boards", "update", "--body", "{}"},
+       "error: the following required arguments were not provided:"},
+      {"boards delete has no -y", {"boards", "delete", "12", "-y"}, "error: unexpected argument '-y' found"},
+      {"boards delete has no --no-validate", {"boards", "delete", "12", "--no-validate"},
+       "error: unexpected argument '--no-validate' found"},
+      {"boards create has no --yes", {"boards", "create", "--body", "{}", "--yes"},
+       "error: unexpected argument '--yes' found"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

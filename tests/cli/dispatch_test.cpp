@@ -53,7 +53,7 @@ std::vector<Arm> all_arms() {
       {"track", cmd::Track{.event_name = "ev"}, Resolves::Website},
       {"batch", cmd::Batch{.file = "events.json"}, Resolves::Client},
       {"admin", AdminCommand{}, Resolves::Client},
-      {"share", ShareCommand{}, Resolves::OptionalSite},
+      {"share", ShareCommand{ShareGet{"s"}}, Resolves::OptionalSite},
       {"api", cmd::Api{.method = "GET", .path = "/api/me"}, Resolves::Client},
   };
 }

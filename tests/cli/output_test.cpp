@@ -120,6 +120,13 @@ TEST(StringCell, ShowsOnlyStrings) {
   }
   EXPECT_EQ(string_cell(json::array({object}), "s"), "-");
   EXPECT_EQ(string_cell("s", "s"), "-");
+  // The member alone: a string "-" is told apart from no string.
+  const json dash = {{"d", "-"}, {"n", nullptr}};
+  ASSERT_NE(string_member(dash, "d"), nullptr);
+  EXPECT_EQ(*string_member(dash, "d"), "-");
+  EXPECT_EQ(string_member(dash, "n"), nullptr);
+  EXPECT_EQ(string_member(dash, "missing"), nullptr);
+  EXPECT_EQ(string_member(json::array({dash}), "d"), nullptr);
 }
 
 std::string first_member_keys(const json& row) {
@@ -144,6 +151,34 @@ TEST(RenderRows, EachColumnFollowsItsRule) {
             "  -     4      4              count    \n");
   EXPECT_EQ(render_rows(columns, json::array(), Style(Colour::Off)), "  (no results)\n");
   EXPECT_EQ(render_rows(columns, json::object(), Style(Colour::Off)), "  (no results)\n");
+}
+
+TEST(RenderMemberFields, ShowsStringsAndDashesOnlyTheLinesAlwaysShown) {
+  const std::vector<MemberField> fields = {
+      {"ID", "id", Shown::always}, {"Name", "name"}, {"Slug", "slug"}, {"Created", "createdAt"}};
+  struct Case {
+    std::string name;
+    json value;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"all strings, an empty one kept", json::parse(R"({"createdAt":"t","slug":"","name":"N","id":"p1"})"),
+       "  ID: p1\n  Name: N\n  Slug: \n  Created: t\n"},
+      {"numbers, null, booleans and objects count as absent",
+       json::parse(R"({"id":7,"name":null,"slug":true,"createdAt":{"a":"b"}})"), "  ID: -\n"},
+      {"a string dash is a string", json::parse(R"({"id":"-","name":"-"})"), "  ID: -\n  Name: -\n"},
+      {"not an object", json::parse(R"(["p1"])"), "  ID: -\n"},
+      {"a string answer", "p1", "  ID: -\n"},
+      {"outside text escaped", json::parse(R"({"id":"a\u001b[31mb","name":"x\ny"})"),
+       "  ID: a\\x1b[31mb\n  Name: x\ny\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(render_member_fields(c.value, fields, k_plain), c.want);
+  }
+  EXPECT_EQ(render_member_fields(json::object(), {{"Name", "name"}}, k_plain), "");
+  EXPECT_EQ(render_member_fields(json::parse(R"({"id":"p1"})"), {{"ID", "id", Shown::always}}, k_coloured),
+            "  \x1b[1mID\x1b[0m: p1\n");
 }
 
 TEST(ListRows, TakesABareArrayOrTheDataArray) {

@@ -48,10 +48,6 @@ const std::string k_no_website =
     "No website ID.\n"
     "Use -w/--website <id>, set VAXTEL_WEBSITE=<uuid>, or set default_website_id in ~/.config/vaxtel/config.toml.";
 
-std::string not_available(const std::string& name) {
-  return "The '" + name + "' command is not available yet";
-}
-
 // The JSON string form of `text` as the report writes it: quotes, backslashes and line
 // ends escaped, everything else (the em dash included) as UTF-8.
 std::string json_string(const std::string& text) {
@@ -198,10 +194,12 @@ TEST(ResolutionE2e, UrlThenCredentialThenWebsite) {
        k_no_website},
       {"url and key, no website: dashboard", {"--url", url, "--api-key", "k", "dashboard"}, {}, "", k_no_website},
       {"url and key, no website: track", {"--url", url, "--api-key", "k", "track", "ev"}, {}, "", k_no_website},
-      {"websites needs no website", {"--url", url, "--api-key", "k", "websites", "list"}, {}, "",
-       not_available("websites")},
-      {"share runs without a website", {"--url", url, "--api-key", "k", "share", "get", "s"}, {}, "",
-       not_available("share")},
+      // The id "." stops websites before sending: it was reached without a website.
+      {"websites needs no website", {"--url", url, "--api-key", "k", "websites", "get", "."}, {}, "",
+       "Invalid id: \".\""},
+      // The command's own refusal shows that it was reached, with nothing sent.
+      {"share runs without a website", {"--url", url, "--api-key", "k", "share", "delete", "s"}, {}, "",
+       "Use --yes to confirm revoking this share link."},
       // The command's own date failure shows that it was reached, with nothing sent.
       {"all from the file", {"stats", "summary", "--start", "x"}, {},
        "url = \"" + url + "\"\ntoken = \"t\"\ndefault_website_id = \"w\"\n", "Cannot parse date: x"},
@@ -338,9 +336,10 @@ TEST_F(LoginE2e, UsernameAndPasswordAreExchangedForATokenOnEveryRun) {
       .times(2);
   const Env env = {{"VAXTEL_URL", server.url() + "//"}, {"VAXTEL_USERNAME", "admin"}, {"VAXTEL_PASSWORD", "pa$$ word"}};
   for (int run = 0; run < 2; ++run) {
-    const RunResult r = run_cli({"--verbose", "websites", "list"}, RunOptions{.env = env});
+    // The id "." stops the command after the login and before a request of its own.
+    const RunResult r = run_cli({"--verbose", "websites", "get", "."}, RunOptions{.env = env});
     EXPECT_EQ(r.exit_code, 1) << r;
-    EXPECT_EQ(r.err, not_available("websites") + "\n") << "the login logs nothing, not even under --verbose";
+    EXPECT_EQ(r.err, "Invalid id: \".\"\n") << "the login logs nothing, not even under --verbose";
     EXPECT_EQ(r.out, "");
   }
   const auto requests = server.requests();

@@ -138,6 +138,8 @@ TEST(HelpE2e, SubcommandHelpPages) {
     std::vector<std::string> args;
     std::string out;
   };
+  // Where a subcommand's own --url (a link's target) takes the place of the global one.
+  const std::string globals_but_url = k_global_options.substr(k_global_options.find('\n') + 1);
   const std::vector<Case> cases = {
       {{"stats", "--help"}, k_stats_help},
       {{"help", "stats"}, k_stats_help},
@@ -191,6 +193,44 @@ TEST(HelpE2e, SubcommandHelpPages) {
        "Send batch tracking events from a file\n\nUsage: vaxtel batch [OPTIONS] --file <FILE>\n\nOptions:\n"
        "      --file <FILE>        JSON file with array of events\n" +
            k_global_options + "\nExamples:\n  vaxtel batch --file events.json\n"},
+      {{"links", "create", "--help"},
+       "Create a short link\n\nUsage: vaxtel links create [OPTIONS] --name <NAME> --url <URL> --slug <SLUG>\n\n"
+       "Options:\n"
+       "      --name <NAME>        Link name\n"
+       "      --url <URL>          Target URL\n"
+       "      --slug <SLUG>        URL slug\n"
+       "      --team-id <TEAM_ID>\n" +
+           globals_but_url},
+      {{"links", "update", "--help"},
+       "Update a short link\n\nUsage: vaxtel links update [OPTIONS] <ID>\n\nArguments:\n  <ID>  Link ID\n\n"
+       "Options:\n"
+       "      --name <NAME>\n"
+       "      --url <URL>\n"
+       "      --slug <SLUG>        Slug (min 8 chars)\n" +
+           globals_but_url},
+      {{"pixels", "create", "--help"},
+       "Create a tracking pixel\n\nUsage: vaxtel pixels create [OPTIONS] --name <NAME> --slug <SLUG>\n\n"
+       "Options:\n"
+       "      --name <NAME>\n"
+       "      --slug <SLUG>        Pixel slug\n"
+       "      --team-id <TEAM_ID>\n" +
+           k_global_options},
+      {{"pixels", "update", "--help"},
+       "Update a tracking pixel\n\nUsage: vaxtel pixels update [OPTIONS] <ID>\n\nArguments:\n  <ID>  Pixel ID\n\n"
+       "Options:\n"
+       "      --name <NAME>\n"
+       "      --slug <SLUG>        Slug (min 8 chars)\n" +
+           k_global_options},
+      {{"pixels", "list", "--help"},
+       "List tracking pixels\n\nUsage: vaxtel pixels list [OPTIONS]\n\nOptions:\n"
+       "      --page <PAGE>            [default: 1]\n"
+       "      --page-size <PAGE_SIZE>  [default: 25]\n"
+       "      --url <URL>              Vaxtel instance URL [env: VAXTEL_URL=]\n"
+       "  -w, --website <WEBSITE>      Default website ID [env: VAXTEL_WEBSITE=]\n"
+       "      --json                   Output as JSON\n"
+       "      --verbose                Enable verbose/debug output\n"
+       "      --no-color               Disable colored output\n"
+       "  -h, --help                   Print help\n"},
       {{"replays", "list", "--help"},
        "List recorded session replays for the default website\n\nUsage: vaxtel replays list [OPTIONS]\n\nOptions:\n"
        "  -s, --start <START>          Start date/time or relative (e.g. 7d, today)\n"
@@ -261,14 +301,20 @@ TEST(HelpE2e, EveryGroupHasItsHelp) {
       {{"sessions"}, "Session analytics", "vaxtel sessions [OPTIONS] <COMMAND>", {}, global_end},
       {{"replays"}, "Session replays (list recordings + playback links)", "vaxtel replays [OPTIONS] <COMMAND>",
        {"list"}, global_end},
-      {{"users"}, "User management (admin)", "vaxtel users [OPTIONS] <COMMAND>", {}, global_end},
-      {{"teams"}, "Team management", "vaxtel teams [OPTIONS] <COMMAND>", {}, global_end},
+      {{"users"}, "User management (admin)", "vaxtel users [OPTIONS] <COMMAND>",
+       {"list", "get", "create", "update", "delete", "websites", "teams"}, global_end},
+      {{"teams"}, "Team management", "vaxtel teams [OPTIONS] <COMMAND>",
+       {"list", "get", "create", "update", "delete", "join", "websites", "links", "pixels", "users"}, global_end},
+      {{"teams", "users"}, "Team user management", "vaxtel teams users [OPTIONS] <COMMAND>",
+       {"list", "get", "add", "update", "remove"}, global_end},
       {{"reports"}, "Report management and generation", "vaxtel reports [OPTIONS] <COMMAND>", {}, global_end},
       {{"segments"}, "Segment management", "vaxtel segments [OPTIONS] <COMMAND>", {}, global_end},
       {{"boards"}, "Custom dashboards (boards) \xE2\x80\x94 list, build, and discover widgets",
        "vaxtel boards [OPTIONS] <COMMAND>", {}, "  vaxtel boards create --body @b.json\n"},
-      {{"links"}, "Short link management", "vaxtel links [OPTIONS] <COMMAND>", {}, global_end},
-      {{"pixels"}, "Tracking pixel management", "vaxtel pixels [OPTIONS] <COMMAND>", {}, global_end},
+      {{"links"}, "Short link management", "vaxtel links [OPTIONS] <COMMAND>",
+       {"list", "get", "create", "update", "delete"}, global_end},
+      {{"pixels"}, "Tracking pixel management", "vaxtel pixels [OPTIONS] <COMMAND>",
+       {"list", "get", "create", "update", "delete"}, global_end},
       {{"track"}, "Send a tracking event", "vaxtel track [OPTIONS] <EVENT_NAME>", {},
        "  vaxtel track \"page_view\" --url /pricing\n"},
       {{"batch"}, "Send batch tracking events from a file", "vaxtel batch [OPTIONS] --file <FILE>", {},

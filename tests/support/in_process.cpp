@@ -1,10 +1,11 @@
-// The in-process runner and the group-case checker.
+// The in-process runner and the group-case checkers.
 #include "tests/support/in_process.hpp"
 
 #include <map>
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "cli/app.hpp"
 
@@ -71,6 +72,58 @@ void check_cases(FakeServer& server, const std::vector<std::string>& common, con
     }
   }
   server.verify();
+}
+
+std::string usage_error(const std::string& message, const std::string& usage) {
+  return "error: " + message + "\n" + usage_tail(usage);
+}
+
+void check_failures(FakeServer& server, const std::vector<std::string>& common, const std::vector<FailureCase>& cases,
+                    const RunOptions& opts) {
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = server.requests().size();
+    if (!c.route.empty()) server.on(c.method, c.route).reply(c.status, c.reply).times(2);
+    std::vector<std::string> args = common;
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult human = run_in_process(args, opts);
+    EXPECT_EQ(human.exit_code, 1) << human;
+    EXPECT_EQ(human.out, "");
+    EXPECT_EQ(human.err, c.want + "\n");
+    args.push_back("--json");
+    const RunResult json = run_in_process(args, opts);
+    EXPECT_EQ(json.exit_code, 1) << json;
+    const nlohmann::json report = {{"error", c.want}};
+    EXPECT_EQ(json.out, report.dump() + "\n");
+    EXPECT_EQ(json.err, "");
+    EXPECT_EQ(server.requests().size(), before + (c.route.empty() ? 0 : 2)) << "requests sent";
+  }
+  server.verify();
+}
+
+std::vector<GroupCase> as_json_failures(std::vector<GroupCase> cases) {
+  for (GroupCase& c : cases) {
+    std::string message = c.want_err;
+    if (message.ends_with('\n')) message.pop_back();
+    c.want_out = nlohmann::json{{"error", message}}.dump() + "\n";
+    c.want_err = "";
+  }
+  return cases;
+}
+
+std::string usage_tail(const std::string& usage) {
+  return "\nUsage: " + usage + "\n\nFor more information, try '--help'.\n";
+}
+
+std::vector<std::string> log_messages(const std::string& err, std::string_view logger) {
+  const std::string marker = " " + std::string(logger) + ": ";
+  std::vector<std::string> messages;
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t at = line.find(marker);
+    if (at != std::string::npos) messages.push_back(line.substr(at + marker.size()));
+  }
+  return messages;
 }
 
 }  // namespace vaxtel::test

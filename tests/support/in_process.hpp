@@ -1,11 +1,12 @@
 // The whole program run in-process, from the command line to the exit status: parse,
 // dispatch and printing, with a clean environment and a throw-away home folder as the
-// binary runner gives it. And one table type for the cases of a command group against the
-// loopback server, with its checker.
+// binary runner gives it. And table types for the cases of a command group against the
+// loopback server (what it prints, how it fails), with their checkers.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/fake_server.hpp"
@@ -41,5 +42,38 @@ struct GroupCase {
 // every run.
 void check_cases(FakeServer& server, const std::vector<std::string>& common, const std::vector<GroupCase>& cases,
                  const RunOptions& opts = {});
+
+// The parser's report of a usage error as the program prints it: "error: {message}", a
+// blank line, "Usage: {usage}" and the pointer to --help.
+std::string usage_error(const std::string& message, const std::string& usage);
+
+// One failing case of a command group: the arguments, the one request it sends first
+// (none when `route` is empty) with the canned answer, and the message the run ends with.
+struct FailureCase {
+  std::string name;
+  std::vector<std::string> args;       // after the table's common arguments
+  std::string method = "GET";
+  std::string route;                   // path and exact query; empty: nothing sent
+  int status = 200;
+  std::string reply;
+  std::string want;                    // the final report, without its line end
+};
+
+// Runs each case twice against `server`, as it is and with "--json" added last: each run
+// must end with status 1 and print only `want` (on standard error) or only {"error": want}
+// (on standard output), and must send the case's one request or, without a route, none.
+void check_failures(FakeServer& server, const std::vector<std::string>& common, const std::vector<FailureCase>& cases,
+                    const RunOptions& opts = {});
+// Failure cases (exit 1, the report alone on standard error) as --json reports them: the
+// compact {"error": message} on standard output and nothing on standard error.
+std::vector<GroupCase> as_json_failures(std::vector<GroupCase> cases);
+
+// What follows the message (and tips) of a usage error of the command whose usage line
+// is `usage`: "\nUsage: {usage}\n\nFor more information, try '--help'.\n".
+std::string usage_tail(const std::string& usage);
+
+// The messages of the log lines of `logger` in `err` (as --verbose writes them without
+// colour), each without its time stamp, level and logger name.
+std::vector<std::string> log_messages(const std::string& err, std::string_view logger = "vaxtel_api::client");
 
 }  // namespace vaxtel::test

@@ -1,0 +1,39 @@
+#pragma once
+// Group cases in both output modes: a case as written for a person, and the same command
+// with --json, where standard error stays empty; a failure as its red line or its JSON
+// report.
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/in_process.hpp"
+
+namespace vaxtel::test {
+
+// `json_text` as --json prints it: pretty, members sorted, a line feed.
+inline std::string pretty(const std::string& json_text) { return nlohmann::json::parse(json_text).dump(2) + "\n"; }
+
+// Adds `human` and, named "... --json", the same case with "--json" after its arguments,
+// standard output `json_out` and nothing on standard error.
+inline void add_both_modes(std::vector<GroupCase>& cases, const GroupCase& human, std::string json_out) {
+  GroupCase json = human;
+  json.name += " --json";
+  json.args.push_back("--json");
+  json.want_out = std::move(json_out);
+  json.want_err = "";
+  cases.push_back(human);
+  cases.push_back(std::move(json));
+}
+
+// Adds `failing` in both modes with exit status 1: `message` alone on standard error, or
+// {"error": message} on standard output with --json.
+inline void add_failure(std::vector<GroupCase>& cases, GroupCase failing, const std::string& message) {
+  failing.want_exit = 1;
+  failing.want_out = "";
+  failing.want_err = message + "\n";
+  add_both_modes(cases, failing, nlohmann::json{{"error", message}}.dump() + "\n");
+}
+
+}  // namespace vaxtel::test
