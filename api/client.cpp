@@ -153,7 +153,7 @@ PreparedRequest attach_credential(const ApiClient& client, PreparedRequest reque
 
 }  // namespace
 
-PreparedRequest prepare(const ApiClient& client, const Request& request) {
+PreparedRequest prepare(const ApiClient& client, Request request) {
   auto path = build_path(request.path, request.ids);
   if (!path) return std::move(path).error();
   std::string url = client.base_url();
@@ -165,7 +165,7 @@ PreparedRequest prepare(const ApiClient& client, const Request& request) {
   PreparedRequest prepared = new_request(client, request.method, url, pairs);
   if (attached) prepared = attach_credential(client, std::move(prepared));
   if (prepared && request.body) {
-    prepared->body = *request.body;
+    prepared->body = std::move(*request.body);
     prepared->content_type = "application/json";
   }
   return prepared;

@@ -113,8 +113,8 @@ using PreparedRequest = ApiResult<HttpRequest>;
 // `http` when the credential's value holds a byte other than TAB, 32-126 and 128-255.
 // The credential is "x-vaxtel-api-key" when the client has an API key, else
 // "Authorization: Bearer {token}"; it goes to the client's origin only (also across
-// redirects).
-PreparedRequest prepare(const ApiClient& client, const Request& request);
+// redirects). The body is moved, not copied, from a request given as a temporary.
+PreparedRequest prepare(const ApiClient& client, Request request);
 
 // Sends prepared requests at once on the client's connection pool and waits for every
 // answer; results in the order of `requests`, each failing on its own with the prepared
@@ -170,9 +170,9 @@ ApiResult<T> read_answer(ApiResult<RawResponse> sent) {
 // Prepares, sends and reads one call. Fails as `prepare`, `send_prepared` and
 // `read_answer` do.
 template <class T>
-ApiResult<T> send(const ApiClient& client, const Call<T>& call) {
+ApiResult<T> send(const ApiClient& client, Call<T> call) {
   std::vector<PreparedRequest> one;
-  one.push_back(prepare(client, call.request));
+  one.push_back(prepare(client, std::move(call.request)));
   return read_answer<T>(std::move(send_prepared(client, std::move(one)).front()));
 }
 

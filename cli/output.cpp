@@ -124,16 +124,20 @@ std::string render_value(const json& value, const Style& style) {
       }
       return render_table(headers, rows, style);
     }
-    std::string text;
-    for (const auto& element : value) {
-      text += k_indent;
-      text += sanitize_for_terminal(compact_json(element), Keep::Nothing);
-      text += '\n';
-    }
-    return text;
+    return render_json_lines(value.get_ref<const json::array_t&>());
   }
   if (value.is_object()) return render_object_fields(value, style);
   return sanitize_for_terminal(render_json(value), Keep::LineFeedsAndTabs);
+}
+
+std::string render_json_lines(const std::vector<json>& values) {
+  std::string text;
+  for (const auto& value : values) {
+    text += k_indent;
+    text += sanitize_for_terminal(compact_json(value), Keep::Nothing);
+    text += '\n';
+  }
+  return text;
 }
 
 std::string render_object_fields(const json& value, const Style& style) {

@@ -54,6 +54,9 @@ std::string render_table(const std::vector<std::string>& headers, const std::vec
 // as field lines, anything else as pretty JSON.
 std::string render_value(const nlohmann::json& value, const Style& style);
 
+// One line per value: two spaces and its compact JSON, escaped so that it stays one line.
+std::string render_json_lines(const std::vector<nlohmann::json>& values);
+
 // One field line per non-null member of an object, in key order (strings bare, other values
 // as compact JSON); empty for a value that is not an object.
 std::string render_object_fields(const nlohmann::json& value, const Style& style);

@@ -35,15 +35,16 @@ Result<std::string, ValueArgError> read_stdin(std::istream& stdin_stream) {
 
 }  // namespace
 
+Result<std::string, ValueArgError> read_text_file(const std::string& path) {
+  auto data = read_whole_file(path);
+  if (!data) return ValueArgError{fmt::format("Cannot read {}: {}", path, data.error().text)};
+  if (!is_valid_utf8(*data)) return ValueArgError{fmt::format("Cannot read {}: {}", path, k_not_utf8)};
+  return std::move(data).value();
+}
+
 Result<std::string, ValueArgError> read_value_arg(std::string_view value, std::istream& stdin_stream) {
   if (value == "@-") return read_stdin(stdin_stream);
-  if (!value.empty() && value.front() == '@') {
-    const std::string path(value.substr(1));
-    auto data = read_whole_file(path);
-    if (!data) return ValueArgError{fmt::format("Cannot read {}: {}", path, data.error().text)};
-    if (!is_valid_utf8(*data)) return ValueArgError{fmt::format("Cannot read {}: {}", path, k_not_utf8)};
-    return std::move(data).value();
-  }
+  if (!value.empty() && value.front() == '@') return read_text_file(std::string(value.substr(1)));
   return std::string(value);
 }
 

@@ -17,6 +17,12 @@ struct ValueArgError {
   std::string text;
 };
 
+// The whole file at `path` (used as is) as text, which must be valid UTF-8. Fails with
+// "Cannot read {path}: {reason}", the reason being the system's ("No such file or
+// directory", "Is a directory", "Cannot allocate memory" for a file too large to hold) or
+// "stream did not contain valid UTF-8".
+Result<std::string, ValueArgError> read_text_file(const std::string& path);
+
 // Turns the option value `value` into the document text. "@-" reads all of `stdin_stream`,
 // any other value starting with "@" reads the file named by the rest (used as is), and
 // anything else (the empty value included) is the document itself. What is read must be
