@@ -60,8 +60,9 @@ struct RecordSchema<LoginResponse> {
 // Exchanges `username` and `password` (sent unchanged) for a token: POST
 // "/api/auth/login" on the base URL of `client`, never with a credential header, nothing
 // logged. Fails with `http` (not sent or no answer), `json` (a 2xx answer that is not a
-// LoginResponse, an empty one included) or `login_failed` with the server's "message"
-// or the whole body for any other status, 401 and 403 included.
+// LoginResponse, an empty one included), or `login_failed` with the server's "message"
+// or the whole body for any other status, 401 and 403 included, and with a text of its
+// own for a token that is empty or holds a control character or white space.
 ApiResult<LoginResponse> login(const ApiClient& client, std::string_view username, std::string_view password);
 
 // POST "/api/auth/logout" and POST "/api/auth/verify", both without a body.

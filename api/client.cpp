@@ -72,9 +72,10 @@ ApiClient::ApiClient(std::string_view base_url, std::optional<std::string> token
 }
 
 std::string trim_base_url(std::string_view base_url) {
+  std::string trimmed = strip_url_blanks(base_url);
   // "/" never occurs inside a multi-byte UTF-8 character, so this cuts whole characters.
-  while (!base_url.empty() && base_url.back() == '/') base_url.remove_suffix(1);
-  return std::string(base_url);
+  while (!trimmed.empty() && trimmed.back() == '/') trimmed.pop_back();
+  return trimmed;
 }
 
 ApiClient new_client(std::string_view base_url, HttpSettings settings) {
@@ -92,8 +93,9 @@ ApiClient new_client_with_api_key(std::string_view base_url, std::string_view ap
 namespace {
 
 // The request line a credentialed request logs, by its shape.
-void log_request_line(const Request& request, const std::string& url) {
+void log_request_line(const Request& request, std::string_view joined_url) {
   if (!debug_on()) return;
+  const std::string url = displayed_url(joined_url);
   switch (request.method) {
     case Method::get:
       if (request.query) {
@@ -151,7 +153,7 @@ PreparedRequest attach_credential(const ApiClient& client, PreparedRequest reque
 
 }  // namespace
 
-PreparedRequest prepare(const ApiClient& client, const Request& request) {
+PreparedRequest prepare(const ApiClient& client, Request request) {
   auto path = build_path(request.path, request.ids);
   if (!path) return std::move(path).error();
   std::string url = client.base_url();
@@ -163,7 +165,7 @@ PreparedRequest prepare(const ApiClient& client, const Request& request) {
   PreparedRequest prepared = new_request(client, request.method, url, pairs);
   if (attached) prepared = attach_credential(client, std::move(prepared));
   if (prepared && request.body) {
-    prepared->body = *request.body;
+    prepared->body = std::move(*request.body);
     prepared->content_type = "application/json";
   }
   return prepared;
@@ -231,10 +233,10 @@ ApiResult<void> check_bodiless_response(ApiResult<RawResponse> sent) {
 }
 
 ApiResult<nlohmann::json> request_raw(const ApiClient& client, std::string_view method, std::string_view path,
-                                      std::optional<std::string_view> body) {
+                                      std::optional<std::string_view> body, std::optional<Origin>* withheld_from) {
   const bool absolute = path.size() >= 4 && path.starts_with("http");
   const std::string url = absolute ? std::string(path) : joined_url(client, path);
-  client_log().debug("{} {}", method, url);
+  client_log().debug("{} {}", method, displayed_url(url));
 
   const std::string upper = unicode_upper(method);
   const auto parsed_method = method_from_name(upper);
@@ -256,11 +258,14 @@ ApiResult<nlohmann::json> request_raw(const ApiClient& client, std::string_view 
   auto sent = std::move(send_prepared(client, std::move(one)).front());
   if (!sent) return std::move(sent).error();
   RawResponse& response = *sent;
+  if (withheld_from != nullptr) *withheld_from = response.credential_withheld_from;
   if (response.body_error) return ApiError::http(std::move(*response.body_error));
   log_response(response);
   if (!is_success(response.status)) return ApiError::api(response.status, std::move(response.body));
+  // An empty answer (a 204, say) worked; a page that is not JSON did not.
+  if (response.body.empty()) return nlohmann::json(nullptr);
   auto value = parse_json(response.body);
-  if (!value) return nlohmann::json(nullptr);
+  if (!value) return ApiError::from_json(std::move(value).error());
   return std::move(*value);
 }
 

@@ -28,7 +28,7 @@ namespace vaxtel::api {
 // HttpClient).
 class ApiClient {
  public:
-  // Without any trailing "/"; may keep a path after the host.
+  // Without surrounding blanks and any trailing "/"; may keep a path after the host.
   const std::string& base_url() const { return m_base_url; }
   const std::optional<std::string>& token() const { return m_token; }
   const std::optional<std::string>& api_key() const { return m_api_key; }
@@ -51,7 +51,8 @@ class ApiClient {
   std::shared_ptr<HttpClient> m_http;
 };
 
-// `base_url` without its trailing "/" characters ("/" alone gives "").
+// `base_url` cleaned as URL parsers clean it (`strip_url_blanks`), then without its
+// trailing "/" characters ("/" alone gives "").
 std::string trim_base_url(std::string_view base_url);
 
 // Clients for `base_url` (trimmed) with no credential, a bearer `token` or an `api_key`,
@@ -112,8 +113,8 @@ using PreparedRequest = ApiResult<HttpRequest>;
 // `http` when the credential's value holds a byte other than TAB, 32-126 and 128-255.
 // The credential is "x-vaxtel-api-key" when the client has an API key, else
 // "Authorization: Bearer {token}"; it goes to the client's origin only (also across
-// redirects).
-PreparedRequest prepare(const ApiClient& client, const Request& request);
+// redirects). The body is moved, not copied, from a request given as a temporary.
+PreparedRequest prepare(const ApiClient& client, Request request);
 
 // Sends prepared requests at once on the client's connection pool and waits for every
 // answer; results in the order of `requests`, each failing on its own with the prepared
@@ -169,9 +170,9 @@ ApiResult<T> read_answer(ApiResult<RawResponse> sent) {
 // Prepares, sends and reads one call. Fails as `prepare`, `send_prepared` and
 // `read_answer` do.
 template <class T>
-ApiResult<T> send(const ApiClient& client, const Call<T>& call) {
+ApiResult<T> send(const ApiClient& client, Call<T> call) {
   std::vector<PreparedRequest> one;
-  one.push_back(prepare(client, call.request));
+  one.push_back(prepare(client, std::move(call.request)));
   return read_answer<T>(std::move(send_prepared(client, std::move(one)).front()));
 }
 
@@ -192,10 +193,13 @@ std::tuple<ApiResult<T>...> send_all(const ApiClient& client, const Call<T>&... 
 // upper-casing (GET, PUT, POST, PATCH, DELETE; else `unexpected_response` "Unknown HTTP
 // method: {}" with the upper-cased name), `path` joined to the base URL unless it begins
 // with "http", `body` a JSON text sent compact (`json` error when it is not JSON). The
-// credential goes to the base URL's origin only. A 2xx answer gives its body as JSON, or
-// null when it is empty or not JSON; any other status gives `api` with the whole body.
-// Logs "{method} {url}" and the response line.
+// credential goes to the base URL's origin only; when an answer came from an origin it
+// was held back from, `*withheld_from` (if given) is set to that origin. A 2xx answer
+// gives its body as JSON, null when it is empty, and `json` when it is not one JSON value;
+// any other status gives `api` with the whole body. Logs "{method} {url}" and the
+// response line.
 ApiResult<nlohmann::json> request_raw(const ApiClient& client, std::string_view method, std::string_view path,
-                                      std::optional<std::string_view> body);
+                                      std::optional<std::string_view> body,
+                                      std::optional<Origin>* withheld_from = nullptr);
 
 }  // namespace vaxtel::api

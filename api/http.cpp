@@ -134,6 +134,14 @@ std::string no_proxy_list(EnvLookup env) {
   return upper_then_lower(env, "NO_PROXY", "no_proxy").value_or("");
 }
 
+std::optional<std::string> redirect_refusal(const Origin& from, const Origin& to,
+                                            const std::optional<std::string>& body) {
+  // A body (a password, say) is meant for the server it was sent to.
+  if (body && to != from) return "it would take the request body to another origin";
+  if (from.scheme == "https" && to.scheme == "http") return "it leaves https for http";
+  return std::nullopt;
+}
+
 void http_client_build_failed(std::string_view cause) {
   std::fprintf(stderr, "failed to build HTTP client: %.*s\n", static_cast<int>(cause.size()), cause.data());
   std::fflush(stderr);
@@ -145,6 +153,8 @@ struct HttpClient::Transfer {
   HttpRequest request;  // the current hop's method, URL and body
   Clock::time_point deadline;
   int redirects = 0;
+  Origin origin;                     // of the current hop
+  bool credential_withheld = false;  // from the current hop
 
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
@@ -187,7 +197,8 @@ struct HttpClient::Transfer {
   }
 
   void fail(std::string_view detail) {
-    result = Result<RawResponse, std::string>(Err{fmt::format("request to {} failed: {}", request.url, detail)});
+    result = Result<RawResponse, std::string>(
+        Err{fmt::format("request to {} failed: {}", displayed_url(request.url), detail)});
   }
 
   std::string curl_detail(CURLcode code) const {
@@ -221,6 +232,8 @@ bool HttpClient::start_hop(Transfer& t) {
   }
   const Origin& origin = parsed->origin;
   const bool base_origin = t.request.credential_origin && *t.request.credential_origin == origin;
+  t.origin = origin;
+  t.credential_withheld = t.request.credential && !base_origin;
   // A user name in the URL of another host is no credential of ours: a path such as
   // "@other.example/x" turns the base URL's host into one.
   std::string url = t.request.url;
@@ -325,7 +338,9 @@ void HttpClient::finish_hop(Transfer& t, int curl_code) {
   RawResponse response;
   response.status = code == CURLE_OK ? static_cast<int>(response_code) : t.header.line_status;
   response.body = to_valid_utf8(std::move(t.body));
-  if (code != CURLE_OK) response.body_error = fmt::format("reading the body from {} failed: {}", t.request.url, detail);
+  if (code != CURLE_OK) {
+    response.body_error = fmt::format("reading the body from {} failed: {}", displayed_url(t.request.url), detail);
+  }
 
   if (is_redirect(response.status) && t.header.location) {
     if (++t.redirects > k_max_redirects) {
@@ -345,10 +360,15 @@ void HttpClient::finish_hop(Transfer& t, int curl_code) {
       t.request.body.reset();
       t.request.content_type.reset();
     }
+    if (auto refusal = redirect_refusal(t.origin, next->origin, t.request.body)) {
+      t.fail(fmt::format("refused to follow the redirect to {}: {}", displayed_url(next->text), *refusal));
+      return;
+    }
     t.request.url = std::move(next->text);
     start_hop(t);
     return;
   }
+  if (t.credential_withheld) response.credential_withheld_from = t.origin;
   t.result = std::move(response);
 }
 

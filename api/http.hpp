@@ -42,6 +42,8 @@ struct RawResponse {
   int status = 0;
   std::string body;                       // whole body, invalid UTF-8 replaced by U+FFFD
   std::optional<std::string> body_error;  // set when reading the body failed midway
+  // The origin that answered, when the request's credential was held back from it.
+  std::optional<Origin> credential_withheld_from;
 };
 
 // Time limits of a client. The defaults are the program's; tests pass shorter ones.
@@ -61,6 +63,11 @@ std::optional<std::string> process_env(std::string_view name);
 std::optional<std::string> proxy_for_scheme(std::string_view scheme, EnvLookup env = process_env);
 // NO_PROXY, else no_proxy (libcurl's list syntax), or "" when neither is set.
 std::string no_proxy_list(EnvLookup env = process_env);
+
+// Why a redirect from a request to `from` on to `to` is not followed, or nullopt when it
+// is: the request's `body` goes to no other origin, and nothing leaves https for http.
+std::optional<std::string> redirect_refusal(const Origin& from, const Origin& to,
+                                            const std::optional<std::string>& body);
 
 // Stops the program (exit status 101) with "failed to build HTTP client: {cause}" on
 // standard error. The one place that reports a client that cannot be built.
@@ -84,9 +91,10 @@ class HttpClient {
   const HttpSettings& settings() const { return m_settings; }
 
   // Sends every request at once and waits for all of them; the results are in the order
-  // of `requests`. Each fails on its own with a text naming the URL (connection, TLS,
-  // time-out, too many redirects, a redirect to an unusable URL); a failure while
-  // reading the body after the status arrived is a response with `body_error` set.
+  // of `requests`. Each fails on its own with a text naming the URL without its user info
+  // (connection, TLS, time-out, too many redirects, a redirect to an unusable URL, a
+  // redirect refused by `redirect_refusal`); a failure while reading the body after the
+  // status arrived is a response with `body_error` set.
   std::vector<Result<RawResponse, std::string>> perform(std::vector<HttpRequest> requests);
 
  private:

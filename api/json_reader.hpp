@@ -6,6 +6,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,6 +94,15 @@ class JsonReader {
   // Checks and passes over any value.
   bool skip_value();
 
+  // Told of each member a record's schema does not list, just before it is skipped: the
+  // schema's name and the member's name (valid during the call only). Without a handler
+  // such members are skipped without a word.
+  using UnknownMemberHandler = std::function<void(std::string_view record, std::string_view member)>;
+  void on_unknown_member(UnknownMemberHandler handler) { m_on_unknown_member = std::move(handler); }
+  void unknown_member(std::string_view record, std::string_view member) const {
+    if (m_on_unknown_member) m_on_unknown_member(record, member);
+  }
+
   // Errors named by the schema code; each returns false.
   bool invalid_type(std::string_view expected);
   bool invalid_length(std::size_t count, std::string_view expected);
@@ -131,6 +141,7 @@ class JsonReader {
   std::size_t m_error_offset = 0;
   std::string m_message;
   std::string m_scratch;
+  UnknownMemberHandler m_on_unknown_member;
 };
 
 // ---------------------------------------------------------------------------
@@ -235,7 +246,10 @@ bool read_record_object(JsonReader& reader, T& out, std::index_sequence<I...>) {
           ok = reader.expect_colon() && Io::read(reader, out.*(def.member));
         }(),
         ...);
-    if (!matched) ok = reader.expect_colon() && reader.skip_value();
+    if (!matched) {
+      reader.unknown_member(RecordSchema<T>::name, key);
+      ok = reader.expect_colon() && reader.skip_value();
+    }
     if (!ok) return false;
   }
   reader.leave();

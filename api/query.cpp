@@ -8,6 +8,12 @@ void add_range(QueryPairs& pairs, const TimeRange& range) {
   pairs.emplace_back("endAt", range.end_at);
 }
 
+QueryPairs range_pairs(const TimeRange& range) {
+  QueryPairs pairs;
+  add_range(pairs, range);
+  return pairs;
+}
+
 void add_paging(QueryPairs& pairs, const Paging& paging) {
   add_pair(pairs, "page", paging.page);
   add_pair(pairs, "pageSize", paging.page_size);

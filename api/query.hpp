@@ -33,6 +33,8 @@ struct ListQuery {
 
 // Appends "startAt" and "endAt".
 void add_range(QueryPairs& pairs, const TimeRange& range);
+// "startAt" and "endAt" alone.
+QueryPairs range_pairs(const TimeRange& range);
 // Appends "page" and "pageSize".
 void add_paging(QueryPairs& pairs, const Paging& paging);
 // Just "page" and "pageSize".

@@ -1,4 +1,4 @@
-// Session replays: the list request.
+// Session replays: the list requests.
 
 #include "api/replays.hpp"
 
@@ -9,6 +9,13 @@ Call<nlohmann::json> replays(std::string_view website_id, const ReplaysQuery& qu
   add_range(pairs, query.range);
   add_paging(pairs, query.paging);
   return {{.path = "/api/websites/{}/replays", .ids = {std::string(website_id)}, .query = std::move(pairs)}};
+}
+
+Call<nlohmann::json> get_session_replays(std::string_view website_id, std::string_view session_id,
+                                         const TimeRange& range) {
+  return {{.path = "/api/websites/{}/sessions/{}/replays",
+           .ids = {std::string(website_id), std::string(session_id)},
+           .query = range_pairs(range)}};
 }
 
 }  // namespace vaxtel::api

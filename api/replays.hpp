@@ -1,5 +1,5 @@
 #pragma once
-// Session replays: the list of a website's recordings.
+// Session replays: the recordings of a website, and those of one session.
 
 #include <string_view>
 
@@ -19,5 +19,10 @@ struct ReplaysQuery {
 // pageSize; the id encoded as one path segment. The answer as an untyped value, whatever
 // its shape.
 Call<nlohmann::json> replays(std::string_view website_id, const ReplaysQuery& query);
+
+// Authenticated GET of "/api/websites/{website_id}/sessions/{session_id}/replays" with
+// startAt and endAt; each id encoded as one path segment. The answer as an untyped value.
+Call<nlohmann::json> get_session_replays(std::string_view website_id, std::string_view session_id,
+                                         const TimeRange& range);
 
 }  // namespace vaxtel::api

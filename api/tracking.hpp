@@ -2,6 +2,7 @@
 // Tracking: the event records sent to the server, its answers to a send and a batch, and
 // the send itself.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -102,6 +103,28 @@ struct RecordSchema<BatchResponse> {
 // Appends `item` to `out` as compact JSON: "type", then "payload" with "website" first
 // and only the members that are present, in declaration order. It cannot fail.
 void serialize_send_payload(const SendPayload& item, std::string& out);
+
+// The body of a batch, written one item at a time: a compact JSON array of the items as
+// `serialize_send_payload` writes them, "[]" without any.
+class BatchBody {
+ public:
+  // Room for `bytes` of body up front, so that a large batch is not copied as it grows.
+  // Fails with std::bad_alloc or std::length_error when there is no such room.
+  explicit BatchBody(std::size_t bytes = 0);
+  void add(const SendPayload& item);
+  std::size_t items() const { return m_items; }
+  // The finished body; the object is spent.
+  std::string take() &&;
+
+ private:
+  std::string m_text;
+  std::size_t m_items = 0;
+};
+
+// POSTs `body` to "/api/batch", as "application/json", without a credential header and
+// without a request line; the answer is read as every answer is (response line included)
+// and decoded as a BatchResponse.
+Call<BatchResponse> send_batch(BatchBody body);
 
 // POSTs `payload` as `serialize_send_payload` writes it to "/api/send", as
 // "application/json", without a credential header and without a request line; the answer

@@ -1,8 +1,11 @@
 #pragma once
-// URLs of requests: parsing and normalising with libcurl's URL parser, origins, query
-// pairs in form encoding, and ids made safe as single path segments.
+// URLs of requests: parsing and normalising (the URL Standard's clean-up and
+// percent-encoding, then libcurl's URL parser), origins, query pairs in form encoding, ids
+// made safe as single path segments, and URLs fit to show (without user info).
 
+#include <cstddef>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,23 +27,49 @@ struct Origin {
   bool operator==(const Origin&) const = default;
 };
 
+// "scheme://host", with ":port" when the port is not the scheme's default.
+std::string origin_text(const Origin& origin);
+
 struct ParsedUrl {
-  std::string text;  // normalised: blanks and non-ASCII percent-encoded, dot segments removed
+  std::string text;  // normalised: percent-encoded as below, dot segments removed
   Origin origin;
 };
 
+// `text` without leading and trailing C0 controls and spaces and without any tab, CR or
+// LF, as a URL parser reads it.
+std::string strip_url_blanks(std::string_view text);
+
 // Parses the absolute URL `text` (no scheme is guessed) and, when `encoded_query` is not
-// empty, adds it to the query after "?" or "&". Fails with a text naming the URL when
-// the parser rejects it or its scheme is not http or https.
+// empty, adds it to the query after "?" or "&". First `strip_url_blanks`, then the bytes
+// of the path, query and fragment that the URL Standard's percent-encode sets name
+// (controls, blanks and non-ASCII everywhere; also "\"", "<", ">", "`", "{", "}", "^" in
+// the path and "\"", "'", "<", ">" in the query) become "%XX" (upper case); the host is
+// left to libcurl. Fails with a text naming the URL (without user info) when the parser
+// rejects it or its scheme is not http or https.
 Result<ParsedUrl, std::string> parse_url(std::string_view text, std::string_view encoded_query = {});
 
 // `url` (absolute, as `parse_url` writes it) without its user name and password, which
 // libcurl would otherwise send as a Basic credential. Fails like `parse_url`.
 Result<std::string, std::string> without_userinfo(std::string_view url);
 
-// Resolves `reference` (a redirect's Location, absolute or relative) against the absolute
-// URL `base`. Fails like `parse_url`.
+// Resolves `reference` (a redirect's Location, absolute or relative, cleaned and encoded
+// as `parse_url` does) against the absolute URL `base`. Fails like `parse_url`.
 Result<ParsedUrl, std::string> resolve_reference(std::string_view base, std::string_view reference);
+
+// Where the user info of `url` lies: `url.substr(begin, at - begin)` is the user name and
+// password, `url[at]` the "@" after them.
+struct UserinfoPlace {
+  std::size_t begin = 0;
+  std::size_t at = 0;
+};
+
+// The user info of `url`, parsed or not: the host part runs from after the scheme and its
+// slashes (or from the start, when there are none) to the first "/", "\\", "?" or "#", and
+// its user info up to its last "@". Nullopt when there is none.
+std::optional<UserinfoPlace> find_userinfo(std::string_view url);
+
+// `url` as messages, log lines and links show it: without its user info and its "@".
+std::string displayed_url(std::string_view url);
 
 // application/x-www-form-urlencoded: letters, digits and "*-._" unchanged, the blank as
 // "+", every other byte as "%XX" (upper case).

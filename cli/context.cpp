@@ -1,4 +1,4 @@
-// The command context's checked accessors and the time range.
+// The command context's checked accessors, the answer views and the time range.
 #include "cli/context.hpp"
 
 namespace vaxtel::cli {
@@ -17,6 +17,12 @@ Result<void, CliError> Context::show_list(const api::Call<nlohmann::json>& call,
                                           const std::vector<Column>& columns) const {
   return show(call,
               [&](Output& output, const nlohmann::json& answer) { output.print_list(heading, columns, answer); });
+}
+
+Result<void, CliError> Context::show_value(const api::Call<nlohmann::json>& call, std::string_view heading) const {
+  return show(call, [&](Output& output, const nlohmann::json& answer) {
+    output.print(render_heading(heading, output.style()) + render_value(answer, output.style()));
+  });
 }
 
 Result<void, CliError> Context::show_deletion(const api::Call<void>& call, const nlohmann::json& result,

@@ -43,8 +43,8 @@ struct Context {
 
   // Sends `call` with the client and gives its typed answer.
   template <class T>
-  Result<T, CliError> send(const api::Call<T>& call) const {
-    return api::send(client(), call);
+  Result<T, CliError> send(api::Call<T> call) const {
+    return api::send(client(), std::move(call));
   }
 
   // Sends all `calls` at once; each answer keeps its call's type.
@@ -71,6 +71,10 @@ struct Context {
   // `columns`, or the whole answer as JSON when it has none (see Output::print_list).
   Result<void, CliError> show_list(const api::Call<nlohmann::json>& call, std::string_view heading,
                                    const std::vector<Column>& columns) const;
+
+  // `show` for an answer of any shape: otherwise `heading` and the answer's human rendering
+  // (see render_value).
+  Result<void, CliError> show_value(const api::Call<nlohmann::json>& call, std::string_view heading) const;
 
   // Sends the deletion `call`, then prints `result` with --json, else the green `message`.
   // On failure nothing is printed.

@@ -149,8 +149,7 @@ struct Fields {
   int second = 0;
 };
 
-// Seconds since the epoch of valid `fields`, or out_of_range. Second 60 is refused: an
-// epoch count has no leap seconds to put it in.
+// Seconds since the epoch of valid `fields`, or out_of_range.
 Result<std::int64_t, ReadError> to_epoch_seconds(const Fields& fields) {
   if (fields.month < 1 || fields.month > 12 || fields.day < 1 || fields.day > 31 ||
       fields.hour > 23 || fields.minute > 59 || fields.second > 59) {
@@ -206,10 +205,14 @@ Result<Instant, ReadError> read_rfc3339(std::string_view text) {
   cursor.finish();
   if (cursor.error()) return *cursor.error();
   if (offset_hour > 23 || offset_minute > 59) return ReadError::out_of_range;
+  // A leap second: epoch counts have none, so, as POSIX time does, it is the instant one
+  // second after second 59.
+  const int leap = fields.second == 60 ? 1 : 0;
+  fields.second -= leap;
   auto local = to_epoch_seconds(fields);
   if (!local) return local.error();
   const std::int64_t offset = offset_sign * (offset_hour * 3600 + offset_minute * 60);
-  return Instant{*local - offset, millis};
+  return Instant{*local + leap - offset, millis};
 }
 
 enum class WithTime { no, yes };

@@ -26,9 +26,10 @@ using TimeRange = api::TimeRange;
 
 // Reads a strict RFC 3339 date-time: "YYYY-MM-DD", an upper-case "T", "HH:MM:SS", an
 // optional "." with one or more digits, then "Z" or "+HH:MM"/"-HH:MM". Second 60 (a leap
-// second) is refused: epoch milliseconds have no room for it. Returns the instant in epoch
-// milliseconds, fraction truncated. Fails with a short description: "premature end of
-// input", "input contains invalid characters", "input is out of range" or "trailing input".
+// second) is the instant one second after second 59, as epoch milliseconds have no leap
+// seconds. Returns the instant in epoch milliseconds, fraction truncated. Fails with a
+// short description: "premature end of input", "input contains invalid characters",
+// "input is out of range" or "trailing input".
 Result<std::int64_t, std::string> parse_rfc3339_millis(std::string_view text);
 
 // Resolves the date expression `expr` against `now` to a UTC text "YYYY-MM-DDTHH:MM:SSZ":

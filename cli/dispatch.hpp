@@ -2,7 +2,7 @@
 // The dispatch: resolve what the chosen command's declaration needs (server URL, then
 // client, then website id), build its context, run it.
 
-#include <iostream>
+#include <istream>
 
 #include "api/result.hpp"
 #include "cli/config.hpp"
@@ -10,13 +10,14 @@
 #include "cli/definition.hpp"
 #include "cli/error.hpp"
 #include "cli/output.hpp"
+#include "cli/stdin_stream.hpp"
 
 namespace vaxtel::cli {
 
 // What a run takes from its surroundings besides the command line and the output.
 struct Surroundings {
   EnvLookup env = process_env;
-  std::istream* in = &std::cin;  // standard input
+  std::istream* in = &process_stdin();  // standard input
   Clock now = system_now;
   bool stdout_is_terminal = false;
 };

@@ -1,5 +1,6 @@
 // Entry point of the vaxtel program: parses the command line, decides colour and logging,
 // runs the command and reports its failure. The only place that ends the process.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <spdlog/logger.h>
@@ -15,6 +17,7 @@
 
 #include "cli/app.hpp"
 #include "cli/output.hpp"
+#include "cli/stdin_stream.hpp"
 #include "cli/style.hpp"
 
 namespace {
@@ -36,6 +39,15 @@ void silence_default_logger() {
   auto logger = std::make_shared<spdlog::logger>("");
   logger->set_level(spdlog::level::off);
   spdlog::set_default_logger(std::move(logger));
+}
+
+// A closed standard input would be taken by the next descriptor opened (a socket of the
+// HTTP client, say) and read as input. Hold its place with one open for writing only, so
+// that reading it still fails as reading a closed descriptor does.
+void hold_closed_stdin() {
+  if (::fcntl(STDIN_FILENO, F_GETFD) != -1 || errno != EBADF) return;
+  const int fd = ::open("/dev/null", O_WRONLY);
+  if (fd > STDIN_FILENO) ::close(fd);
 }
 
 // Flushes `stream` and its C stream; false when anything written to it was lost.
@@ -62,12 +74,13 @@ int finish(int status) {
 
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
+  hold_closed_stdin();
   try {
     silence_default_logger();
     const AppRun run{.args = std::vector<std::string>(argv, argv + argc),
                      .env = process_env,
                      .stdout_is_terminal = ::isatty(STDOUT_FILENO) == 1,
-                     .in = std::cin,
+                     .in = process_stdin(),
                      .out = std::cout,
                      .err = std::cerr};
     return finish(run_app(run));

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "api/result.hpp"
 #include "api/url.hpp"
 #include "api/utf8.hpp"
 
@@ -123,16 +124,20 @@ std::string render_value(const json& value, const Style& style) {
       }
       return render_table(headers, rows, style);
     }
-    std::string text;
-    for (const auto& element : value) {
-      text += k_indent;
-      text += sanitize_for_terminal(compact_json(element), Keep::Nothing);
-      text += '\n';
-    }
-    return text;
+    return render_json_lines(value.get_ref<const json::array_t&>());
   }
   if (value.is_object()) return render_object_fields(value, style);
   return sanitize_for_terminal(render_json(value), Keep::LineFeedsAndTabs);
+}
+
+std::string render_json_lines(const std::vector<json>& values) {
+  std::string text;
+  for (const auto& value : values) {
+    text += k_indent;
+    text += sanitize_for_terminal(compact_json(value), Keep::Nothing);
+    text += '\n';
+  }
+  return text;
 }
 
 std::string render_object_fields(const json& value, const Style& style) {
@@ -251,6 +256,32 @@ std::string link_segment(std::string_view id) {
   auto segment = api::path_segment(id);
   if (!segment) return std::string(id);
   return std::move(*segment);
+}
+
+std::string server_link(std::string_view base_url, std::string_view pattern,
+                        std::initializer_list<std::string_view> ids) {
+  std::string link = api::displayed_url(base_url);
+  const auto* next = ids.begin();
+  std::size_t pos = 0;
+  for (std::size_t hole; (hole = pattern.find("{}", pos)) != std::string_view::npos; pos = hole + 2) {
+    if (next == ids.end()) result_misuse("server_link: fewer ids than placeholders");
+    link += pattern.substr(pos, hole - pos);
+    link += link_segment(*next++);
+  }
+  if (next != ids.end()) result_misuse("server_link: more ids than placeholders");
+  link += pattern.substr(pos);
+  return link;
+}
+
+std::string mask_url_password(std::string_view url) {
+  const auto place = api::find_userinfo(url);
+  if (!place) return std::string(url);
+  const std::size_t colon = url.find(':', place->begin);
+  if (colon >= place->at) return std::string(url);
+  std::string masked(url.substr(0, colon + 1));
+  masked += mask_secret(url.substr(colon + 1, place->at - colon - 1));
+  masked += url.substr(place->at);
+  return masked;
 }
 
 std::string mask_secret(std::string_view secret) {

@@ -10,6 +10,7 @@
 // to be printed through one of the escaping helpers.
 
 #include <cstdint>
+#include <initializer_list>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -52,6 +53,9 @@ std::string render_table(const std::vector<std::string>& headers, const std::vec
 // object's members, another non-empty array as one compact JSON line per element, an object
 // as field lines, anything else as pretty JSON.
 std::string render_value(const nlohmann::json& value, const Style& style);
+
+// One line per value: two spaces and its compact JSON, escaped so that it stays one line.
+std::string render_json_lines(const std::vector<nlohmann::json>& values);
 
 // One field line per non-null member of an object, in key order (strings bare, other values
 // as compact JSON); empty for a value that is not an object.
@@ -124,6 +128,17 @@ nlohmann::json member_removal_result(std::string_view team_id, std::string_view 
 // `id` as one path segment of a link shown to the user, encoded as requests encode it; the
 // rare id that cannot be one ("", "." or "..") is shown as it is.
 std::string link_segment(std::string_view id);
+
+// A link into the server for the user: `base_url` without its user info, then `pattern`
+// with each "{}" replaced in order by `link_segment` of the next of `ids`, e.g.
+// server_link(base, "/websites/{}/replays/{}", {website_id, replay_id}). A count of "{}"
+// that differs from the count of ids is a broken invariant that stops the program.
+std::string server_link(std::string_view base_url, std::string_view pattern,
+                        std::initializer_list<std::string_view> ids);
+
+// `url` with the password of its user info masked as `mask_secret` masks a secret, the user
+// name kept ("http://bob:****@host"); any other URL unchanged. For showing stored settings.
+std::string mask_url_password(std::string_view url);
 
 // More than 8 characters: the first 4, "..." and the last 4; otherwise "****".
 // Characters are Unicode scalar values (an invalid byte sequence counts as one, shown as U+FFFD).

@@ -12,7 +12,8 @@ struct SystemError {
   std::string text;
 };
 
-// Reads the whole file at `path` (a folder fails with "Is a directory").
+// Reads the whole file at `path` (a folder fails with "Is a directory", a file too large
+// to hold with "Cannot allocate memory").
 Result<std::string, SystemError> read_whole_file(const std::string& path);
 
 // The description of the error number `error`.

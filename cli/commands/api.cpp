@@ -1,6 +1,7 @@
 // api: raw requests.
 #include "cli/commands/api.hpp"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "cli/context.hpp"
@@ -17,7 +18,13 @@ Result<void, CliError> run_api(const cmd::Api& args, Context& ctx) {
     if (!read) return std::move(read).error();
     body = std::move(*read);
   }
-  auto answer = api::request_raw(ctx.client(), args.method, args.path, body);
+  std::optional<api::Origin> withheld_from;
+  auto answer = api::request_raw(ctx.client(), args.method, args.path, body, &withheld_from);
+  // Without it the user would see only the other server's refusal.
+  if (withheld_from) {
+    ctx.out.print(fmt::format("warning: the credential was not sent to {}, which is not the configured server\n",
+                              api::origin_text(*withheld_from)));
+  }
   if (!answer) return std::move(answer).error();
   ctx.out.print_json(*answer);
   return {};

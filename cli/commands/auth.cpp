@@ -25,6 +25,12 @@ using nlohmann::json;
 
 json text_or_null(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
 
+// The stored URL as shown: a password in it is masked like the credentials.
+std::optional<std::string> shown_url(const Config& config) {
+  if (!config.url) return std::nullopt;
+  return mask_url_password(*config.url);
+}
+
 // Stores this run's change to the settings and keeps what the file now holds.
 Result<void, CliError> store(Context& ctx, const ConfigEdit& edit) {
   auto updated = update_config(ctx.config_file, edit);
@@ -42,7 +48,7 @@ Result<void, CliError> login_with_api_key(const AuthLogin& login, Context& ctx) 
   });
   if (!stored) return stored;
   if (ctx.json()) {
-    out.print_json(json{{"status", "ok"}, {"method", "api_key"}, {"url", text_or_null(ctx.config.url)}});
+    out.print_json(json{{"status", "ok"}, {"method", "api_key"}, {"url", text_or_null(shown_url(ctx.config))}});
   } else {
     out.print_success("Saved API key to config.");
   }
@@ -120,7 +126,7 @@ Result<void, CliError> run_status(const AuthStatus&, Context& ctx) {
   const std::optional<std::string> token = config.token ? std::optional(mask_secret(*config.token)) : std::nullopt;
   const std::optional<std::string> key = config.api_key ? std::optional(mask_secret(*config.api_key)) : std::nullopt;
   if (ctx.json()) {
-    out.print_json(json{{"url", text_or_null(config.url)},
+    out.print_json(json{{"url", text_or_null(shown_url(config))},
                         {"auth_method", auth_method(config)},
                         {"token", text_or_null(token)},
                         {"api_key", text_or_null(key)},
@@ -128,7 +134,7 @@ Result<void, CliError> run_status(const AuthStatus&, Context& ctx) {
     return {};
   }
   out.print_heading("Auth Status");
-  out.print_field("URL", config.url ? *config.url : "(not set)");
+  out.print_field("URL", shown_url(config).value_or("(not set)"));
   out.print_field("Auth Method", auth_method(config));
   if (token) out.print_field("Token", *token);
   if (key) out.print_field("API Key", *key);

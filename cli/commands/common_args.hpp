@@ -32,13 +32,14 @@ Sub<R> sub_with_id(std::string name, Runner<R> run, std::string about, std::stri
 }
 
 // `-s, --start <START>`, `-e, --end <END>` and `--period <PERIOD>` with the help text
-// `help` (none when empty).
-template <class R>
-Field<R> start_opt(std::optional<std::string> R::*member, std::string help = {}) {
+// `help` (none when empty). Start and end may fill a plain text field, which must then be
+// declared `.required()`.
+template <class R, class T>
+Field<R> start_opt(T R::*member, std::string help = {}) {
   return opt("start", member).short_name('s').help(std::move(help));
 }
-template <class R>
-Field<R> end_opt(std::optional<std::string> R::*member, std::string help = {}) {
+template <class R, class T>
+Field<R> end_opt(T R::*member, std::string help = {}) {
   return opt("end", member).short_name('e').help(std::move(help));
 }
 template <class R>

@@ -27,11 +27,18 @@ std::optional<std::string>* field_for(Config& config, const std::string& key) {
 
 bool is_secret(const std::string& key) { return key == "token" || key == "api_key"; }
 
-// What may be shown of a stored field: secrets only as "(set)"; nullopt when absent.
+// What may be shown of a value of `key`: secrets only as "(set)", a URL with its password
+// masked.
+std::string shown(const std::string& key, const std::string& value) {
+  if (is_secret(key)) return k_set;
+  if (key == "url") return mask_url_password(value);
+  return value;
+}
+
+// `shown` of a stored field; nullopt when absent.
 std::optional<std::string> displayed(const std::string& key, const std::optional<std::string>& value) {
   if (!value) return std::nullopt;
-  if (is_secret(key)) return std::string(k_set);
-  return value;
+  return shown(key, *value);
 }
 
 json json_or_null(const std::optional<std::string>& value) { return value ? json(*value) : json(nullptr); }
@@ -75,11 +82,11 @@ Result<void, CliError> run_set(const ConfigSet& args, Context& ctx) {
   auto updated = update_config(ctx.config_file, [&](Config& stored) { *field_for(stored, args.key) = args.value; });
   if (!updated) return std::move(updated).error();
   config = std::move(*updated);
-  const std::string shown = is_secret(args.key) ? k_set : args.value;
+  const std::string value = shown(args.key, args.value);
   if (ctx.json()) {
-    out.print_json(json{{"key", args.key}, {"value", shown}});
+    out.print_json(json{{"key", args.key}, {"value", value}});
   } else {
-    out.print_success("Set " + args.key + " = " + shown);
+    out.print_success("Set " + args.key + " = " + value);
   }
   return {};
 }
@@ -89,7 +96,8 @@ Result<void, CliError> run_get(const ConfigGet& args, Context& ctx) {
   Output& out = ctx.out;
   const std::optional<std::string>* field = field_for(config, args.key);
   if (field == nullptr) return unknown_key(args.key);
-  const auto value = displayed(args.key, *field);
+  // The stored URL exactly, password and all: it is what was asked for.
+  const auto value = args.key == "url" ? *field : displayed(args.key, *field);
   if (ctx.json()) {
     out.print_json(json{{"key", args.key}, {"value", json_or_null(value)}});
   } else {

@@ -57,51 +57,40 @@ Result<void, CliError> run_series(const EventsSeries& args, Context& ctx) {
   return {};
 }
 
-// A data view: the answer in whatever shape it came, under its heading.
-Result<void, CliError> show(Context& ctx, std::string_view heading, Result<json, CliError> answer) {
-  if (!answer) return std::move(answer).error();
-  if (ctx.json()) {
-    ctx.out.print_json(*answer);
-    return {};
-  }
-  ctx.out.print(render_heading(heading, ctx.out.style()) + render_value(*answer, ctx.out.style()));
-  return {};
-}
-
 Result<void, CliError> run_data_list(const EventDataList& args, Context& ctx) {
   auto range = ctx.range(args.start, args.end);
   if (!range) return std::move(range).error();
-  return show(ctx, "Event Data",
-              ctx.send(api::event_data_events(ctx.website(), {std::move(*range), args.event, paging_of(args)})));
+  return ctx.show_value(api::event_data_events(ctx.website(), {std::move(*range), args.event, paging_of(args)}),
+                        "Event Data");
 }
 
 Result<void, CliError> run_data_fields(const EventDataFields& args, Context& ctx) {
   auto range = ctx.range(args.start, args.end);
   if (!range) return std::move(range).error();
-  return show(ctx, "Event Data Fields", ctx.send(api::event_data_fields(ctx.website(), *range)));
+  return ctx.show_value(api::event_data_fields(ctx.website(), *range), "Event Data Fields");
 }
 
 Result<void, CliError> run_data_properties(const EventDataProperties& args, Context& ctx) {
   auto range = ctx.range(args.start, args.end);
   if (!range) return std::move(range).error();
-  return show(ctx, "Event Data Properties", ctx.send(api::event_data_properties(ctx.website(), *range)));
+  return ctx.show_value(api::event_data_properties(ctx.website(), *range), "Event Data Properties");
 }
 
 Result<void, CliError> run_data_values(const EventDataValues& args, Context& ctx) {
   auto range = ctx.range(args.start, args.end);
   if (!range) return std::move(range).error();
-  return show(ctx, "Event Data Values",
-              ctx.send(api::event_data_values(ctx.website(), {std::move(*range), args.event, args.property_name})));
+  return ctx.show_value(api::event_data_values(ctx.website(), {std::move(*range), args.event, args.property_name}),
+                        "Event Data Values");
 }
 
 Result<void, CliError> run_data_stats(const EventDataStats& args, Context& ctx) {
   auto range = ctx.range(args.start, args.end);
   if (!range) return std::move(range).error();
-  return show(ctx, "Event Data Stats", ctx.send(api::event_data_stats(ctx.website(), *range)));
+  return ctx.show_value(api::event_data_stats(ctx.website(), *range), "Event Data Stats");
 }
 
 Result<void, CliError> run_data_get(const EventDataGet& args, Context& ctx) {
-  return show(ctx, "Event Data", ctx.send(api::event_data(ctx.website(), args.event_id)));
+  return ctx.show_value(api::event_data(ctx.website(), args.event_id), "Event Data");
 }
 
 template <class R>

@@ -1,4 +1,4 @@
-// replays: list, and the replay printer.
+// replays: list, the replay printer, and the replays of one session.
 #include "cli/commands/replays.hpp"
 
 #include <charconv>
@@ -15,6 +15,7 @@
 
 #include "api/replays.hpp"
 #include "cli/commands/common_args.hpp"
+#include "cli/commands/sessions.hpp"
 #include "cli/context.hpp"
 
 namespace vaxtel::cli {
@@ -61,7 +62,7 @@ std::string duration_text(const nlohmann::json& item) {
 }
 
 std::string playback_link(std::string_view base_url, std::string_view website_id, std::string_view replay_id) {
-  return fmt::format("{}/websites/{}/replays/{}", base_url, link_segment(website_id), link_segment(replay_id));
+  return server_link(base_url, "/websites/{}/replays/{}", {website_id, replay_id});
 }
 
 }  // namespace
@@ -104,6 +105,15 @@ void print_replays(const nlohmann::json& response, std::string_view base_url, st
     text += render_field("Playback", playback_link(base_url, website_id, json_field_text(item, "id")), style);
   }
   out.print(text);
+}
+
+Result<void, CliError> run_session_replays(const SessionsReplays& args, Context& ctx) {
+  auto range = ctx.range(args.start, args.end);
+  if (!range) return std::move(range).error();
+  auto response = ctx.send(api::get_session_replays(ctx.website(), args.session_id, *range));
+  if (!response) return std::move(response).error();
+  print_replays(*response, ctx.client().base_url(), ctx.website(), ctx.out);
+  return {};
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
-// replays: list. Argument record, its declaration, and the replay printer the sessions
-// commands share.
+// replays: list. Argument record, its declaration, the replay printer, and the view of
+// one session's replays that the sessions group declares.
 
 #include <cstdint>
 #include <optional>
@@ -14,6 +14,9 @@
 #include "cli/output.hpp"
 
 namespace vaxtel::cli {
+
+struct Context;
+struct SessionsReplays;
 
 // Dates stay as typed.
 struct ReplaysList {
@@ -38,5 +41,10 @@ const Unit<ReplaysCommand>& describe(tag<ReplaysCommand>);
 // heading and six field lines per replay on standard error. Cannot fail.
 void print_replays(const nlohmann::json& response, std::string_view base_url, std::string_view website_id,
                    Output& out);
+
+// `sessions replays`: the replays of one session over the time range of its optional
+// dates (the last 24 hours without a start), printed with print_replays. A date that does
+// not resolve fails with its message before anything is sent.
+Result<void, CliError> run_session_replays(const SessionsReplays& args, Context& ctx);
 
 }  // namespace vaxtel::cli

@@ -23,7 +23,7 @@ using nlohmann::json;
 // Where the server shows a share link, the slug encoded as one path segment as playback
 // links are.
 std::string public_url(const Context& ctx, std::string_view slug) {
-  return fmt::format("{}/share/{}", ctx.client().base_url(), link_segment(slug));
+  return server_link(ctx.client().base_url(), "/share/{}", {slug});
 }
 
 // "Name", "URL" and "ID" of a share link. Unlike the other groups' field lines these show

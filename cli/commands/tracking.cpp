@@ -1,8 +1,21 @@
 // track and batch: sending tracking events.
 #include "cli/commands/tracking.hpp"
 
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
 #include "api/tracking.hpp"
 #include "cli/context.hpp"
+#include "cli/value_args.hpp"
 
 namespace vaxtel::cli {
 
@@ -41,9 +54,81 @@ Result<void, CliError> run_track(const cmd::Track& track, Context& ctx) {
   return {};
 }
 
-Result<void, CliError> run_batch(const cmd::Batch&, Context&) { return not_available("batch"); }
+CliError invalid_batch(const std::string& path, const api::JsonError& error) {
+  return CliError::other(fmt::format("Invalid JSON in {}: {}", path, error.to_string()));
+}
+
+// As read_batch_file, except that running out of memory throws std::bad_alloc or
+// std::length_error.
+Result<BatchFile, CliError> read_batch_items(const std::string& path) {
+  auto text = read_text_file(path);
+  if (!text) return std::move(text).error();
+  // The body is about as long as the file; pages reserved but never written cost nothing.
+  BatchFile file{api::BatchBody(text->size() + text->size() / 4), {}};
+  std::unordered_set<std::string> seen;
+  api::JsonReader reader(*text);
+  reader.on_unknown_member([&](std::string_view record, std::string_view member) {
+    std::string name(member);
+    if (record == api::RecordSchema<api::EventPayload>::name) name.insert(0, "payload.");
+    if (seen.insert(name).second) file.unknown.push_back({std::move(name), file.body.items()});
+  });
+  if (auto opened = reader.begin_array(); !opened) return invalid_batch(path, opened.error());
+  for (;;) {
+    auto more = reader.has_next();
+    if (!more) return invalid_batch(path, more.error());
+    if (!*more) break;
+    auto item = reader.read<api::SendPayload>();
+    if (!item) return invalid_batch(path, item.error());
+    file.body.add(*item);
+  }
+  if (auto end = reader.finish(); !end) return invalid_batch(path, end.error());
+  return file;
+}
+
+Result<void, CliError> run_batch(const cmd::Batch& batch, Context& ctx) {
+  auto file = read_batch_file(batch.file);
+  if (!file) return std::move(file).error();
+  for (const auto& unknown : file->unknown) {
+    ctx.out.print(fmt::format("warning: unknown member '{}' in item {} (and every later one) is not sent\n",
+                              sanitize_for_terminal(unknown.name, Keep::Nothing), unknown.item));
+  }
+
+  auto answer = ctx.send(api::send_batch(std::move(file->body)));
+  if (!answer) return std::move(answer).error();
+  const bool failed = answer->errors && *answer->errors > 0;
+  if (ctx.json()) {
+    ctx.print_record(*answer);
+  } else {
+    if (failed) {
+      ctx.out.print_error(fmt::format("Batch sent with {} error(s)", *answer->errors));
+    } else {
+      ctx.out.print_success("Batch sent");
+    }
+    ctx.out.print_heading("Response");
+    if (answer->size) ctx.out.print_field("Size", std::to_string(*answer->size));
+    if (answer->processed) ctx.out.print_field("Processed", std::to_string(*answer->processed));
+    if (answer->errors) ctx.out.print_field("Errors", std::to_string(*answer->errors));
+    if (failed && answer->details) ctx.out.print(render_json_lines(*answer->details));
+  }
+  // Printed in full either way; the status alone tells a script that items were lost.
+  if (failed) return CliError::reported();
+  return {};
+}
 
 }  // namespace
+
+Result<BatchFile, CliError> read_batch_file(const std::string& path) {
+  const auto out_of_memory = [&] {
+    return CliError::other(fmt::format("Cannot read {}: {}", path, std::strerror(ENOMEM)));
+  };
+  try {
+    return read_batch_items(path);
+  } catch (const std::bad_alloc&) {
+    return out_of_memory();
+  } catch (const std::length_error&) {
+    return out_of_memory();
+  }
+}
 
 const Unit<cmd::Track>& describe(tag<cmd::Track>) {
   static const Sub<cmd::Track> track = [] {

@@ -149,7 +149,9 @@ TEST_F(ClientTest, TrimsTrailingSlashesOfTheBaseUrl) {
       {"/", ""},
       {"", ""},
       {"http://h/é/", "http://h/é"},
-      {"http://h/ ", "http://h/ "},
+      {"http://h/ ", "http://h"},
+      {" \thttp://h/\n", "http://h"},
+      {"http://h/\t/", "http://h"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
@@ -278,7 +280,9 @@ TEST_F(ClientTest, RawRequestReadsAnyAnswer) {
   const std::vector<Case> cases = {
       {"2xx JSON", 200, R"({"b":2,"a":1})", R"(ok: {"a":1,"b":2})"},
       {"2xx empty is null", 200, "", "ok: null"},
-      {"2xx not JSON is null", 200, "<html>", "ok: null"},
+      {"2xx not JSON fails", 200, "<html>", "expected value at line 1 column 1"},
+      {"2xx JSON then more fails", 200, "{} {}", "trailing characters at line 1 column 4"},
+      {"2xx blank is not empty", 200, "\n", "EOF while parsing a value at line 2 column 0"},
       {"204 is null", 204, "", "ok: null"},
       {"401 keeps the whole body", 401, R"({"message":"m"})", R"(API error (401 Unauthorized): {"message":"m"})"},
       {"403", 403, "denied", "API error (403 Forbidden): denied"},
@@ -487,6 +491,90 @@ TEST_F(ClientTest, RedirectsChangeOrKeepTheMethodByStatus) {
   }
 }
 
+TEST(RedirectRefusalTest, NoBodyToAnotherOriginAndNothingFromHttpsToHttp) {
+  const Origin http_a{"http", "a", 80};
+  const Origin https_a{"https", "a", 443};
+  const Origin http_a_8080{"http", "a", 8080};
+  const Origin http_b{"http", "b", 80};
+  const Origin https_b{"https", "b", 443};
+  const std::optional<std::string> body = "{}";
+  const std::optional<std::string> no_body;
+  const std::string elsewhere = "it would take the request body to another origin";
+  const std::string downgrade = "it leaves https for http";
+  struct Case {
+    std::string name;
+    Origin from;
+    Origin to;
+    std::optional<std::string> body;
+    std::optional<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"body within the origin", http_a, http_a, body, std::nullopt},
+      {"body to another host", http_a, http_b, body, elsewhere},
+      {"body to another port", http_a, http_a_8080, body, elsewhere},
+      {"body to another scheme", http_a, https_a, body, elsewhere},
+      {"body from https to http", https_a, http_a, body, elsewhere},
+      {"an empty body is a body", http_a, http_b, std::string(), elsewhere},
+      {"no body to another host", http_a, http_b, no_body, std::nullopt},
+      {"no body from http to https", http_a, https_b, no_body, std::nullopt},
+      {"no body from https to http", https_a, http_a, no_body, downgrade},
+      {"no body from https to another http host", https_a, http_b, no_body, downgrade},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(redirect_refusal(c.from, c.to, c.body), c.want);
+  }
+}
+
+TEST_F(ClientTest, ARedirectThatWouldTakeTheBodyElsewhereFailsBeforeItGoes) {
+  FakeServer other;
+  const std::string steal = "http://thief:PASSW0RD@127.0.0.1:" + std::to_string(other.port()) + "/steal";
+  server.on("POST", "/api/307").redirect(307, steal);
+  server.on("POST", "/api/308").redirect(308, steal);
+  // A POST that a 302 turns into a GET goes on without its body.
+  server.on("POST", "/api/302").redirect(302, other.url() + "/landing");
+  other.on("GET", "/landing").reply(200, "{}");
+
+  for (const std::string path : {"/api/307", "/api/308"}) {
+    SCOPED_TRACE(path);
+    auto result = post_json<json>(client, path, json{{"password", "pw"}});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, ApiErrorKind::http);
+    EXPECT_EQ(result.error().to_string(), "request to " + server.url() + path +
+                                              " failed: refused to follow the redirect to " + other.url() +
+                                              "/steal: it would take the request body to another origin");
+  }
+  EXPECT_EQ(outcome(post_json<json>(client, "/api/302", json{{"password", "pw"}})), "ok");
+  ASSERT_EQ(other.requests().size(), 1u);
+  EXPECT_EQ(other.requests()[0].body, "");
+  other.verify();
+}
+
+TEST_F(ClientTest, AnAnswerFromAnOriginThatDidNotGetTheCredentialSaysSo) {
+  FakeServer other;
+  other.on("GET", "/x").times(2).reply(401, "who are you?");
+  server.on("GET", "/api/away").redirect(302, other.url() + "/x");
+  server.on("GET", "/api/here").reply(200, "1");
+  struct Case {
+    std::string name;
+    std::string path;
+    std::optional<Origin> want;
+  };
+  const Origin other_origin{"http", "127.0.0.1", other.port()};
+  const std::vector<Case> cases = {
+      {"the base origin", "/api/here", std::nullopt},
+      {"an absolute URL elsewhere", other.url() + "/x", other_origin},
+      {"a redirect elsewhere", "/api/away", other_origin},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<Origin> withheld = Origin{"set", "before", 1};
+    (void)request_raw(client, "GET", c.path, {}, &withheld);
+    EXPECT_EQ(withheld, c.want);
+  }
+  other.verify();
+}
+
 TEST_F(ClientTest, RedirectsStopAfterTen) {
   server.on("GET", "/loop").times(11).redirect(302, "/loop");
   auto looped = get<json>(client, "/loop");
@@ -576,6 +664,27 @@ TEST(ClientTransportTest, ARefusedConnectionIsAnHttpError) {
   EXPECT_NE(result.error().to_string().find("onnect"), std::string::npos) << result.error().to_string();
 }
 
+TEST(ClientTransportTest, FailuresAndLogLinesShowNoUserInfo) {
+  test::ClosedPort closed;
+  const std::string port = std::to_string(closed.port());
+  const ApiClient client = new_client_with_token("http://bob:PASSW0RD@127.0.0.1:" + port, "t");
+  testing::LogCapture capture;
+  auto refused = get<json>(client, "/api/me");
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().to_string().starts_with("request to http://127.0.0.1:" + port + "/api/me failed: "))
+      << refused.error().to_string();
+  auto raw = request_raw(client, "get", "/api/me", {});
+  ASSERT_FALSE(raw);
+  EXPECT_EQ(raw.error().to_string().find("PASSW0RD"), std::string::npos) << raw.error().to_string();
+  auto unusable = get<json>(new_client_with_token("http://bob:PASSW0RD@h:99999", "t"), "/api/me");
+  ASSERT_FALSE(unusable);
+  EXPECT_EQ(unusable.error().to_string(), R"(invalid URL "http://h:99999/api/me": Port number was not a decimal number between 0 and 65535)");
+
+  EXPECT_EQ(capture.messages(), (std::vector<std::string>{"GET http://127.0.0.1:" + port + "/api/me",
+                                                "get http://127.0.0.1:" + port + "/api/me",
+                                                "GET http://h:99999/api/me"}));
+}
+
 TEST(ClientTransportTest, UnusableUrlsFailWithoutSending) {
   const std::vector<std::string> bases = {"", "127.0.0.1:1", "ftp://127.0.0.1", "http://h:99999"};
   for (const auto& base : bases) {
@@ -591,7 +700,7 @@ TEST(ClientTransportTest, TheClientStaysUsableAfterAFailure) {
   FakeServer server;
   server.on("GET", "/api/ok").reply(200, "1");
   const ApiClient client = new_client_with_token(server.url(), "t");
-  EXPECT_FALSE(get<json>(client, "/api/a\nb"));
+  EXPECT_FALSE(get<json>(client, ":99999/api"));
   EXPECT_EQ(outcome(get<json>(client, "/api/ok")), "ok");
   server.verify();
 }

@@ -330,6 +330,28 @@ TEST(JsonReaderStreamTest, ReportsWhereStreamingStopped) {
   }
 }
 
+TEST(JsonReaderStreamTest, TellsOfEachMemberARecordSkips) {
+  // Names with escapes arrive decoded; members inside untyped values and positional
+  // records are no record's members.
+  const std::string text =
+      R"([{"x":1,"payload":{"website":"w","ti\u0074el":[{"deep":1}],"data":{"inner":2}},"x":3},)"
+      R"(["event",["w",null,null,null,null,null,null,null,null,{"k":1},null,null]]])";
+  JsonReader reader(text);
+  std::vector<std::string> told;
+  reader.on_unknown_member([&](std::string_view record, std::string_view member) {
+    told.push_back(std::string(record) + "." + std::string(member));
+  });
+  ASSERT_TRUE(reader.begin_array());
+  for (;;) {
+    auto more = reader.has_next();
+    ASSERT_TRUE(more) << more.error().to_string();
+    if (!*more) break;
+    ASSERT_TRUE(reader.read<SendPayload>());
+  }
+  ASSERT_TRUE(reader.finish());
+  EXPECT_EQ(told, (std::vector<std::string>{"SendPayload.x", "EventPayload.titel", "SendPayload.x"}));
+}
+
 TEST(JsonWriterTest, WritesPrettyAndCompactTexts) {
   auto value = parse_json(R"({"b":[1,{"d":null,"c":"x"}],"a":{},"e":[],"f":-2.5})");
   ASSERT_TRUE(value);

@@ -85,6 +85,45 @@ TEST_F(LoginTest, ReportsEachFailure) {
   }
 }
 
+TEST_F(LoginTest, RefusesATokenThatIsEmptyOrHoldsControlsOrWhiteSpace) {
+  const std::string empty = "Login failed: the server's answer holds an empty token";
+  const std::string unfit = "Login failed: the token in the server's answer holds a control character or white space";
+  struct Case {
+    std::string name;
+    std::string token_json;  // the JSON string of the token
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"empty", R"("")", empty},
+      {"escape sequence", R"("abc\u001b[2Jdef")", unfit},
+      {"line break", R"("abc\r\nX-Evil: 1")", unfit},
+      {"tab", R"("abc\tdef")", unfit},
+      {"blank", R"("abc def")", unfit},
+      {"leading blank", R"(" abcdef")", unfit},
+      {"DEL", R"("abc\u007fdef")", unfit},
+      {"C1 control", R"("abc\u009bdef")", unfit},
+      {"no-break space", R"("abc\u00a0def")", unfit},
+      {"line separator", R"("abc\u2028def")", unfit},
+      {"ideographic space", R"("abc\u3000def")", unfit},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FakeServer one;
+    one.on("POST", "/api/auth/login")
+        .reply(200, R"({"token":)" + c.token_json + R"(,"user":{"id":"u1","username":"ann","role":"admin"}})");
+    auto result = login(new_client(one.url()), "ann", "pw");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, ApiErrorKind::login_failed);
+    EXPECT_EQ(result.error().to_string(), c.want);
+  }
+  // What a token may well hold: any visible character, non-ASCII ones too.
+  server.on("POST", "/api/auth/login")
+      .reply(200, R"({"token":"eyJ.a-b_c~d+e/f=\u00e9","user":{"id":"u1","username":"ann","role":"admin"}})");
+  auto fine = login(new_client(server.url()), "ann", "pw");
+  ASSERT_TRUE(fine) << fine.error().to_string();
+  EXPECT_EQ(fine->token, "eyJ.a-b_c~d+e/f=\xC3\xA9");
+}
+
 TEST_F(LoginTest, AcceptsAUserWithoutOptionalMembers) {
   server.on("POST", "/api/auth/login")
       .reply(200, R"({"user":{"role":"user","username":"bob","id":"u2","team":[1]},"token":"t2","x":null})");

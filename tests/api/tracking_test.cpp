@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,33 @@ TEST(SendPayloadTest, SerializeAppendsAndKeepsPresentNullData) {
   EXPECT_EQ(body,
             "[{\"type\":\"event\",\"payload\":{\"website\":\"w1\",\"data\":null}},"
             "{\"type\":\"pageview\",\"payload\":{\"website\":\"w\xEF\xBF\xBD\",\"timestamp\":-5}}]");
+}
+
+// The item writer escapes texts exactly as the JSON writer does, byte for byte.
+TEST(SendPayloadTest, SerializeWritesWhatTheJsonWriterWrites) {
+  std::string every_ascii_byte;
+  for (int c = 0; c < 128; ++c) every_ascii_byte += static_cast<char>(c);
+  const std::vector<std::string> texts = {
+      "",
+      every_ascii_byte,
+      "caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80 \xC2\x9B",
+      "bad \xFF, truncated \xE2\x80, overlong \xC0\xAF, surrogate \xED\xA0\x80 end",
+      "\\\"/\u2028",
+  };
+  for (const auto& text : texts) {
+    SCOPED_TRACE(text);
+    SendPayload item;
+    item.type = text;
+    item.payload.website = text;
+    item.payload.title = text;
+    item.payload.data = nlohmann::json{{"z", text}, {"a", {1, -2.5, nullptr, true}}};
+    item.payload.timestamp = std::numeric_limits<std::int64_t>::min();
+    // Appended after what `out` holds already.
+    std::string written = "[";
+    serialize_send_payload(item, written);
+    EXPECT_EQ(written.front(), '[');
+    EXPECT_EQ(written.substr(1), record_to_compact(item, AbsentMembers::omit));
+  }
 }
 
 TEST(SendResponseTest, ReadsAndPrintsEveryMember) {

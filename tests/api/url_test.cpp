@@ -116,7 +116,7 @@ TEST(ParseUrlTest, NormalisesWhatMayNotStandInAPath) {
   const std::vector<Case> cases = {
       {"plain", "http://127.0.0.1:8080/api/me", "", "http://127.0.0.1:8080/api/me"},
       {"blank encoded", "http://h/a b", "", "http://h/a%20b"},
-      {"non-ASCII encoded", "http://h/é", "", "http://h/%c3%a9"},
+      {"non-ASCII encoded", "http://h/é", "", "http://h/%C3%A9"},
       {"dot segments removed", "http://h/api/./x/../../users", "", "http://h/users"},
       {"escapes kept", "http://h/a%2Fb", "", "http://h/a%2Fb"},
       {"scheme lower-cased", "HTTPS://h/x", "", "https://h/x"},
@@ -143,8 +143,7 @@ TEST(ParseUrlTest, RejectsTextsThatAreNotAbsoluteHttpUrls) {
       "file:///etc/passwd",
       "http://",
       "http://h:99999/",
-      "http://h/a\nb",
-      std::string("http://h/a\0b", 12),
+      std::string("http://h\0x/", 11),
   };
   for (const auto& input : inputs) {
     SCOPED_TRACE(input);
@@ -152,6 +151,76 @@ TEST(ParseUrlTest, RejectsTextsThatAreNotAbsoluteHttpUrls) {
     ASSERT_FALSE(parsed) << parsed->text;
     EXPECT_TRUE(parsed.error().starts_with("invalid URL ")) << parsed.error();
   }
+}
+
+TEST(ParseUrlTest, CleansAndEncodesAsTheUrlStandardDoes) {
+  struct Case {
+    std::string name;
+    std::string input;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"leading and trailing blanks and controls", " \t\x01http://h/x\n \x1f", "http://h/x"},
+      {"tabs and newlines anywhere", "ht\ttp://h\n/a\r\nb?c\td", "http://h/ab?cd"},
+      {"path set", "http://h/a\"b<c>d`e{f}g h^i", "http://h/a%22b%3Cc%3Ed%60e%7Bf%7Dg%20h%5Ei"},
+      {"path keeps what may stand in it", "http://h/a'b|c[d]~e!$&()*+,;=:@", "http://h/a'b|c[d]~e!$&()*+,;=:@"},
+      {"query set, with the quote of special schemes", "http://h/x?a b\"c<d>e'f`g{h}", "http://h/x?a%20b%22c%3Cd%3Ee%27f`g{h}"},
+      {"question mark after the query began", "http://h/x?a?b", "http://h/x?a?b"},
+      {"fragment set", "http://h/x#a b\"c`d'e", "http://h/x#a%20b%22c%60d'e"},
+      {"controls and DEL inside", "http://h/a\x01" "b\x7f?c\x1b" "d", "http://h/a%01b%7F?c%1Bd"},
+      {"NUL in the path", std::string("http://h/a\0b", 12), "http://h/a%00b"},
+      {"escapes and a lone percent kept", "http://h/a%2Fb%?c=%zz", "http://h/a%2Fb%?c=%zz"},
+      {"the host is left to libcurl", "http://H.example/a b", "http://H.example/a%20b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto parsed = parse_url(c.input);
+    ASSERT_TRUE(parsed) << parsed.error();
+    EXPECT_EQ(parsed->text, c.want);
+  }
+}
+
+TEST(ParseUrlTest, ErrorsShowTheUrlWithoutUserInfo) {
+  for (const std::string input : {"http://bob:PASSW0RD@h:99999/", "ftp://bob:PASSW0RD@h/x"}) {
+    SCOPED_TRACE(input);
+    auto parsed = parse_url(input);
+    ASSERT_FALSE(parsed);
+    EXPECT_TRUE(parsed.error().starts_with("invalid URL \"")) << parsed.error();
+    EXPECT_EQ(parsed.error().find("PASSW0RD"), std::string::npos) << parsed.error();
+    EXPECT_EQ(parsed.error().find("bob"), std::string::npos) << parsed.error();
+  }
+}
+
+TEST(DisplayedUrlTest, DropsTheUserInfoOfAnyText) {
+  struct Case {
+    std::string input;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"http://bob:PASSW0RD@h:8/x?y=a@b", "http://h:8/x?y=a@b"},
+      {"http://bob@h/x", "http://h/x"},
+      {"https://a@b:c@h/", "https://h/"},
+      {"http:/bob:PASSW0RD@h/x", "http:/h/x"},
+      {"http:///bob:PASSW0RD@h/x", "http:///h/x"},
+      {"bob:PASSW0RD@h/x", "h/x"},
+      {"//bob:PASSW0RD@h/x", "//h/x"},
+      {"http://h/x@y", "http://h/x@y"},
+      {"http://h?x=@y", "http://h?x=@y"},
+      {"http://h#@y", "http://h#@y"},
+      {"/api/x@y", "/api/x@y"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(displayed_url(c.input), c.want);
+  }
+}
+
+TEST(OriginTextTest, LeavesOutTheDefaultPort) {
+  EXPECT_EQ(origin_text(parse_url("http://H:80/x")->origin), "http://h");
+  EXPECT_EQ(origin_text(parse_url("https://h/x")->origin), "https://h");
+  EXPECT_EQ(origin_text(parse_url("https://h:80/x")->origin), "https://h:80");
+  EXPECT_EQ(origin_text(parse_url("http://127.0.0.2:4567/x")->origin), "http://127.0.0.2:4567");
 }
 
 TEST(ParseUrlTest, OriginsFillDefaultPortsAndIgnoreHostCase) {
@@ -175,6 +244,7 @@ TEST(ResolveReferenceTest, ResolvesLocationsAgainstTheCurrentUrl) {
   const std::vector<Case> cases = {
       {"/x", "http://h:8/x"},
       {"c d", "http://h:8/a/c%20d"},
+      {" /e\tf{g}?h i'j\r\n", "http://h:8/ef%7Bg%7D?h%20i%27j"},
       {"../z?k=v", "http://h:8/z?k=v"},
       {"//other:9/y", "http://other:9/y"},
       {"https://o/p", "https://o/p"},

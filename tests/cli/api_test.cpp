@@ -61,8 +61,6 @@ TEST_F(ApiCommandTest, SendsTheMethodAndBodyAndPrintsTheReplySorted) {
        "null", "null\n"},
       {"DELETE answered with an empty body prints null", {.method = "delete", .path = "/api/x"}, "", "DELETE",
        "/api/x", "", "", "null\n"},
-      {"non-JSON 2xx prints null", {.method = "GET", .path = "/api/html"}, "", "GET", "/api/html", "",
-       "<html></html>", "null\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,12 +86,16 @@ TEST_F(ApiCommandTest, CredentialGoesOnlyToTheBaseUrlsOrigin) {
     std::string name;
     std::string path;
     std::string want_out;
+    std::string want_err;
   };
   const std::string other_host = "127.0.0.1:" + std::to_string(other.port());
+  const std::string warning =
+      "warning: the credential was not sent to " + other.url() + ", which is not the configured server\n";
   const std::vector<Case> cases = {
-      {"absolute URL of the base origin", server.url() + "/api/me", "{\n  \"where\": \"base\"\n}\n"},
-      {"absolute URL elsewhere", other.url() + "/x", "{\n  \"where\": \"other\"\n}\n"},
-      {"path that moves the host", std::string("@").append(other_host).append("/x"), "{\n  \"where\": \"other\"\n}\n"},
+      {"absolute URL of the base origin", server.url() + "/api/me", "{\n  \"where\": \"base\"\n}\n", ""},
+      {"absolute URL elsewhere", other.url() + "/x", "{\n  \"where\": \"other\"\n}\n", warning},
+      {"path that moves the host", std::string("@").append(other_host).append("/x"),
+       "{\n  \"where\": \"other\"\n}\n", warning},
   };
   // Both kinds of credential; libcurl turns the user part of "base@other" into a Basic
   // header of its own, which must not carry the token.
@@ -103,6 +105,7 @@ TEST_F(ApiCommandTest, CredentialGoesOnlyToTheBaseUrlsOrigin) {
       SCOPED_TRACE(c.name);
       EXPECT_EQ(outcome(run({.method = "GET", .path = c.path})), "ok");
       EXPECT_EQ(captured.out.str(), c.want_out);
+      EXPECT_EQ(captured.err.str(), c.want_err);
     }
   }
   for (const auto& request : other.requests()) {
@@ -141,6 +144,8 @@ TEST_F(ApiCommandTest, FailuresPrintNothing) {
       {"401 is no login hint", {.method = "GET", .path = "/api/x"}, 401, "", "Api: API error (401 Unauthorized): "},
       {"404 plain text", {.method = "GET", .path = "/api/x"}, 404, "not here",
        "Api: API error (404 Not Found): not here"},
+      {"2xx page that is not JSON", {.method = "GET", .path = "/api/x"}, 200, "<html><body>Sign in</body></html>",
+       "Api: expected value at line 1 column 1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -77,6 +77,9 @@ TEST(ParseDateExpr, ResolvesEveryAcceptedForm) {
       {"2024-01-15T10:00:00.5+01:30", "2024-01-15T08:30:00Z"},
       {"0000-01-01T00:30:00+01:00", "-0001-12-31T23:30:00Z"},
       {"9999-12-31T23:00:00-02:00", "+10000-01-01T01:00:00Z"},
+      // A leap second is the instant after second 59, also under an offset.
+      {"2026-12-31T23:59:60Z", "2027-01-01T00:00:00Z"},
+      {"2027-01-01T00:59:60.5+01:00", "2027-01-01T00:00:00Z"},
       // Date-times without an offset are UTC; short fields come out canonical.
       {"2024-01-15T10:00:00", "2024-01-15T10:00:00Z"},
       {"2024-1-5T9:5:7", "2024-01-05T09:05:07Z"},
@@ -142,8 +145,9 @@ TEST(ParseDateExpr, RejectsWithTheExpressionAsTyped) {
       {"2024-01-15T10:00", "Cannot parse date: 2024-01-15T10:00"},
       {"2024-01-15T24:00:00", "Cannot parse date: 2024-01-15T24:00:00"},
       {"2024-01-15T10:60:00Z", "Cannot parse date: 2024-01-15T10:60:00Z"},
-      {"2024-01-15T23:59:60Z", "Cannot parse date: 2024-01-15T23:59:60Z"},
+      // Second 60 only in RFC 3339 form.
       {"2024-01-15T23:59:60", "Cannot parse date: 2024-01-15T23:59:60"},
+      {"2024-01-15T23:59:61Z", "Cannot parse date: 2024-01-15T23:59:61Z"},
       {"2024-02-30T10:00:00Z", "Cannot parse date: 2024-02-30T10:00:00Z"},
       {"2024-01-15T10:00:00+24:00", "Cannot parse date: 2024-01-15T10:00:00+24:00"},
       {"2024-01-15T10:00:00+0200", "Cannot parse date: 2024-01-15T10:00:00+0200"},
@@ -191,6 +195,11 @@ TEST(ParseRfc3339Millis, ReadsStrictDateTimes) {
       {"0000-01-01T00:00:00Z", -62'167'219'200'000, ""},
       {"9999-12-31T23:59:59Z", 253'402'300'799'000, ""},
       {"2024-02-29T00:00:00Z", 1'709'164'800'000, ""},
+      // Second 60 follows second 59: the same instant as the next minute's second 0.
+      {"2024-01-15T09:59:60Z", 1'705'312'800'000, ""},
+      {"2024-01-15T09:59:60.250Z", 1'705'312'800'250, ""},
+      {"2024-01-15T11:59:60+02:00", 1'705'312'800'000, ""},
+      {"2024-01-15T10:00:60Z", 1'705'312'860'000, ""},
       {"", std::nullopt, "premature end of input"},
       {"2024-01-15", std::nullopt, "premature end of input"},
       {"2024-01-15T10:00:00", std::nullopt, "premature end of input"},
@@ -210,7 +219,7 @@ TEST(ParseRfc3339Millis, ReadsStrictDateTimes) {
       {"2024-01-00T00:00:00Z", std::nullopt, "input is out of range"},
       {"2024-01-15T24:00:00Z", std::nullopt, "input is out of range"},
       {"2024-01-15T10:60:00Z", std::nullopt, "input is out of range"},
-      {"2024-01-15T10:00:60Z", std::nullopt, "input is out of range"},
+      {"2024-01-15T10:00:61Z", std::nullopt, "input is out of range"},
       {"2024-01-15T10:00:00+24:00", std::nullopt, "input is out of range"},
       {"2024-01-15T10:00:00+02:60", std::nullopt, "input is out of range"},
       {"2024-01-15T10:00:00Zjunk", std::nullopt, "trailing input"},

@@ -913,7 +913,7 @@ TEST(DefinitionReaders, LinesTheParserRejects) {
       {"api second path", {"api", "/a", "/b"}, "error: unexpected argument '/b' found"},
       {"api method twice", {"api", "-X", "GET", "--method", "PUT", "/a"},
        "error: the argument '--method <METHOD>' cannot be used multiple times"},
-      {"group without subcommands yet", {"sessions", "list"}, "error: unrecognized subcommand 'list'"},
+      {"sessions has no such subcommand", {"sessions", "lists"}, "error: unrecognized subcommand 'lists'"},
       {"boards page not a number", {"boards", "list", "--page", "x"},
        "error: invalid value 'x' for '--page <PAGE>': invalid digit found in string"},
       {"boards get without id", {"boards", "get"}, "error: the following required arguments were not provided:"},

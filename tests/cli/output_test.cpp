@@ -251,6 +251,32 @@ TEST(LinkSegment, EncodesAsRequestsDoAndKeepsWhatCannotBeASegment) {
   }
 }
 
+TEST(ServerLink, DropsTheUserInfoAndEncodesEachId) {
+  EXPECT_EQ(server_link("http://h:8/base", "/websites/{}/replays/{}", {"w 1", "r/2"}),
+            "http://h:8/base/websites/w%201/replays/r%2F2");
+  EXPECT_EQ(server_link("https://bob:PASSW0RD@h", "/share/{}", {"s1"}), "https://h/share/s1");
+  EXPECT_EQ(server_link("http://h", "/about", {}), "http://h/about");
+  EXPECT_EXIT((void)server_link("http://h", "/a/{}/{}", {"x"}), ::testing::ExitedWithCode(101), "fewer ids");
+  EXPECT_EXIT((void)server_link("http://h", "/a/{}", {"x", "y"}), ::testing::ExitedWithCode(101), "more ids");
+}
+
+TEST(MaskUrlPassword, MasksThePasswordAsASecretAndKeepsTheRest) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"http://bob:PASSW0RD@h:8/x", "http://bob:****@h:8/x"},
+      {"https://bob:correct-horse-battery@h", "https://bob:corr...tery@h"},
+      {"http://bob:@h", "http://bob:****@h"},
+      {"http://a:b:c@d@h/", "http://a:****@h/"},
+      {"http://bob@h/x", "http://bob@h/x"},
+      {"http://h/x?u=a:b@c", "http://h/x?u=a:b@c"},
+      {"bob:PASSW0RD@h", "bob:****@h"},
+      {"", ""},
+  };
+  for (const auto& [url, want] : cases) {
+    SCOPED_TRACE(url);
+    EXPECT_EQ(mask_url_password(url), want);
+  }
+}
+
 struct PaginationCase {
   std::string name;
   std::optional<std::int64_t> page;

@@ -2,6 +2,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <streambuf>
+#include <system_error>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -83,6 +86,29 @@ TEST_F(ValueArgsTest, ReadsLargeStandardInputWhole) {
   const auto got = read_value_arg("@-", in);
   ASSERT_TRUE(got.ok());
   EXPECT_EQ(*got, big);
+}
+
+// Gives `data`, then fails as a read error does on the process's standard input.
+class FailingAfter : public std::streambuf {
+ public:
+  explicit FailingAfter(std::string data) : m_data(std::move(data)) {
+    setg(m_data.data(), m_data.data(), m_data.data() + m_data.size());
+  }
+
+ protected:
+  int_type underflow() override { throw std::system_error(EIO, std::generic_category()); }
+
+ private:
+  std::string m_data;
+};
+
+TEST_F(ValueArgsTest, AReadErrorPartWayIsReportedNotCutShort) {
+  FailingAfter buffer("{\"a\": [1, 2");
+  std::istream in(&buffer);
+  in.exceptions(std::ios::badbit);
+  const auto got = read_value_arg("@-", in);
+  ASSERT_FALSE(got.ok()) << *got;
+  EXPECT_EQ(got.error().text, "Cannot read stdin: Input/output error");
 }
 
 TEST_F(ValueArgsTest, AbsolutePathIsUsedAsGiven) {

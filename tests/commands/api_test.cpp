@@ -60,8 +60,6 @@ TEST_F(ApiE2e, SendsTheRequestAsAskedAndPrintsTheReplySorted) {
        "/api/x?", R"({"k":"v"})", "\"done\"", "\"done\"\n"},
       {"DELETE with an empty reply prints null", {"api", "-X", "DELETE", "/api/x/1"}, std::nullopt, "DELETE",
        "/api/x/1?", "", "", "null\n"},
-      {"non-JSON reply prints null", {"api", "/api/text"}, std::nullopt, "GET", "/api/text?", "", "plain words",
-       "null\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -84,17 +82,22 @@ TEST_F(ApiE2e, CredentialGoesOnlyToTheBaseUrlsOrigin) {
     std::string name;
     std::string path;
     std::string want_out;
+    std::string want_err;
   };
+  const std::string warning =
+      "warning: the credential was not sent to " + other.url() + ", which is not the configured server\n";
   const std::vector<Case> cases = {
-      {"absolute URL of the base", server.url() + "/api/me", "{\n  \"at\": \"base\"\n}\n"},
-      {"absolute URL elsewhere", other.url() + "/x", "{\n  \"at\": \"other\"\n}\n"},
-      {"path that moves the host", "@127.0.0.1:" + std::to_string(other.port()) + "/x", "{\n  \"at\": \"other\"\n}\n"},
+      {"absolute URL of the base", server.url() + "/api/me", "{\n  \"at\": \"base\"\n}\n", ""},
+      {"absolute URL elsewhere", other.url() + "/x", "{\n  \"at\": \"other\"\n}\n", warning},
+      {"path that moves the host", "@127.0.0.1:" + std::to_string(other.port()) + "/x",
+       "{\n  \"at\": \"other\"\n}\n", warning},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const RunResult r = run({"api", c.path});
     EXPECT_EQ(r.exit_code, 0) << r;
     EXPECT_EQ(r.out, c.want_out);
+    EXPECT_EQ(r.err, c.want_err);
   }
   for (const auto& request : other.requests()) {
     SCOPED_TRACE(request.describe());

@@ -15,6 +15,7 @@
 #include <charconv>
 #include <cstring>
 #include <sstream>
+#include <utility>
 
 namespace vaxtel::test {
 namespace {
@@ -406,7 +407,7 @@ struct FakeServer::Connection {
   std::thread thread;
 };
 
-FakeServer::FakeServer() {
+FakeServer::FakeServer(std::string address) : m_address(std::move(address)) {
   if (::pipe2(m_stop_pipe, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "FakeServer: " << errno_text("pipe2");
     return;
@@ -414,13 +415,16 @@ FakeServer::FakeServer() {
   m_listen_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = 0;
   socklen_t len = sizeof addr;
+  if (::inet_pton(AF_INET, m_address.c_str(), &addr.sin_addr) != 1) {
+    ADD_FAILURE() << "FakeServer: not an IPv4 address: " << m_address;
+    return;
+  }
   if (m_listen_fd < 0 || ::bind(m_listen_fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
       ::listen(m_listen_fd, 64) != 0 ||
       ::getsockname(m_listen_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    ADD_FAILURE() << "FakeServer: " << errno_text("listen on 127.0.0.1");
+    ADD_FAILURE() << "FakeServer: " << errno_text(("listen on " + m_address).c_str());
     return;
   }
   m_port = ntohs(addr.sin_port);
@@ -445,7 +449,7 @@ FakeServer::~FakeServer() {
 }
 
 std::string FakeServer::url() const {
-  return "http://127.0.0.1:" + std::to_string(m_port);
+  return "http://" + m_address + ":" + std::to_string(m_port);
 }
 
 Route& FakeServer::on(std::string method, std::string path) {

@@ -107,8 +107,8 @@ class Route {
   std::atomic<int> m_used{0}; // changed under FakeServer's mutex
 };
 
-// Listens on 127.0.0.1 at a port chosen by the system, one thread per connection, with
-// keep-alive. Routes are matched by method and path:
+// Listens on 127.0.0.1 (or another loopback address, for a second origin) at a port
+// chosen by the system, one thread per connection, with keep-alive. Routes are matched by method and path:
 // - `on("GET", "/api/x")` matches that path with any query string or none;
 // - `on("GET", "/api/x?a=1&b=2")` matches only that exact raw query ("/api/x?" = no query).
 // A request matching no route, or more than one, gets a 500 ("no route for GET /x") and
@@ -116,12 +116,13 @@ class Route {
 // fail the test too and leave `url()` pointing at nothing.
 class FakeServer {
  public:
-  FakeServer();
+  // `address`: an IPv4 address in dotted form, such as "127.0.0.2".
+  explicit FakeServer(std::string address = "127.0.0.1");
   ~FakeServer(); // closes every connection and joins every thread
   FakeServer(const FakeServer&) = delete;
   FakeServer& operator=(const FakeServer&) = delete;
 
-  // "http://127.0.0.1:PORT", no trailing "/".
+  // "http://ADDRESS:PORT", no trailing "/".
   std::string url() const;
   int port() const { return m_port; }
 
@@ -147,6 +148,7 @@ class FakeServer {
   void serve(Connection& connection);
   void answer(int fd, RecordedRequest& request, bool& keep_alive);
 
+  std::string m_address;
   int m_listen_fd = -1;
   int m_port = 0;
   int m_stop_pipe[2] = {-1, -1}; // written once on destruction to wake every poll()
