@@ -66,6 +66,16 @@ mkdir -p "$work/www/api/websites/w" "$work/tmp"
 cat >"$work/www/api/websites/w/stats" <<'JSON'
 {"pageviews":1200,"visitors":400,"visits":550,"bounces":120,"totaltime":36000,"comparison":{"pageviews":1000,"visitors":300,"visits":500,"bounces":100,"totaltime":30000}}
 JSON
+# A list answer of 20,000 websites (about 2.3 MB), as `me websites` pages it.
+mkdir -p "$work/www/api/me"
+awk 'BEGIN {
+  printf "{\"data\":["
+  for (i = 0; i < 20000; i++) {
+    if (i > 0) printf ","
+    printf "{\"id\":\"0b1f4c2e-0000-4000-8000-%012d\",\"name\":\"Site %05d\",\"domain\":\"site%05d.example.com\",\"teamId\":null}", i, i, i
+  }
+  printf "],\"count\":20000,\"page\":1,\"pageSize\":20000}\n"
+}' >"$work/www/api/me/websites"
 # nginx's workers may run as another user: let them read the files.
 chmod -R a+rX "$work"
 for attempt in 1 2 3 4 5; do
@@ -111,7 +121,17 @@ hyperfine -N --warmup 10 --style basic --export-markdown "$work/stats.md" \
   -n "curl -s (same URL and header)" "curl -s -H 'x-vaxtel-api-key: bench-key' $stats_url" >/dev/null
 cat "$work/stats.md"
 
-# ---- 3. dashboard's three requests against one, each answered after 200 ms.
+# ---- 3. A large list answer, printed as JSON and as a table, against curl fetching it.
+list_url="http://127.0.0.1:$nginx_port/api/me/websites?page=1&pageSize=20000"
+echo
+echo "## A list of 20,000 rows ($(wc -c <"$work/www/api/me/websites") bytes, nginx, static JSON)"
+hyperfine -N --warmup 5 --style basic --export-markdown "$work/list.md" \
+  -n "vaxtel me websites --json" "$vaxtel me websites --page-size 20000 --json" \
+  -n "vaxtel me websites (table)" "$vaxtel me websites --page-size 20000" \
+  -n "curl -s (same URL and header)" "curl -s -H 'x-vaxtel-api-key: bench-key' $list_url" >/dev/null
+cat "$work/list.md"
+
+# ---- 4. dashboard's three requests against one, each answered after 200 ms.
 "$delay_server" --delay-ms 200 --port-file "$work/delay.port" &
 delay_pid=$!
 for _ in $(seq 50); do

@@ -64,9 +64,15 @@ class VerboseLogging {
 }  // namespace
 
 int run_app(const AppRun& run) {
-  const argparse::Command root = build_cli_command();
   const argparse::EnvLookup parse_env = [&run](const std::string& name) { return run.env(name.c_str()); };
+  // Building every command's declaration is most of a short run's own work: only the
+  // commands named on the line are built, unless the outcome lists them all.
+  argparse::Command root = build_cli_command_for(run.args);
   argparse::ParseOutcome outcome = argparse::parse(root, run.args, parse_env);
+  if (outcome.kind != argparse::OutcomeKind::parsed && outcome.kind != argparse::OutcomeKind::version) {
+    root = build_cli_command();
+    outcome = argparse::parse(root, run.args, parse_env);
+  }
   if (outcome.kind != argparse::OutcomeKind::parsed) {
     write(outcome.to_stdout() ? run.out : run.err, outcome.text);
     return outcome.exit_code();

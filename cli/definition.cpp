@@ -1,6 +1,7 @@
 // The root command, the top-level table and the reading of a parse into `Cli`.
 #include "cli/definition.hpp"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -29,9 +30,25 @@ std::string root_after_help() {
          "  vaxtel today\n";
 }
 
+template <std::size_t I>
+void add_command(Command& root) {
+  root.subcommand(describe(tag<std::variant_alternative_t<I, Commands>>{}).command());
+}
+
 template <std::size_t... I>
 void add_all(Command& root, std::index_sequence<I...>) {
-  (root.subcommand(describe(tag<std::variant_alternative_t<I, Commands>>{}).command()), ...);
+  (add_command<I>(root), ...);
+}
+
+template <std::size_t... I>
+void add_named(Command& root, const std::vector<std::string>& args, std::index_sequence<I...>) {
+  const auto named = [&args](std::string_view name) { return std::find(args.begin(), args.end(), name) != args.end(); };
+  ((named(k_command_names[I]) ? add_command<I>(root) : void()), ...);
+}
+
+Command finish_root(Command root) {
+  root.require_subcommand().help_when_bare().version(std::string(k_version));
+  return root;
 }
 
 template <std::size_t I = 0>
@@ -39,9 +56,9 @@ Result<Commands, ReadError> read_named(const std::string& name, Matches& matches
   if constexpr (I == std::variant_size_v<Commands>) {
     return argparse::invalid_subcommand_error(name);
   } else {
-    const auto& unit = describe(tag<std::variant_alternative_t<I, Commands>>{});
-    if (unit.name() != name) return read_named<I + 1>(name, matches);
-    auto read = unit.read(matches);
+    // By name first: looking at a declaration builds it.
+    if (k_command_names[I] != name) return read_named<I + 1>(name, matches);
+    auto read = describe(tag<std::variant_alternative_t<I, Commands>>{}).read(matches);
     if (!read) return std::move(read).error();
     return Commands{std::in_place_index<I>, std::move(*read)};
   }
@@ -72,10 +89,12 @@ Command build_commands(Command root) {
   return root;
 }
 
-Command build_cli_command() {
-  Command root = build_commands(root_declaration().command());
-  root.require_subcommand().help_when_bare().version(std::string(k_version));
-  return root;
+Command build_cli_command() { return finish_root(build_commands(root_declaration().command())); }
+
+Command build_cli_command_for(const std::vector<std::string>& args) {
+  Command root = root_declaration().command();
+  add_named(root, args, std::make_index_sequence<std::variant_size_v<Commands>>{});
+  return finish_root(std::move(root));
 }
 
 Result<Commands, ReadError> parse_commands(Matches& matches) {

@@ -4,9 +4,12 @@
 // beside its record (`describe(tag<Record>)`); adding one adds its alternative to
 // `Commands`.
 
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
+#include <vector>
 
 #include "cli/argparse/definition.hpp"
 #include "cli/argparse/matches.hpp"
@@ -43,6 +46,12 @@ using Commands = std::variant<cmd::Dashboard, cmd::Today, cmd::Health, AuthComma
                               LinksCommand, PixelsCommand, cmd::Track, cmd::Batch, AdminCommand, ShareCommand,
                               cmd::Api>;
 
+// The names of the top-level commands, in the order of `Commands`.
+inline constexpr std::array<std::string_view, std::variant_size_v<Commands>> k_command_names = {
+    "dashboard", "today",    "health", "auth",  "config", "me",     "websites", "stats",
+    "events",    "sessions", "replays", "users", "teams",  "reports", "segments", "boards",
+    "links",     "pixels",   "track",  "batch", "admin",  "share",  "api"};
+
 // The root argument record. `url`, `token`, `api_key` and `website` are absent exactly
 // when given nowhere and their variable is unset; an empty value stays present and empty.
 struct Cli {
@@ -60,6 +69,12 @@ struct Cli {
 // The root command `vaxtel` with its texts, version, global options and the whole tree.
 // Each call yields an equal definition; cannot fail.
 argparse::Command build_cli_command();
+
+// The root with only those top-level commands that a word of `args` names, so that the
+// declarations of the others are not built. A parse descends only into a command that a
+// word names, so over this tree it goes exactly as over the whole one; only the texts that
+// list the commands (help and usage errors) need the whole tree.
+argparse::Command build_cli_command_for(const std::vector<std::string>& args);
 
 // Adds the top-level commands, in help order, to `root`; cannot fail.
 argparse::Command build_commands(argparse::Command root);

@@ -1,8 +1,12 @@
 // Rendering of JSON, headings, field lines, tables and pagination, and the Output seam.
 #include "cli/output.hpp"
 
+#include <algorithm>
+#include <deque>
 #include <iostream>
 #include <limits>
+#include <memory>
+#include <span>
 
 #include <nlohmann/json.hpp>
 
@@ -24,16 +28,157 @@ std::string dump(const json& value, int indent) {
   return value.dump(indent, ' ', false, json::error_handler_t::replace);
 }
 
+// nlohmann's serializer writing through a buffer of its own into a stream: a large
+// document is never held whole, and reaches the stream in a few large writes.
+class ChunkedStream final : public nlohmann::detail::output_adapter_protocol<char> {
+ public:
+  explicit ChunkedStream(std::ostream& out) : m_out(out) { m_buffer.reserve(k_chunk); }
+  void write_character(char c) override {
+    m_buffer.push_back(c);
+    if (m_buffer.size() >= k_chunk) flush();
+  }
+  void write_characters(const char* text, std::size_t length) override {
+    m_buffer.append(text, length);
+    if (m_buffer.size() >= k_chunk) flush();
+  }
+  void flush() {
+    m_out.write(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
+    m_buffer.clear();
+  }
+
+ private:
+  static constexpr std::size_t k_chunk = 64 * 1024;
+  std::ostream& m_out;
+  std::string m_buffer;
+};
+
+// Pretty JSON of `value` and a line feed on `out`, as render_json gives it.
+void write_json(std::ostream& out, const json& value) {
+  auto stream = std::make_shared<ChunkedStream>(out);
+  nlohmann::detail::serializer<json> serializer(stream, ' ', json::error_handler_t::replace);
+  serializer.dump(value, true, false, 2);
+  stream->write_character('\n');
+  stream->flush();
+}
+
 std::string field_text(const json& value) {
   if (value.is_string()) return value.get<std::string>();
   return compact_json(value);
 }
 
+// The characters of text that is valid UTF-8 (as all shown text is): its bytes but the
+// continuation bytes.
+std::size_t shown_length(std::string_view text) {
+  std::size_t chars = 0;
+  for (const char c : text) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return chars;
+}
+
 // Pads `cell` with spaces until it is `width` characters long.
 void append_filled(std::string& line, std::string_view cell, std::size_t width) {
   line += cell;
-  const std::size_t chars = utf8_length(cell);
+  const std::size_t chars = shown_length(cell);
   if (chars < width) line.append(width - chars, ' ');
+}
+
+// The cells of a table as they are shown, row after row: a cell that needs no escaping is
+// shown where it lies, any other as its escaped copy. The views point into the rendered
+// rows or into `owned`, whose strings never move.
+class ShownCells {
+ public:
+  explicit ShownCells(std::size_t rows) { m_row_ends.reserve(rows); }
+
+  // A cell that outlives the table.
+  void add(std::string_view cell) {
+    if (is_plain(cell)) {
+      m_cells.push_back(cell);
+    } else {
+      m_cells.push_back(m_owned.emplace_back(sanitize_for_terminal(cell, Keep::Nothing)));
+    }
+  }
+  // A cell made for the table.
+  void add(std::string&& cell) {
+    if (is_plain(cell)) {
+      m_cells.push_back(m_owned.emplace_back(std::move(cell)));
+    } else {
+      add(std::string_view(cell));
+    }
+  }
+  void end_row() { m_row_ends.push_back(m_cells.size()); }
+
+  std::size_t rows() const { return m_row_ends.size(); }
+  std::span<const std::string_view> row(std::size_t index) const {
+    const std::size_t begin = index == 0 ? 0 : m_row_ends[index - 1];
+    return std::span(m_cells).subspan(begin, m_row_ends[index] - begin);
+  }
+
+ private:
+  // Printable ASCII: what sanitize_for_terminal leaves as it is.
+  static bool is_plain(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+  }
+
+  std::vector<std::string_view> m_cells;
+  std::vector<std::size_t> m_row_ends;
+  std::deque<std::string> m_owned;
+};
+
+std::string render_shown(const std::vector<std::string>& headers, const ShownCells& cells, const Style& style) {
+  if (cells.rows() == 0) return std::string(k_indent) + "(no results)\n";
+
+  // Widths are measured on the text as it will be shown.
+  std::vector<std::string> shown_headers;
+  shown_headers.reserve(headers.size());
+  std::vector<std::size_t> widths;
+  widths.reserve(headers.size());
+  for (const auto& header : headers) {
+    shown_headers.push_back(sanitize_for_terminal(header, Keep::Nothing));
+    widths.push_back(shown_headers.back().size());
+  }
+  for (std::size_t r = 0; r < cells.rows(); ++r) {
+    const auto row = cells.row(r);
+    for (std::size_t i = 0; i < row.size() && i < widths.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
+  }
+
+  std::string header_line;
+  std::string rule_line;
+  for (std::size_t i = 0; i < shown_headers.size(); ++i) {
+    if (i > 0) {
+      header_line += k_indent;
+      rule_line += k_indent;
+    }
+    append_filled(header_line, shown_headers[i], widths[i]);
+    rule_line.append(widths[i], '-');
+  }
+
+  std::string text;
+  text += k_indent;
+  text += style.bold(header_line);
+  text += '\n';
+  text += k_indent;
+  text += style.dim(rule_line);
+  text += '\n';
+  // Room for every row at once: a large table is written once, never moved while it grows.
+  std::size_t size = text.size();
+  for (std::size_t r = 0; r < cells.rows(); ++r) {
+    const auto row = cells.row(r);
+    size += k_indent.size() + 1;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      if (i > 0) size += k_indent.size();
+      size += i < widths.size() ? std::max(widths[i], row[i].size()) : row[i].size();
+    }
+  }
+  text.reserve(size);
+  for (std::size_t r = 0; r < cells.rows(); ++r) {
+    const auto row = cells.row(r);
+    text += k_indent;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      if (i > 0) text += k_indent;
+      append_filled(text, row[i], i < widths.size() ? widths[i] : row[i].size());
+    }
+    text += '\n';
+  }
+  return text;
 }
 
 }  // namespace
@@ -57,55 +202,12 @@ std::string render_field(std::string_view label, std::string_view value, const S
 
 std::string render_table(const std::vector<std::string>& headers, const std::vector<TableRow>& rows,
                          const Style& style) {
-  if (rows.empty()) return std::string(k_indent) + "(no results)\n";
-
-  // Widths are measured on the text as it will be shown.
-  std::vector<std::string> shown_headers;
-  shown_headers.reserve(headers.size());
-  std::vector<std::size_t> widths;
-  widths.reserve(headers.size());
-  for (const auto& header : headers) {
-    shown_headers.push_back(sanitize_for_terminal(header, Keep::Nothing));
-    widths.push_back(shown_headers.back().size());
-  }
-  std::vector<std::vector<std::string>> shown_rows;
-  shown_rows.reserve(rows.size());
+  ShownCells cells(rows.size());
   for (const auto& row : rows) {
-    auto& shown = shown_rows.emplace_back();
-    shown.reserve(row.size());
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      shown.push_back(sanitize_for_terminal(row[i], Keep::Nothing));
-      if (i < widths.size()) widths[i] = std::max(widths[i], shown.back().size());
-    }
+    for (const auto& cell : row) cells.add(std::string_view(cell));
+    cells.end_row();
   }
-
-  std::string header_line;
-  std::string rule_line;
-  for (std::size_t i = 0; i < shown_headers.size(); ++i) {
-    if (i > 0) {
-      header_line += k_indent;
-      rule_line += k_indent;
-    }
-    append_filled(header_line, shown_headers[i], widths[i]);
-    rule_line.append(widths[i], '-');
-  }
-
-  std::string text;
-  text += k_indent;
-  text += style.bold(header_line);
-  text += '\n';
-  text += k_indent;
-  text += style.dim(rule_line);
-  text += '\n';
-  for (const auto& row : shown_rows) {
-    text += k_indent;
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      if (i > 0) text += k_indent;
-      append_filled(text, row[i], i < widths.size() ? widths[i] : row[i].size());
-    }
-    text += '\n';
-  }
-  return text;
+  return render_shown(headers, cells, style);
 }
 
 std::string render_value(const json& value, const Style& style) {
@@ -191,24 +293,24 @@ std::string render_rows(const std::vector<Column>& columns, const json& rows, co
   std::vector<std::string> headers;
   headers.reserve(columns.size());
   for (const auto& column : columns) headers.push_back(column.header);
-  std::vector<TableRow> table;
+  ShownCells cells(rows.is_array() ? rows.size() : 0);
   if (rows.is_array()) {
-    table.reserve(rows.size());
     for (const auto& element : rows) {
-      auto& row = table.emplace_back();
-      row.reserve(columns.size());
       for (const auto& column : columns) {
         if (column.cell != nullptr) {
-          row.push_back(column.cell(element));
+          cells.add(column.cell(element));
         } else if (column.rule == CellRule::strings) {
-          row.push_back(string_cell(element, column.member));
+          // The row's own string, shown where it lies.
+          const std::string* text = string_member(element, column.member);
+          cells.add(text != nullptr ? std::string_view(*text) : std::string_view("-"));
         } else {
-          row.push_back(json_field_text(element, column.member));
+          cells.add(json_field_text(element, column.member));
         }
       }
+      cells.end_row();
     }
   }
-  return render_table(headers, table, style);
+  return render_shown(headers, cells, style);
 }
 
 std::string render_member_fields(const json& value, const std::vector<MemberField>& fields, const Style& style) {
@@ -304,13 +406,14 @@ Output::Output(OutputMode mode) : Output(std::cout, std::cerr, process_style(), 
 Output::Output(std::ostream& out, std::ostream& err, Style style, OutputMode mode)
     : m_out(out), m_err(err), m_style(style), m_mode(mode) {}
 
-void Output::print_json(const nlohmann::json& value) { print_json_text(dump(value, 2)); }
+void Output::print_json(const nlohmann::json& value) {
+  write_json(m_out, value);
+  // Standard output may be a pipe; a report after a failure must not lose what came first.
+  m_out.flush();
+}
 
 void Output::print_json_text(std::string_view rendered) {
-  std::string text(rendered);
-  text += '\n';
-  m_out << text;
-  // Standard output may be a pipe; a report after a failure must not lose what came first.
+  m_out << rendered << '\n';
   m_out.flush();
 }
 
@@ -343,7 +446,8 @@ void Output::print_list(std::string_view heading, const std::vector<Column>& col
     print_json(answer);
     return;
   }
-  print(render_heading(heading, m_style) + render_rows(columns, *rows, m_style));
+  print_heading(heading);
+  print_rows(columns, *rows);
 }
 
 void Output::print_value(const nlohmann::json& value) { print(render_value(value, m_style)); }

@@ -153,6 +153,20 @@ TEST(RenderRows, EachColumnFollowsItsRule) {
   EXPECT_EQ(render_rows(columns, json::object(), Style(Colour::Off)), "  (no results)\n");
 }
 
+TEST(RenderRows, EscapesTheCellsOfEveryRule) {
+  const std::vector<Column> columns = {{"Name", "name"},
+                                       {"Tag", "tag", CellRule::any},
+                                       {.header = "Keys", .cell = first_member_keys}};
+  // Keys and values with control characters, invalid UTF-8 and characters wider in bytes.
+  const json rows = json::array({{{"name", "a\x1b[2Jb"}, {"tag", {{"\xC3\xA9", 1}}}},
+                                 {{"name", "\xC3\xA9t\xC3\xA9"}, {"tag", "x\xFFy"}, {"\t", 0}}});
+  EXPECT_EQ(render_rows(columns, rows, Style(Colour::Off)),
+            "  Name       Tag       Keys     \n"
+            "  ---------  --------  ---------\n"
+            "  a\\x1b[2Jb  {\"\xC3\xA9\":1}   nametag  \n"
+            "  \xC3\xA9t\xC3\xA9        x\xEF\xBF\xBDy       \\tnametag\n");
+}
+
 TEST(RenderMemberFields, ShowsStringsAndDashesOnlyTheLinesAlwaysShown) {
   const std::vector<MemberField> fields = {
       {"ID", "id", Shown::always}, {"Name", "name"}, {"Slug", "slug"}, {"Created", "createdAt"}};
@@ -417,6 +431,19 @@ TEST_F(OutputTest, JsonWithInvalidUtf8StillWritesOneValidDocument) {
   out.print_json({{"name", "a\xFF" "b"}});
   EXPECT_EQ(m_out.str(), "{\n  \"name\": \"a\xEF\xBF\xBD" "b\"\n}\n");
   EXPECT_TRUE(json::accept(m_out.str()));
+}
+
+TEST_F(OutputTest, LargeJsonIsWrittenWholeAsRendered) {
+  // Many times the size of the writer's buffer, with text that needs escaping or replacing.
+  json rows = json::array();
+  for (int i = 0; i < 5000; ++i) {
+    rows.push_back({{"id", i}, {"name", "Site \xC3\xA9 " + std::to_string(i)}, {"note", "q\"\n\xFF"}, {"share", nullptr}});
+  }
+  const json answer = {{"data", rows}, {"count", 5000}};
+  Output out = make(Colour::Off);
+  out.print_json(answer);
+  EXPECT_GT(m_out.str().size(), 500'000u);
+  EXPECT_EQ(m_out.str(), render_json(answer));
 }
 
 TEST_F(OutputTest, TableAndValueGoToStandardError) {
