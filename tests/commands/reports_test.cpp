@@ -3,6 +3,7 @@
 // left as written, its answer on standard output in both modes; the management
 // subcommands' queries, bodies, field lines, tables and deletion results in both modes;
 // and the bodies refused with nothing sent.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,11 @@ class ReportsE2e : public FakeServerTest {
   // Writes `content` to the file `name` in a folder of this test and gives the body
   // argument that names it.
   std::string body_file(const std::string& name, const std::string& content) {
-    write_file(folder.home() / name, content);
-    return "@" + (folder.home() / name).string();
+    const std::filesystem::path path = folder.home() / name;
+    write_file(path, content);
+    std::string argument = "@";
+    argument += path.string();
+    return argument;
   }
 
   TestHome folder;
