@@ -173,7 +173,7 @@ Group<AuthCommand> declare() {
                .after_help(k_login_examples)
                .arg(opt("url", &AuthLogin::url).help("Vaxtel instance URL").falls_back_to_global())
                .arg(opt("username", &AuthLogin::username).short_name('u').help("Username"))
-               .arg(opt("password", &AuthLogin::password).short_name('p').help("Password"))
+               .arg(opt("password", &AuthLogin::password).short_name('p').help("Password").secret())
                .arg(opt("api_key", &AuthLogin::api_key)
                         .help("Use an API key instead of username/password")
                         .falls_back_to_global())

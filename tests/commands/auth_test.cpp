@@ -178,6 +178,19 @@ TEST_F(AuthE2e, LoginFailuresLeaveTheFileAlone) {
   }
 }
 
+// A word after -p may be the password meant for it: the usage error never repeats it.
+TEST_F(AuthE2e, APasswordBeginningWithADashIsNotEchoed) {
+  const RunResult r = run({"auth", "login", "--url", server.url(), "-u", "a", "-p", "-x7secret"});
+  EXPECT_EQ(r.exit_code, 2) << r;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "error: a value is required for '--password <PASSWORD>' but none was supplied\n\n"
+                   "  tip: to pass a value beginning with '-', use '--password=<PASSWORD>'\n" +
+                       usage_tail("vaxtel auth login [OPTIONS]"));
+  EXPECT_EQ(r.err.find("x7secret"), std::string::npos);
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_FALSE(fs::exists(file));
+}
+
 TEST_F(AuthE2e, LogoutTellsTheServerAndClearsBothCredentials) {
   ClosedPort closed;
   struct Case {
