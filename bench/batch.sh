@@ -45,46 +45,16 @@ echo "file: 100,000 items, $size bytes"
 mkdir -p "$work/www/api"
 printf '{"size":100000,"processed":100000,"errors":0}\n' >"$work/www/api/batch"
 chmod -R a+rX "$work"
-nginx_port=""
-for attempt in 1 2 3 4 5; do
-  port=$((20000 + RANDOM % 40000))
-  cat >"$work/nginx.conf" <<CONF
-worker_processes 1;
-pid $work/nginx.pid;
-error_log $work/nginx-error.log;
-events { worker_connections 256; }
-http {
-  access_log off;
-  client_body_temp_path $work/tmp/body;
-  proxy_temp_path $work/tmp/proxy;
-  fastcgi_temp_path $work/tmp/fastcgi;
-  uwsgi_temp_path $work/tmp/uwsgi;
-  scgi_temp_path $work/tmp/scgi;
-  server {
-    listen 127.0.0.1:$port;
-    root $work/www;
-    default_type application/json;
+. "$root/bench/nginx.sh"
+start_nginx '' '
     location = /api/batch {
       client_max_body_size 0;
       client_body_buffer_size 64m;
       mirror /read-body;
       mirror_request_body on;
-      error_page 405 =200 \$uri;
+      error_page 405 =200 $uri;
     }
-    location = /read-body { internal; return 204; }
-  }
-}
-CONF
-  if "$nginx_bin" -p "$work" -c "$work/nginx.conf" -e "$work/nginx-error.log" 2>/dev/null; then
-    nginx_port=$port
-    break
-  fi
-done
-if [ -z "$nginx_port" ]; then
-  echo "bench: nginx did not start:" >&2
-  cat "$work/nginx-error.log" >&2
-  exit 1
-fi
+    location = /read-body { internal; return 204; }'
 url=http://127.0.0.1:$nginx_port
 for _ in $(seq 50); do
   curl -sf -o /dev/null --data-binary '[]' "$url/api/batch" && break

@@ -52,49 +52,9 @@ head -c "$archive_bytes" /dev/urandom >"$work/archive.zip"
 answer_bytes=$(stat -c %s "$work/www/api/websites/w/export")
 chmod -R a+rX "$work"
 
-# A loopback port nobody answers on right now.
-free_port() {
-  local port
-  while true; do
-    port=$((20000 + RANDOM % 40000))
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-      echo "$port"
-      return
-    fi
-  done
-}
-
-for attempt in 1 2 3 4 5; do
-  port=$(free_port)
-  cat >"$work/nginx.conf" <<CONF
-worker_processes 1;
-pid $work/nginx.pid;
-error_log $work/nginx-error.log;
-events { worker_connections 256; }
-http {
-  access_log off;
-  sendfile on;
-  client_body_temp_path $work/tmp/body;
-  proxy_temp_path $work/tmp/proxy;
-  fastcgi_temp_path $work/tmp/fastcgi;
-  uwsgi_temp_path $work/tmp/uwsgi;
-  scgi_temp_path $work/tmp/scgi;
-  server {
-    listen 127.0.0.1:$port;
-    root $work/www;
-    default_type application/json;
-  }
-}
-CONF
-  if "$nginx_bin" -p "$work" -c "$work/nginx.conf" -e "$work/nginx-error.log" 2>/dev/null; then break; fi
-  port=""
-done
-if [ -z "$port" ]; then
-  echo "bench: nginx did not start:" >&2
-  cat "$work/nginx-error.log" >&2
-  exit 1
-fi
-base=http://127.0.0.1:$port
+. "$root/bench/nginx.sh"
+start_nginx 'sendfile on;'
+base=http://127.0.0.1:$nginx_port
 for _ in $(seq 50); do
   curl -sf -o /dev/null "$base/api/websites/w/export" && break
   sleep 0.1

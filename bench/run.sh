@@ -37,17 +37,7 @@ unset VAXTEL_URL VAXTEL_TOKEN VAXTEL_API_KEY VAXTEL_WEBSITE VAXTEL_USERNAME VAXT
 
 echo "vaxtel benchmarks: $(date -u +%Y-%m-%d), nproc = $(nproc), $(uname -m)"
 
-# A loopback port nobody answers on right now.
-free_port() {
-  local port
-  while true; do
-    port=$((20000 + RANDOM % 40000))
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-      echo "$port"
-      return
-    fi
-  done
-}
+. "$root/bench/nginx.sh"
 
 # ---- 1. Process start-up: vaxtel --version against a C program that does nothing, and
 # ---- curl --version, which loads the same libcurl and TLS libraries.
@@ -78,35 +68,7 @@ awk 'BEGIN {
 }' >"$work/www/api/me/websites"
 # nginx's workers may run as another user: let them read the files.
 chmod -R a+rX "$work"
-for attempt in 1 2 3 4 5; do
-  nginx_port=$(free_port)
-  cat >"$work/nginx.conf" <<CONF
-worker_processes 1;
-pid $work/nginx.pid;
-error_log $work/nginx-error.log;
-events { worker_connections 256; }
-http {
-  access_log off;
-  client_body_temp_path $work/tmp/body;
-  proxy_temp_path $work/tmp/proxy;
-  fastcgi_temp_path $work/tmp/fastcgi;
-  uwsgi_temp_path $work/tmp/uwsgi;
-  scgi_temp_path $work/tmp/scgi;
-  server {
-    listen 127.0.0.1:$nginx_port;
-    root $work/www;
-    default_type application/json;
-  }
-}
-CONF
-  if "$nginx_bin" -p "$work" -c "$work/nginx.conf" -e "$work/nginx-error.log" 2>/dev/null; then break; fi
-  nginx_port=""
-done
-if [ -z "$nginx_port" ]; then
-  echo "bench: nginx did not start:" >&2
-  cat "$work/nginx-error.log" >&2
-  exit 1
-fi
+start_nginx
 for _ in $(seq 50); do
   curl -sf "http://127.0.0.1:$nginx_port/api/websites/w/stats" >/dev/null && break
   sleep 0.1
