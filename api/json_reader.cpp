@@ -845,22 +845,36 @@ bool JsonReader::check_value() {
 bool JsonReader::skip_checked() {
   char next = 0;
   if (!peek(next)) return false;
-  if (next != '{' && next != '[') return skip_value();
   // Only strings and brackets matter in a checked text; nothing else is looked at twice.
-  std::size_t depth = 0;
+  // Past the end means the text was not checked.
+  const auto past_string = [&](const char* p) -> const char* {
+    for (;;) {
+      if (p >= m_end) return nullptr;
+      p = skip_plain(p, m_end);
+      if (p == m_end) return nullptr;
+      if (*p == '"') return p + 1;
+      p += *p == '\\' ? 2 : 1;
+    }
+  };
   const char* p = m_pos;
+  if (next == '"') {
+    p = past_string(p + 1);
+    if (p == nullptr) return fail(m_end, "EOF while parsing a string");
+    m_pos = p;
+    return true;
+  }
+  if (next != '{' && next != '[') {
+    // A number or a literal: up to the next separator.
+    while (p < m_end && *p != ',' && *p != ']' && *p != '}' && !is_ws(*p)) ++p;
+    m_pos = p;
+    return true;
+  }
+  std::size_t depth = 0;
   while (p < m_end) {
     const char c = *p++;
     if (c == '"') {
-      for (;;) {
-        p = skip_plain(p, m_end);
-        if (p == m_end) return fail_here("EOF while parsing a string");
-        if (*p == '"') {
-          ++p;
-          break;
-        }
-        p += *p == '\\' ? 2 : 1;
-      }
+      p = past_string(p);
+      if (p == nullptr) return fail(m_end, "EOF while parsing a string");
     } else if (c == '{' || c == '[') {
       ++depth;
     } else if (c == '}' || c == ']') {
@@ -870,8 +884,7 @@ bool JsonReader::skip_checked() {
       }
     }
   }
-  m_pos = m_end;
-  return fail_here("EOF while parsing a value");
+  return fail(m_end, "EOF while parsing a value");
 }
 
 // ---- pretty writing without a value --------------------------------------------------

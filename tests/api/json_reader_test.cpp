@@ -400,6 +400,27 @@ TEST(CheckJsonTest, FindsANameGivenTwiceInObjectsOfAnySize) {
   EXPECT_EQ(check_error(object(40, 3, 30)), "duplicate field `k3` at line 1 column 255");
 }
 
+TEST(SkipCheckedTest, StopsWhereSkipValueStops) {
+  const std::vector<std::string> texts = {
+      R"({"a":[1,"]",{"b":"}\"{"}],"c":"\\"} ,1)", R"(["\\\"[", [], {}] ]])", R"("a\"b" x)", "123.5e3,",
+      "true]", "null}", "-0 ", "\"caf\xC3\xA9\\u00e9\"", R"({"":""})",
+  };
+  for (const auto& text : texts) {
+    SCOPED_TRACE(text);
+    JsonReader skipped(text);
+    JsonReader checked(text);
+    ASSERT_TRUE(skipped.skip_value());
+    ASSERT_TRUE(checked.skip_checked());
+    EXPECT_EQ(checked.offset(), skipped.offset());
+  }
+  // A text that was never checked must not lead it past its end.
+  for (const std::string text : {"\"ab\\", "[\"a\\", "[[1,2]", "{\"a\":\"", "\""}) {
+    SCOPED_TRACE(text);
+    JsonReader reader(text);
+    EXPECT_FALSE(reader.skip_checked());
+  }
+}
+
 TEST(WritePrettyJsonTest, WritesWhatToPrettyWritesOfTheParsedValue) {
   const std::vector<std::string> texts = {
       R"({"b":[1,{"d":null,"c":"x"}],"a":{},"e":[],"f":-2.5})",
