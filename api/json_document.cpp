@@ -15,6 +15,29 @@ bool is_blank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; 
 // The checked text went wrong on a second reading: the reader disagrees with itself.
 [[noreturn]] void reread_failed() { result_misuse("a checked JSON document did not read again"); }
 
+// Calls `each(name, value)` for every member of the object at the cursor of `reader`, which
+// reads `text`, a checked text: the decoded name (valid during the call) and the value's
+// text.
+template <class Each>
+void walk_members(JsonReader& reader, std::string_view text, Each&& each) {
+  char open = 0;
+  if (!reader.peek(open) || !reader.enter()) reread_failed();
+  bool first = true;
+  bool has = false;
+  std::string_view key;
+  for (;;) {
+    if (!reader.next_key(first, has, key)) reread_failed();
+    if (!has) break;
+    char next = 0;
+    if (!reader.expect_colon() || !reader.peek(next)) reread_failed();
+    const std::size_t begin = reader.offset();
+    // Passing over a value never touches the decoded name.
+    if (!reader.skip_checked()) reread_failed();
+    each(key, text.substr(begin, reader.offset() - begin));
+  }
+  reader.leave();
+}
+
 }  // namespace
 
 JsonDocument::JsonDocument(std::string text, Checked) : m_text(std::move(text)) {
@@ -42,23 +65,9 @@ const std::vector<JsonDocument::Member>& JsonDocument::top_members() const {
   auto& members = m_members.emplace();
   if (!is_object()) return members;
   JsonReader reader(m_text);
-  char open = 0;
-  if (!reader.peek(open) || !reader.enter()) reread_failed();
-  bool first = true;
-  bool has = false;
-  std::string_view key;
-  for (;;) {
-    if (!reader.next_key(first, has, key)) reread_failed();
-    if (!has) break;
-    auto& member = members.emplace_back();
-    member.name.assign(key);
-    char next = 0;
-    if (!reader.expect_colon() || !reader.peek(next)) reread_failed();
-    const std::size_t begin = reader.offset();
-    if (!reader.skip_checked()) reread_failed();
-    member.begin = begin;
-    member.size = reader.offset() - begin;
-  }
+  walk_members(reader, m_text, [&](std::string_view name, std::string_view value) {
+    members.push_back({std::string(name), static_cast<std::size_t>(value.data() - m_text.data()), value.size()});
+  });
   return members;
 }
 
@@ -125,27 +134,17 @@ void for_each_element(JsonArrayText array, const std::function<void(const JsonEl
     element.m_object = next == '{';
     element.m_members.clear();
     if (element.m_object) {
-      if (!reader.enter()) reread_failed();
-      bool first = true;
-      bool has = false;
-      std::string_view key;
-      for (;;) {
-        if (!reader.next_key(first, has, key)) reread_failed();
-        if (!has) break;
+      walk_members(reader, array.text, [&](std::string_view name, std::string_view value) {
         auto& member = element.m_members.emplace_back();
-        if (in_text(key) || key.empty()) {
-          member.name = key;
+        if (in_text(name) || name.empty()) {
+          member.name = name;
         } else {
-          member.decoded_name.assign(key);
+          member.decoded_name.assign(name);
           member.decoded = true;
         }
-        char first_byte = 0;
-        if (!reader.expect_colon() || !reader.peek(first_byte)) reread_failed();
-        const std::size_t value_begin = reader.offset();
-        if (!reader.skip_checked()) reread_failed();
-        member.value = array.text.substr(value_begin, reader.offset() - value_begin);
-      }
-      reader.leave();
+        member.value = value;
+      });
+      // Names kept in the members point into them only once the list stops growing.
       for (auto& member : element.m_members) {
         if (member.decoded) member.name = member.decoded_name;
       }

@@ -715,51 +715,6 @@ bool JsonReader::read_value(nlohmann::json& out) {
   return fail_at_next("expected value");
 }
 
-bool JsonReader::skip_value() {
-  char next = 0;
-  if (!peek(next)) return false;
-  switch (next) {
-    case '{': {
-      if (!enter()) return false;
-      bool first = true;
-      bool has = false;
-      std::string_view key;
-      for (;;) {
-        if (!next_key(first, has, key)) return false;
-        if (!has) break;
-        if (!expect_colon() || !skip_value()) return false;
-      }
-      leave();
-      return true;
-    }
-    case '[': {
-      if (!enter()) return false;
-      bool first = true;
-      bool has = false;
-      for (;;) {
-        if (!next_element(first, has)) return false;
-        if (!has) break;
-        if (!skip_value()) return false;
-      }
-      leave();
-      return true;
-    }
-    case '"': {
-      ++m_pos;
-      std::string_view view;
-      return string_body(m_scratch, view);
-    }
-    case 't': return literal("true");
-    case 'f': return literal("false");
-    case 'n': return literal("null");
-    default: break;
-  }
-  if (next == '-' || is_digit(next)) {
-    Number n{};
-    return scan_number(n);
-  }
-  return fail_at_next("expected value");
-}
 
 // Objects up to this many members are checked for a repeated name by comparing with each
 // name before; larger ones by a hash set.
@@ -788,14 +743,15 @@ bool JsonReader::note_key(std::size_t level, std::size_t count, std::string_view
   return m_large_key_sets[level].emplace(key).second;
 }
 
-bool JsonReader::check_value() {
+template <bool Check>
+bool JsonReader::pass_value() {
   char next = 0;
   if (!peek(next)) return false;
   switch (next) {
     case '{': {
       if (!enter()) return false;
       const auto level = static_cast<std::size_t>(k_max_depth + 1 - m_depth_left);
-      if (m_key_sets.size() <= level) {
+      if (Check && m_key_sets.size() <= level) {
         m_key_sets.resize(level + 1);
         m_large_key_sets.resize(level + 1);
       }
@@ -806,8 +762,8 @@ bool JsonReader::check_value() {
       for (;;) {
         if (!next_key(first, has, key)) return false;
         if (!has) break;
-        if (!note_key(level, count++, key)) return duplicate_field(key);
-        if (!expect_colon() || !check_value()) return false;
+        if (Check && !note_key(level, count++, key)) return duplicate_field(key);
+        if (!expect_colon() || !pass_value<Check>()) return false;
       }
       leave();
       return true;
@@ -819,7 +775,7 @@ bool JsonReader::check_value() {
       for (;;) {
         if (!next_element(first, has)) return false;
         if (!has) break;
-        if (!check_value()) return false;
+        if (!pass_value<Check>()) return false;
       }
       leave();
       return true;
@@ -836,11 +792,16 @@ bool JsonReader::check_value() {
   }
   if (next == '-' || is_digit(next)) {
     Number n{};
+    if (!scan_number(n)) return false;
     nlohmann::json scalar;
-    return scan_number(n) && number_to_json(n, scalar);
+    return !Check || number_to_json(n, scalar);
   }
   return fail_at_next("expected value");
 }
+
+bool JsonReader::skip_value() { return pass_value<false>(); }
+
+bool JsonReader::check_value() { return pass_value<true>(); }
 
 bool JsonReader::skip_checked() {
   char next = 0;

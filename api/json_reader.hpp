@@ -149,6 +149,9 @@ class JsonReader {
   bool number_to_json(const Number& n, nlohmann::json& out);
   bool describe_next(std::string& found);
   bool note_key(std::size_t level, std::size_t count, std::string_view key);
+  // skip_value (Check false) and check_value (true): one walk, the checks apart.
+  template <bool Check>
+  bool pass_value();
 
   const char* m_begin;
   const char* m_pos;
