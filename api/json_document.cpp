@@ -1,10 +1,10 @@
 // The text-kept answer: whole-answer check, top-level lookups and element walks.
 #include "api/json_document.hpp"
 
-#include <algorithm>
 #include <utility>
 
 #include "api/json_reader.hpp"
+#include "api/utf8.hpp"
 
 namespace vaxtel::api {
 
@@ -160,7 +160,7 @@ std::optional<JsonText> string_value(std::string_view value) {
   if (value.empty() || value.front() != '"') return std::nullopt;
   // Printable ASCII without escapes is its own text (a checked text has no controls).
   const std::string_view inside = value.substr(1, value.size() - 2);
-  if (std::all_of(inside.begin(), inside.end(), [](char c) { return c != '\\' && c >= 0x20 && c < 0x7F; })) {
+  if (is_printable_ascii(inside) && inside.find('\\') == std::string_view::npos) {
     return JsonText{inside, std::nullopt};
   }
   JsonReader reader(value);

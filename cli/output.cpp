@@ -72,6 +72,7 @@ std::string field_text(const json& value) {
 // The characters of text that is valid UTF-8 (as all shown text is): its bytes but the
 // continuation bytes.
 std::size_t shown_length(std::string_view text) {
+  if (is_printable_ascii(text)) return text.size();
   std::size_t chars = 0;
   for (const char c : text) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   return chars;
@@ -85,9 +86,7 @@ void append_filled(std::string& line, std::string_view cell, std::size_t width) 
 }
 
 // Printable ASCII: what sanitize_for_terminal leaves as it is.
-bool is_plain(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
-}
+bool is_plain(std::string_view text) { return is_printable_ascii(text); }
 
 // One row's cells as they are shown (escaped for the terminal), kept from row to row so
 // that a table read one row at a time reuses the same memory. A cell that needs no
