@@ -51,7 +51,7 @@ class ChunkedStream final : public nlohmann::detail::output_adapter_protocol<cha
   }
 
  private:
-    std::ostream& m_out;
+  std::ostream& m_out;
   std::string m_buffer;
 };
 

@@ -2,7 +2,8 @@
 // The program's printing: JSON documents on standard output; headings, field lines, tables,
 // pagination, success and error lines on standard error. Each block is rendered to a string
 // first (the render_* functions, testable as text) and written with one call; a JSON
-// document of print_json goes out through a buffer as it is serialised, never held whole.
+// document of print_json, and a table of an answer kept as text, go out through a buffer
+// as they are made, never held whole.
 //
 // Which helpers escape outside text themselves (see sanitize_for_terminal in style.hpp):
 // all render_* functions and Output::print_* methods that write human-readable text escape
