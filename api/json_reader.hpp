@@ -12,6 +12,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -69,6 +70,8 @@ class JsonReader {
   // ---- Building blocks for element readers. Each returns false after recording an
   // ---- error; `take_error` then gives it with its position.
 
+  // Bytes read so far.
+  std::size_t offset() const noexcept { return static_cast<std::size_t>(m_pos - m_begin); }
   // Skips white space and shows the next byte. At the end: "EOF while parsing a value".
   bool peek(char& next);
   // Consumes the `[` or `{` under the cursor, counting the nesting level.
@@ -93,6 +96,20 @@ class JsonReader {
   bool read_value(nlohmann::json& out);
   // Checks and passes over any value.
   bool skip_value();
+  // Checks any value as read_value does (a name given twice and numbers out of range
+  // included) without building it; fails with the same error at the same place.
+  bool check_value();
+
+  // Passes over the value at the cursor of a text that has passed `check_value`, faster
+  // than `skip_value`: only strings and brackets are looked at, nothing is checked.
+  bool skip_checked();
+
+  // Where `write_pretty` writes, and what it reuses from one object to the next.
+  struct PrettySink;
+  // Writes the value at the cursor, which must have passed `check_value`, as nlohmann
+  // writes its untyped value with two spaces a level: members in name order, numbers as
+  // parse_json converts them, strings escaped alike. `indent` is the current level's.
+  bool write_pretty(PrettySink& sink, unsigned indent);
 
   // Told of each member a record's schema does not list, just before it is skipped: the
   // schema's name and the member's name (valid during the call only). Without a handler
@@ -131,6 +148,10 @@ class JsonReader {
   bool scan_number(Number& out);
   bool number_to_json(const Number& n, nlohmann::json& out);
   bool describe_next(std::string& found);
+  bool note_key(std::size_t level, std::size_t count, std::string_view key);
+  // skip_value (Check false) and check_value (true): one walk, the checks apart.
+  template <bool Check>
+  bool pass_value();
 
   const char* m_begin;
   const char* m_pos;
@@ -142,6 +163,9 @@ class JsonReader {
   std::string m_message;
   std::string m_scratch;
   UnknownMemberHandler m_on_unknown_member;
+  // The names met so far in each open object of check_value, by nesting level.
+  std::vector<std::vector<std::string>> m_key_sets;
+  std::vector<std::unordered_set<std::string>> m_large_key_sets;
 };
 
 // ---------------------------------------------------------------------------
@@ -470,6 +494,15 @@ Result<T, JsonError> decode(std::string_view text) {
 // Integers become int64 (negative) or uint64, other numbers double. Fails as `decode`,
 // also when an object names a member twice.
 Result<nlohmann::json, JsonError> parse_json(std::string_view text);
+
+// Checks `text` as parse_json reads it, without building the value: it fails with the same
+// error at the same place.
+Result<void, JsonError> check_json(std::string_view text);
+
+// Writes `text`, which must have passed check_json, to `out` byte for byte as to_pretty
+// writes the value parse_json makes of it, without building that value. A text that does
+// not read is a broken invariant that stops the program.
+void write_pretty_json(std::string_view text, const nlohmann::detail::output_adapter_t<char>& out);
 
 // Pretty (two spaces per level) and compact texts of an untyped value, without a final
 // line break; invalid UTF-8 in its texts is written as U+FFFD. They cannot fail.

@@ -64,6 +64,25 @@ Utf8Step decode_utf8_step(std::string_view text) {
   return {value, length, true};
 }
 
+bool is_printable_ascii(std::string_view text) noexcept {
+  constexpr std::uint64_t k_ones = 0x0101010101010101;
+  constexpr std::uint64_t k_highs = 0x8080808080808080;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  for (; end - p >= 8; p += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    // A high bit, a byte below 0x20, or a byte equal to 0x7F; borrows only follow a match.
+    const std::uint64_t del = word ^ (k_ones * 0x7F);
+    if (((word | ((word - k_ones * 0x20) & ~word) | ((del - k_ones) & ~del)) & k_highs) != 0) return false;
+  }
+  for (; p < end; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c >= 0x7F) return false;
+  }
+  return true;
+}
+
 bool is_valid_utf8(std::string_view text) {
   while (!text.empty()) {
     const auto step = decode_utf8_step(text);

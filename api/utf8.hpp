@@ -22,6 +22,10 @@ Utf8Step decode_utf8_step(std::string_view text);
 // True when `text` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool is_valid_utf8(std::string_view text);
 
+// True when every byte of `text` is printable ASCII (0x20 to 0x7E). Eight bytes at a time:
+// tables check every cell with it.
+bool is_printable_ascii(std::string_view text) noexcept;
+
 // Number of characters in `text`; each invalid sequence counts as one.
 std::size_t utf8_length(std::string_view text);
 

@@ -16,7 +16,7 @@ const std::string& Context::website() const {
 Result<void, CliError> Context::show_list(const api::Call<nlohmann::json>& call, std::string_view heading,
                                           const std::vector<Column>& columns) const {
   return show(call,
-              [&](Output& output, const nlohmann::json& answer) { output.print_list(heading, columns, answer); });
+              [&](Output& output, const api::JsonDocument& answer) { output.print_list(heading, columns, answer); });
 }
 
 Result<void, CliError> Context::show_value(const api::Call<nlohmann::json>& call, std::string_view heading) const {

@@ -9,10 +9,12 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "api/client.hpp"
+#include "api/json_document.hpp"
 #include "api/json_reader.hpp"
 #include "api/query.hpp"
 #include "cli/config.hpp"
@@ -55,16 +57,25 @@ struct Context {
 
   // Sends `call` and prints its answer: with --json whole as pretty JSON on standard output,
   // otherwise through `human(out, answer)`. On failure nothing is printed.
+  // The answer is kept as its checked text: --json writes it without building its value,
+  // and `human` gets the text-kept answer when it takes one, else the value.
   template <class Human>
   Result<void, CliError> show(const api::Call<nlohmann::json>& call, Human&& human) const {
-    auto answer = send(call);
+    auto answer = send(as_document(call));
     if (!answer) return std::move(answer).error();
     if (json()) {
       out.print_json(*answer);
-    } else {
+    } else if constexpr (std::is_invocable_v<Human&, Output&, const api::JsonDocument&>) {
       human(out, *answer);
+    } else {
+      human(out, answer->value());
     }
     return {};
+  }
+
+  // An untyped call whose answer is kept as its text (see api::JsonDocument).
+  static api::Call<api::JsonDocument> as_document(const api::Call<nlohmann::json>& call) {
+    return {call.request};
   }
 
   // `show` for a list: otherwise `heading` and the answer's rows as a table with

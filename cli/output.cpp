@@ -2,6 +2,7 @@
 #include "cli/output.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <iostream>
 #include <limits>
@@ -12,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "api/json_reader.hpp"
 #include "api/result.hpp"
 #include "api/url.hpp"
 #include "api/utf8.hpp"
@@ -23,6 +25,8 @@ namespace {
 using nlohmann::json;
 
 constexpr std::string_view k_indent = "  ";
+// Large output reaches a stream in pieces of about this size.
+constexpr std::size_t k_write_chunk = 64 * 1024;
 
 std::string dump(const json& value, int indent) {
   return value.dump(indent, ' ', false, json::error_handler_t::replace);
@@ -32,14 +36,14 @@ std::string dump(const json& value, int indent) {
 // document is never held whole, and reaches the stream in a few large writes.
 class ChunkedStream final : public nlohmann::detail::output_adapter_protocol<char> {
  public:
-  explicit ChunkedStream(std::ostream& out) : m_out(out) { m_buffer.reserve(k_chunk); }
+  explicit ChunkedStream(std::ostream& out) : m_out(out) { m_buffer.reserve(k_write_chunk); }
   void write_character(char c) override {
     m_buffer.push_back(c);
-    if (m_buffer.size() >= k_chunk) flush();
+    if (m_buffer.size() >= k_write_chunk) flush();
   }
   void write_characters(const char* text, std::size_t length) override {
     m_buffer.append(text, length);
-    if (m_buffer.size() >= k_chunk) flush();
+    if (m_buffer.size() >= k_write_chunk) flush();
   }
   void flush() {
     m_out.write(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
@@ -47,7 +51,6 @@ class ChunkedStream final : public nlohmann::detail::output_adapter_protocol<cha
   }
 
  private:
-  static constexpr std::size_t k_chunk = 64 * 1024;
   std::ostream& m_out;
   std::string m_buffer;
 };
@@ -69,6 +72,7 @@ std::string field_text(const json& value) {
 // The characters of text that is valid UTF-8 (as all shown text is): its bytes but the
 // continuation bytes.
 std::size_t shown_length(std::string_view text) {
+  if (is_printable_ascii(text)) return text.size();
   std::size_t chars = 0;
   for (const char c : text) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   return chars;
@@ -81,51 +85,47 @@ void append_filled(std::string& line, std::string_view cell, std::size_t width) 
   if (chars < width) line.append(width - chars, ' ');
 }
 
-// The cells of a table as they are shown, row after row: a cell that needs no escaping is
-// shown where it lies, any other as its escaped copy. The views point into the rendered
-// rows or into `owned`, whose strings never move.
-class ShownCells {
+// Printable ASCII: what sanitize_for_terminal leaves as it is.
+bool is_plain(std::string_view text) { return is_printable_ascii(text); }
+
+// One row's cells as they are shown (escaped for the terminal), kept from row to row so
+// that a table read one row at a time reuses the same memory. A cell that needs no
+// escaping is shown where it lies.
+class RowCells {
  public:
-  explicit ShownCells(std::size_t rows) { m_row_ends.reserve(rows); }
-
-  // A cell that outlives the table.
+  void clear() {
+    m_views.clear();
+    m_used = 0;
+  }
+  // A cell that stays valid while the row is visited.
   void add(std::string_view cell) {
-    if (is_plain(cell)) {
-      m_cells.push_back(cell);
-    } else {
-      m_cells.push_back(m_owned.emplace_back(sanitize_for_terminal(cell, Keep::Nothing)));
-    }
+    m_views.push_back(is_plain(cell) ? cell : keep(sanitize_for_terminal(cell, Keep::Nothing)));
   }
-  // A cell made for the table.
+  // A cell made for the row.
   void add(std::string&& cell) {
-    if (is_plain(cell)) {
-      m_cells.push_back(m_owned.emplace_back(std::move(cell)));
-    } else {
-      add(std::string_view(cell));
-    }
+    m_views.push_back(keep(is_plain(cell) ? std::move(cell) : sanitize_for_terminal(cell, Keep::Nothing)));
   }
-  void end_row() { m_row_ends.push_back(m_cells.size()); }
-
-  std::size_t rows() const { return m_row_ends.size(); }
-  std::span<const std::string_view> row(std::size_t index) const {
-    const std::size_t begin = index == 0 ? 0 : m_row_ends[index - 1];
-    return std::span(m_cells).subspan(begin, m_row_ends[index] - begin);
-  }
+  std::span<const std::string_view> shown() const { return m_views; }
 
  private:
-  // Printable ASCII: what sanitize_for_terminal leaves as it is.
-  static bool is_plain(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+  // A deque, so that kept texts never move while the row is built.
+  std::string_view keep(std::string&& text) {
+    if (m_used == m_texts.size()) m_texts.emplace_back();
+    m_texts[m_used] = std::move(text);
+    return m_texts[m_used++];
   }
 
-  std::vector<std::string_view> m_cells;
-  std::vector<std::size_t> m_row_ends;
-  std::deque<std::string> m_owned;
+  std::vector<std::string_view> m_views;
+  std::deque<std::string> m_texts;
+  std::size_t m_used = 0;
 };
 
-std::string render_shown(const std::vector<std::string>& headers, const ShownCells& cells, const Style& style) {
-  if (cells.rows() == 0) return std::string(k_indent) + "(no results)\n";
-
+// A table in two passes over its rows, so that no row needs to be held: `each_row(visit)`
+// calls `visit` with every row's shown cells, once for the widths and once for the lines;
+// `write` takes the text piece by piece.
+template <class EachRow, class Write>
+void write_table(const std::vector<std::string>& headers, const EachRow& each_row, const Style& style,
+                 const Write& write) {
   // Widths are measured on the text as it will be shown.
   std::vector<std::string> shown_headers;
   shown_headers.reserve(headers.size());
@@ -135,9 +135,14 @@ std::string render_shown(const std::vector<std::string>& headers, const ShownCel
     shown_headers.push_back(sanitize_for_terminal(header, Keep::Nothing));
     widths.push_back(shown_headers.back().size());
   }
-  for (std::size_t r = 0; r < cells.rows(); ++r) {
-    const auto row = cells.row(r);
+  std::size_t rows = 0;
+  each_row([&](std::span<const std::string_view> row) {
+    ++rows;
     for (std::size_t i = 0; i < row.size() && i < widths.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
+  });
+  if (rows == 0) {
+    write(std::string(k_indent) + "(no results)\n");
+    return;
   }
 
   std::string header_line;
@@ -150,34 +155,23 @@ std::string render_shown(const std::vector<std::string>& headers, const ShownCel
     append_filled(header_line, shown_headers[i], widths[i]);
     rule_line.append(widths[i], '-');
   }
+  write(std::string(k_indent) + style.bold(header_line) + '\n' + std::string(k_indent) + style.dim(rule_line) + '\n');
+  std::string line;
+  each_row([&](std::span<const std::string_view> row) {
+    line.assign(k_indent);
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      if (i > 0) line += k_indent;
+      append_filled(line, row[i], i < widths.size() ? widths[i] : row[i].size());
+    }
+    line += '\n';
+    write(std::string_view(line));
+  });
+}
 
+template <class EachRow>
+std::string render_table_text(const std::vector<std::string>& headers, const EachRow& each_row, const Style& style) {
   std::string text;
-  text += k_indent;
-  text += style.bold(header_line);
-  text += '\n';
-  text += k_indent;
-  text += style.dim(rule_line);
-  text += '\n';
-  // Room for every row at once: a large table is written once, never moved while it grows.
-  std::size_t size = text.size();
-  for (std::size_t r = 0; r < cells.rows(); ++r) {
-    const auto row = cells.row(r);
-    size += k_indent.size() + 1;
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      if (i > 0) size += k_indent.size();
-      size += i < widths.size() ? std::max(widths[i], row[i].size()) : row[i].size();
-    }
-  }
-  text.reserve(size);
-  for (std::size_t r = 0; r < cells.rows(); ++r) {
-    const auto row = cells.row(r);
-    text += k_indent;
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      if (i > 0) text += k_indent;
-      append_filled(text, row[i], i < widths.size() ? widths[i] : row[i].size());
-    }
-    text += '\n';
-  }
+  write_table(headers, each_row, style, [&](std::string_view piece) { text += piece; });
   return text;
 }
 
@@ -202,12 +196,15 @@ std::string render_field(std::string_view label, std::string_view value, const S
 
 std::string render_table(const std::vector<std::string>& headers, const std::vector<TableRow>& rows,
                          const Style& style) {
-  ShownCells cells(rows.size());
-  for (const auto& row : rows) {
-    for (const auto& cell : row) cells.add(std::string_view(cell));
-    cells.end_row();
-  }
-  return render_shown(headers, cells, style);
+  const auto each_row = [&](const auto& visit) {
+    RowCells cells;
+    for (const auto& row : rows) {
+      cells.clear();
+      for (const auto& cell : row) cells.add(cell);
+      visit(cells.shown());
+    }
+  };
+  return render_table_text(headers, each_row, style);
 }
 
 std::string render_value(const json& value, const Style& style) {
@@ -289,28 +286,84 @@ std::string string_cell(const json& value, std::string_view key) {
   return text != nullptr ? *text : "-";
 }
 
-std::string render_rows(const std::vector<Column>& columns, const json& rows, const Style& style) {
+namespace {
+
+std::vector<std::string> column_headers(const std::vector<Column>& columns) {
   std::vector<std::string> headers;
   headers.reserve(columns.size());
   for (const auto& column : columns) headers.push_back(column.header);
-  ShownCells cells(rows.is_array() ? rows.size() : 0);
-  if (rows.is_array()) {
-    for (const auto& element : rows) {
-      for (const auto& column : columns) {
-        if (column.cell != nullptr) {
-          cells.add(column.cell(element));
-        } else if (column.rule == CellRule::strings) {
-          // The row's own string, shown where it lies.
-          const std::string* text = string_member(element, column.member);
-          cells.add(text != nullptr ? std::string_view(*text) : std::string_view("-"));
-        } else {
-          cells.add(json_field_text(element, column.member));
-        }
-      }
-      cells.end_row();
+  return headers;
+}
+
+// The shown cells of one row of a list.
+void row_cells(RowCells& cells, const std::vector<Column>& columns, const json& element) {
+  cells.clear();
+  for (const auto& column : columns) {
+    if (column.cell != nullptr) {
+      cells.add(column.cell(element));
+    } else if (column.rule == CellRule::strings) {
+      const std::string* text = string_member(element, column.member);
+      cells.add(text != nullptr ? std::string_view(*text) : std::string_view("-"));
+    } else {
+      cells.add(json_field_text(element, column.member));
     }
   }
-  return render_shown(headers, cells, style);
+}
+
+// The same from an element read in place: only a column that makes its cell from the
+// whole row builds the row's value.
+void row_cells(RowCells& cells, const std::vector<Column>& columns, const api::JsonElement& element) {
+  cells.clear();
+  std::optional<json> whole;
+  for (const auto& column : columns) {
+    if (column.cell != nullptr) {
+      if (!whole) whole = element.value();
+      cells.add(column.cell(*whole));
+      continue;
+    }
+    const auto member = element.member(column.member);
+    auto text = member ? api::string_value(*member) : std::nullopt;
+    if (text && text->decoded) {
+      cells.add(std::move(*text->decoded));
+    } else if (text) {
+      cells.add(text->in_place);
+    } else if (column.rule == CellRule::strings || !member || *member == "null") {
+      cells.add(std::string_view("-"));
+    } else {
+      auto value = api::parse_json(*member);
+      if (!value) result_misuse("a checked JSON member did not read again");
+      cells.add(compact_json(*value));
+    }
+  }
+}
+
+// Visits the shown cells of each element of `rows`, read one at a time.
+auto text_rows(const std::vector<Column>& columns, api::JsonArrayText rows) {
+  return [&columns, rows](const auto& visit) {
+    RowCells cells;
+    api::for_each_element(rows, [&](const api::JsonElement& element) {
+      row_cells(cells, columns, element);
+      visit(cells.shown());
+    });
+  };
+}
+
+}  // namespace
+
+std::string render_rows(const std::vector<Column>& columns, const json& rows, const Style& style) {
+  const auto each_row = [&](const auto& visit) {
+    if (!rows.is_array()) return;
+    RowCells cells;
+    for (const auto& element : rows) {
+      row_cells(cells, columns, element);
+      visit(cells.shown());
+    }
+  };
+  return render_table_text(column_headers(columns), each_row, style);
+}
+
+std::string render_rows(const std::vector<Column>& columns, api::JsonArrayText rows, const Style& style) {
+  return render_table_text(column_headers(columns), text_rows(columns, rows), style);
 }
 
 std::string render_member_fields(const json& value, const std::vector<MemberField>& fields, const Style& style) {
@@ -326,26 +379,31 @@ std::string render_member_fields(const json& value, const std::vector<MemberFiel
   return text;
 }
 
-const json* list_rows(const json& answer) {
-  if (answer.is_array()) return &answer;
-  if (answer.is_object()) {
-    const auto data = answer.find("data");
-    if (data != answer.end() && data->is_array()) return &*data;
+namespace {
+
+std::optional<std::int64_t> count_of(const json& count) {
+  if (count.is_number_unsigned()) {
+    const auto value = count.get<std::uint64_t>();
+    if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(value);
   }
-  return nullptr;
+  if (count.is_number_integer()) return count.get<std::int64_t>();
+  return std::nullopt;
 }
+
+}  // namespace
 
 std::optional<std::int64_t> total_count(const json& answer) {
   if (!answer.is_object()) return std::nullopt;
   const auto it = answer.find("count");
   if (it == answer.end()) return std::nullopt;
-  if (it->is_number_unsigned()) {
-    const auto count = it->get<std::uint64_t>();
-    if (count > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(count);
-  }
-  if (it->is_number_integer()) return it->get<std::int64_t>();
-  return std::nullopt;
+  return count_of(*it);
+}
+
+std::optional<std::int64_t> total_count(const api::JsonDocument& answer) {
+  const auto count = answer.member("count");
+  if (!count) return std::nullopt;
+  return count_of(*count);
 }
 
 json deletion_result(std::string_view id) { return {{"deleted", true}, {"id", id}}; }
@@ -412,6 +470,14 @@ void Output::print_json(const nlohmann::json& value) {
   m_out.flush();
 }
 
+void Output::print_json(const api::JsonDocument& answer) {
+  auto stream = std::make_shared<ChunkedStream>(m_out);
+  answer.write_pretty(stream);
+  stream->write_character('\n');
+  stream->flush();
+  m_out.flush();
+}
+
 void Output::print_json_text(std::string_view rendered) {
   m_out << rendered << '\n';
   m_out.flush();
@@ -439,15 +505,29 @@ void Output::print_rows(const std::vector<Column>& columns, const nlohmann::json
   print(render_rows(columns, rows, m_style));
 }
 
-void Output::print_list(std::string_view heading, const std::vector<Column>& columns, const nlohmann::json& answer) {
-  const nlohmann::json* rows = list_rows(answer);
-  if (rows == nullptr) {
-    print_heading(heading);
-    print_json(answer);
-    return;
-  }
+void Output::print_rows(const std::vector<Column>& columns, api::JsonArrayText rows) {
+  // Written as it is made: a table of many rows is never held whole.
+  std::string buffer;
+  const auto flush = [&] {
+    m_err.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    buffer.clear();
+  };
+  write_table(column_headers(columns), text_rows(columns, rows), m_style, [&](std::string_view piece) {
+    buffer += piece;
+    if (buffer.size() >= k_write_chunk) flush();
+  });
+  flush();
+  m_err.flush();
+}
+
+void Output::print_list(std::string_view heading, const std::vector<Column>& columns,
+                        const api::JsonDocument& answer) {
   print_heading(heading);
-  print_rows(columns, *rows);
+  if (const auto rows = answer.rows()) {
+    print_rows(columns, *rows);
+  } else {
+    print_json(answer);
+  }
 }
 
 void Output::print_value(const nlohmann::json& value) { print(render_value(value, m_style)); }

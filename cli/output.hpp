@@ -2,7 +2,8 @@
 // The program's printing: JSON documents on standard output; headings, field lines, tables,
 // pagination, success and error lines on standard error. Each block is rendered to a string
 // first (the render_* functions, testable as text) and written with one call; a JSON
-// document of print_json goes out through a buffer as it is serialised, never held whole.
+// document of print_json, and a table of an answer kept as text, go out through a buffer
+// as they are made, never held whole.
 //
 // Which helpers escape outside text themselves (see sanitize_for_terminal in style.hpp):
 // all render_* functions and Output::print_* methods that write human-readable text escape
@@ -20,6 +21,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "api/json_document.hpp"
 #include "cli/style.hpp"
 
 namespace vaxtel::cli {
@@ -94,6 +96,8 @@ struct Column {
 
 // `rows` (each an element of a JSON array) as a table with `columns` (see render_table).
 std::string render_rows(const std::vector<Column>& columns, const nlohmann::json& rows, const Style& style);
+// The same table from the rows of a checked answer, read one at a time.
+std::string render_rows(const std::vector<Column>& columns, api::JsonArrayText rows, const Style& style);
 
 // Whether a field line of a member shows when the member is not a string: with "-"
 // (always), or not at all (when_string).
@@ -112,13 +116,10 @@ struct MemberField {
 std::string render_member_fields(const nlohmann::json& value, const std::vector<MemberField>& fields,
                                  const Style& style);
 
-// The rows of a list answer: the answer itself when it is an array, else its "data"
-// member when that is an array; null for anything else.
-const nlohmann::json* list_rows(const nlohmann::json& answer);
-
 // The "count" member of a list answer when it is an integer within the signed 64-bit
 // range; nullopt otherwise.
 std::optional<std::int64_t> total_count(const nlohmann::json& answer);
+std::optional<std::int64_t> total_count(const api::JsonDocument& answer);
 
 // The JSON result of a deletion: {"deleted": true, "id": `id`}.
 nlohmann::json deletion_result(std::string_view id);
@@ -162,6 +163,8 @@ class Output {
 
   // Pretty JSON of `value` and a line feed on standard output.
   void print_json(const nlohmann::json& value);
+  // The same of a checked answer, written from its text.
+  void print_json(const api::JsonDocument& answer);
   // An already rendered JSON document (a typed record's text) and a line feed on standard output.
   void print_json_text(std::string_view rendered);
 
@@ -175,9 +178,10 @@ class Output {
   void print_field(std::string_view label, std::string_view value);
   void print_table(const std::vector<std::string>& headers, const std::vector<TableRow>& rows);
   void print_rows(const std::vector<Column>& columns, const nlohmann::json& rows);
-  // A list answer after `heading`: its rows (see list_rows) as a table with `columns`, or,
-  // when it has none, the whole answer as pretty JSON on standard output.
-  void print_list(std::string_view heading, const std::vector<Column>& columns, const nlohmann::json& answer);
+  void print_rows(const std::vector<Column>& columns, api::JsonArrayText rows);
+  // A list answer after `heading`: its rows (see JsonDocument::rows) as a table with
+  // `columns`, or, when it has none, the whole answer as pretty JSON on standard output.
+  void print_list(std::string_view heading, const std::vector<Column>& columns, const api::JsonDocument& answer);
   void print_value(const nlohmann::json& value);
   void print_object_fields(const nlohmann::json& value);
   void print_pagination(std::optional<std::int64_t> page, std::optional<std::int64_t> page_size,

@@ -224,7 +224,7 @@ Result<void, CliError> with_client(const R& args, Context& ctx) {
 }
 
 Result<void, CliError> run_list(const BoardsList& args, Context& ctx) {
-  auto answer = ctx.send(api::list_boards({paging_of(args), args.query}));
+  auto answer = ctx.send(Context::as_document(api::list_boards({paging_of(args), args.query})));
   if (!answer) return std::move(answer).error();
   if (ctx.json()) {
     ctx.out.print_json(*answer);
@@ -232,8 +232,8 @@ Result<void, CliError> run_list(const BoardsList& args, Context& ctx) {
   }
   ctx.out.print_heading("Boards");
   // Unlike the other lists, only a "data" array is tabulated: a bare array shows as JSON.
-  const json* rows = answer->is_object() ? list_rows(*answer) : nullptr;
-  if (rows == nullptr) {
+  const auto rows = answer->is_object() ? answer->rows() : std::nullopt;
+  if (!rows) {
     ctx.out.print_json(*answer);
     return {};
   }

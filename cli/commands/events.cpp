@@ -28,7 +28,7 @@ std::string count_cell(const json& element) {
 Result<void, CliError> run_list(const EventsList& args, Context& ctx) {
   auto range = ctx.range(args.start, args.end, args.period);
   if (!range) return std::move(range).error();
-  auto answer = ctx.send(api::events(ctx.website(), {std::move(*range), {paging_of(args), args.query}}));
+  auto answer = ctx.send(Context::as_document(api::events(ctx.website(), {std::move(*range), {paging_of(args), args.query}})));
   if (!answer) return std::move(answer).error();
   if (ctx.json()) {
     ctx.out.print_json(*answer);

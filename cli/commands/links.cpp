@@ -20,7 +20,7 @@ const ObjectViews& views() {
 }
 
 Result<void, CliError> run_list(const LinksList& args, Context& ctx) {
-  return show_list(ctx, views(), ctx.send(api::list_links(paging_of(args))));
+  return show_list(ctx, views(), api::list_links(paging_of(args)));
 }
 
 Result<void, CliError> run_get(const LinksGet& args, Context& ctx) {

@@ -41,7 +41,7 @@ template <class List>
 Result<void, CliError> run_list(const List& args, Context& ctx) {
   constexpr bool websites = std::is_same_v<List, MeWebsites>;
   const api::ListQuery query{paging_of(args), args.query};
-  auto answer = ctx.send(websites ? api::my_websites(query) : api::my_teams(query));
+  auto answer = ctx.send(Context::as_document(websites ? api::my_websites(query) : api::my_teams(query)));
   if (!answer) return std::move(answer).error();
   if (ctx.json()) {
     ctx.out.print_json(*answer);
@@ -49,9 +49,9 @@ Result<void, CliError> run_list(const List& args, Context& ctx) {
   }
 
   ctx.out.print_heading(websites ? "My Websites" : "My Teams");
-  const nlohmann::json* data = answer->is_object() ? list_rows(*answer) : nullptr;
-  if (data == nullptr) {
-    ctx.out.print_object_fields(*answer);
+  const auto data = answer->is_object() ? answer->rows() : std::nullopt;
+  if (!data) {
+    ctx.out.print_object_fields(answer->value());
     return {};
   }
   std::vector<Column> columns = {{"ID", "id"}, {"Name", "name"}};

@@ -32,9 +32,8 @@ Result<void, CliError> show(Context& ctx, Result<json, CliError> answer, Human h
 
 }  // namespace
 
-Result<void, CliError> show_list(Context& ctx, const ObjectViews& views, Result<json, CliError> answer) {
-  return show(ctx, std::move(answer),
-              [&](const json& list) { ctx.out.print_list(views.list_heading, views.columns, list); });
+Result<void, CliError> show_list(Context& ctx, const ObjectViews& views, const api::Call<json>& call) {
+  return ctx.show_list(call, views.list_heading, views.columns);
 }
 
 Result<void, CliError> show_got(Context& ctx, const ObjectViews& views, Result<json, CliError> answer) {

@@ -30,7 +30,7 @@ struct ObjectViews {
 
 // The list's rows as a table, or the whole answer as JSON when it has none (see print_list);
 // no pagination line.
-Result<void, CliError> show_list(Context& ctx, const ObjectViews& views, Result<nlohmann::json, CliError> answer);
+Result<void, CliError> show_list(Context& ctx, const ObjectViews& views, const api::Call<nlohmann::json>& call);
 Result<void, CliError> show_got(Context& ctx, const ObjectViews& views, Result<nlohmann::json, CliError> answer);
 Result<void, CliError> show_created(Context& ctx, const ObjectViews& views, Result<nlohmann::json, CliError> answer);
 // "{noun} updated" and the "ID" line.

@@ -20,7 +20,7 @@ const ObjectViews& views() {
 }
 
 Result<void, CliError> run_list(const PixelsList& args, Context& ctx) {
-  return show_list(ctx, views(), ctx.send(api::list_pixels(paging_of(args))));
+  return show_list(ctx, views(), api::list_pixels(paging_of(args)));
 }
 
 Result<void, CliError> run_get(const PixelsGet& args, Context& ctx) {

@@ -42,8 +42,8 @@ constexpr std::array<KindTexts, 9> k_kinds = {{
 constexpr const KindTexts& texts_of(ReportKind kind) { return k_kinds[static_cast<std::size_t>(kind)]; }
 
 Result<void, CliError> run_list(const ReportsList& args, Context& ctx) {
-  return show_list(ctx, "Reports", {{"ID", "id"}, {"Name", "name"}, {"Type", "type"}, {"Created", "createdAt"}},
-                   ctx.send(api::list_reports(ctx.website(), paging_of(args))));
+  return ctx.show_list(api::list_reports(ctx.website(), paging_of(args)), "Reports",
+                       {{"ID", "id"}, {"Name", "name"}, {"Type", "type"}, {"Created", "createdAt"}});
 }
 
 Result<void, CliError> run_get(const ReportsGet& args, Context& ctx) {

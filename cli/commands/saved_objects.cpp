@@ -14,17 +14,6 @@ Result<std::optional<nlohmann::json>, CliError> read_parameters(const std::optio
   return std::optional<nlohmann::json>(std::move(*parsed));
 }
 
-Result<void, CliError> show_list(Context& ctx, std::string_view heading, const std::vector<Column>& columns,
-                                 Result<nlohmann::json, CliError> answer) {
-  if (!answer) return std::move(answer).error();
-  if (ctx.json()) {
-    ctx.out.print_json(*answer);
-  } else {
-    ctx.out.print_list(heading, columns, *answer);
-  }
-  return {};
-}
-
 Result<void, CliError> show_saved(Context& ctx, std::string_view heading, Result<nlohmann::json, CliError> answer) {
   if (!answer) return std::move(answer).error();
   if (ctx.json()) {

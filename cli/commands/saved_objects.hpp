@@ -23,13 +23,6 @@ namespace vaxtel::cli {
 // `read_value_arg` or "Invalid JSON body: {reader's description}".
 Result<std::optional<nlohmann::json>, CliError> read_parameters(const std::optional<std::string>& body, Context& ctx);
 
-// A list: with --json the answer on standard output; otherwise `heading` and the answer's
-// rows (a bare array or its "data" array) as a table with `columns`, or, when it has
-// none, the answer as JSON on standard output. No pagination line. A failed `answer` is
-// returned with nothing printed.
-Result<void, CliError> show_list(Context& ctx, std::string_view heading, const std::vector<Column>& columns,
-                                 Result<nlohmann::json, CliError> answer);
-
 // One object as looked up: with --json the answer on standard output; otherwise `heading`
 // and the lines ID, Name, Type and, only when "createdAt" is a string, Created. A failed
 // `answer` is returned with nothing printed.

@@ -18,8 +18,8 @@ namespace {
 constexpr const char* k_body_help = "Segment body JSON or @file.json";
 
 Result<void, CliError> run_list(const SegmentsList& args, Context& ctx) {
-  return show_list(ctx, "Segments", {{"ID", "id"}, {"Name", "name"}, {"Type", "type"}},
-                   ctx.send(api::list_segments(ctx.website(), paging_of(args))));
+  return ctx.show_list(api::list_segments(ctx.website(), paging_of(args)), "Segments",
+                       {{"ID", "id"}, {"Name", "name"}, {"Type", "type"}});
 }
 
 Result<void, CliError> run_get(const SegmentsGet& args, Context& ctx) {

@@ -56,7 +56,7 @@ Result<void, CliError> show_saved(Context& ctx, Result<api::Website, CliError> w
 }
 
 Result<void, CliError> run_list(const WebsitesList& args, Context& ctx) {
-  auto answer = ctx.send(api::list_websites({{paging_of(args), args.query}, args.order_by}));
+  auto answer = ctx.send(Context::as_document(api::list_websites({{paging_of(args), args.query}, args.order_by})));
   if (!answer) return std::move(answer).error();
   if (ctx.json()) {
     ctx.out.print_json(*answer);
@@ -64,8 +64,8 @@ Result<void, CliError> run_list(const WebsitesList& args, Context& ctx) {
   }
   ctx.out.print_heading("Websites");
   // Only a "data" array is tabulated; anything else, a bare array included, is shown whole.
-  const json* rows = answer->is_object() ? list_rows(*answer) : nullptr;
-  if (rows == nullptr) {
+  const auto rows = answer->is_object() ? answer->rows() : std::nullopt;
+  if (!rows) {
     ctx.out.print_json(*answer);
     return {};
   }
@@ -157,14 +157,7 @@ Result<void, CliError> run_export(const WebsitesExport& args, Context& ctx) {
 }
 
 Result<void, CliError> run_reports(const WebsitesReports& args, Context& ctx) {
-  auto answer = ctx.send(api::list_website_reports(args.id, paging_of(args)));
-  if (!answer) return std::move(answer).error();
-  if (ctx.json()) {
-    ctx.out.print_json(*answer);
-    return {};
-  }
-  ctx.out.print_list("Reports", k_report_columns, *answer);
-  return {};
+  return ctx.show_list(api::list_website_reports(args.id, paging_of(args)), "Reports", k_report_columns);
 }
 
 template <class R>

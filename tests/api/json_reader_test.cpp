@@ -27,6 +27,20 @@ std::string parse_error(std::string_view text) {
   return result.error().to_string();
 }
 
+// What check_json says of `text`, in parse_error's words for a text that reads.
+std::string check_error(std::string_view text) {
+  auto result = check_json(text);
+  if (result) return "parsed: " + to_compact(*parse_json(text));
+  return result.error().to_string();
+}
+
+// What write_pretty_json writes of `text`.
+std::string written_pretty(std::string_view text) {
+  std::string out;
+  write_pretty_json(text, std::make_shared<nlohmann::detail::output_string_adapter<char, std::string>>(out));
+  return out;
+}
+
 TEST(JsonErrorTest, ShowsPositionOnlyWhenKnown) {
   EXPECT_EQ((JsonError{"boom", std::nullopt, std::nullopt}.to_string()), "boom");
   EXPECT_EQ((JsonError{"boom", 2, 3}.to_string()), "boom at line 2 column 3");
@@ -141,12 +155,16 @@ TEST(ParseJsonTest, RejectsInvalidTextsWithPosition) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(parse_error(c.input), c.error);
+    // Checking without building the value fails alike.
+    EXPECT_EQ(check_error(c.input), c.error);
   }
 }
 
 TEST(ParseJsonTest, NestsAtMost127Levels) {
   EXPECT_TRUE(parse_json(nested_arrays(127)));
   EXPECT_EQ(parse_error(nested_arrays(128)), "recursion limit exceeded at line 1 column 128");
+  EXPECT_TRUE(check_json(nested_arrays(127)));
+  EXPECT_EQ(check_error(nested_arrays(128)), "recursion limit exceeded at line 1 column 128");
 
   auto nested_objects = [](int depth) {
     std::string text;
@@ -157,6 +175,9 @@ TEST(ParseJsonTest, NestsAtMost127Levels) {
   };
   EXPECT_TRUE(parse_json(nested_objects(127)));
   EXPECT_EQ(parse_error(nested_objects(128)), "recursion limit exceeded at line 1 column 636");
+  EXPECT_TRUE(check_json(nested_objects(127)));
+  EXPECT_EQ(check_error(nested_objects(128)), "recursion limit exceeded at line 1 column 636");
+  EXPECT_EQ(written_pretty(nested_objects(127)), to_pretty(*parse_json(nested_objects(127))));
 
   // Levels left after a closed container are free again.
   std::string siblings = "[";
@@ -350,6 +371,93 @@ TEST(JsonReaderStreamTest, TellsOfEachMemberARecordSkips) {
   }
   ASSERT_TRUE(reader.finish());
   EXPECT_EQ(told, (std::vector<std::string>{"SendPayload.x", "EventPayload.titel", "SendPayload.x"}));
+}
+
+TEST(CheckJsonTest, FindsANameGivenTwiceInObjectsOfAnySize) {
+  // Objects of many members are checked another way than small ones; both must agree
+  // with the parse, at the same place.
+  auto object = [](int members, int repeat_of, int repeat_at) {
+    std::string text = "{";
+    for (int i = 0; i < members; ++i) {
+      if (i > 0) text += ",";
+      const int name = i == repeat_at ? repeat_of : i;
+      text += "\"k" + std::to_string(name) + "\":" + std::to_string(i);
+    }
+    return text + "}";
+  };
+  const std::vector<std::string> texts = {
+      object(40, -1, -1),  // all distinct
+      object(40, 3, 30),   object(40, 29, 30), object(17, 15, 16), object(16, 0, 15), object(17, 0, 16),
+      R"({"a":1,"\u0061":2})",                            // the same name once decoded
+      R"([{"a":1},{"a":2}])",                             // siblings keep their own names
+      R"({"x":{"a":1,"b":{"a":2}},"a":3,"b":4})",          // so do nested objects
+      R"({"x":{"a":1},"y":{"a":1,"a":2}})",
+  };
+  for (const auto& text : texts) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(check_error(text), parse_error(text));
+  }
+  EXPECT_EQ(check_error(object(40, 3, 30)), "duplicate field `k3` at line 1 column 255");
+}
+
+TEST(SkipCheckedTest, StopsWhereSkipValueStops) {
+  const std::vector<std::string> texts = {
+      R"({"a":[1,"]",{"b":"}\"{"}],"c":"\\"} ,1)", R"(["\\\"[", [], {}] ]])", R"("a\"b" x)", "123.5e3,",
+      "true]", "null}", "-0 ", "\"caf\xC3\xA9\\u00e9\"", R"({"":""})",
+  };
+  for (const auto& text : texts) {
+    SCOPED_TRACE(text);
+    JsonReader skipped(text);
+    JsonReader checked(text);
+    ASSERT_TRUE(skipped.skip_value());
+    ASSERT_TRUE(checked.skip_checked());
+    EXPECT_EQ(checked.offset(), skipped.offset());
+  }
+  // A text that was never checked must not lead it past its end.
+  for (const std::string text : {"\"ab\\", "[\"a\\", "[[1,2]", "{\"a\":\"", "\""}) {
+    SCOPED_TRACE(text);
+    JsonReader reader(text);
+    EXPECT_FALSE(reader.skip_checked());
+  }
+}
+
+TEST(WritePrettyJsonTest, WritesWhatToPrettyWritesOfTheParsedValue) {
+  const std::vector<std::string> texts = {
+      R"({"b":[1,{"d":null,"c":"x"}],"a":{},"e":[],"f":-2.5})",
+      " \n\t{ \"z\" : [ ] , \"y\" : { } , \"x\" :\r\n[ true , false , null ] }\n ",
+      // Names sorted as the decoded names sort, escaped or not, byte order for UTF-8.
+      R"({"b":1,"\u0061":2,"\u00e9":3,"\u00e8":4,"Z":5,"":6,"a\"":7})",
+      // Strings: every escape, controls written as \u00xx, "/" and DEL bare, surrogates,
+      // a lone surrogate and raw invalid UTF-8 replaced.
+      R"(["\"\\\/\b\f\n\r\t", "\u0000\u001f\u007f\u00e9\u20ac", "\ud83d\ude00", "\ud800x", "\udc00"])",
+      "[\"a\xFF\xC3" "b\xE2\x82\", \"\xC3\xA9\xF0\x9F\x98\x80\"]",
+      // Numbers as the parse keeps them.
+      "[0, -0, 1, -1, 18446744073709551615, 18446744073709551616, -9223372036854775808, "
+      "-9223372036854775809, 1.0, 1.5, -0.0, 1e5, 1E+2, 2e-3, 0.1, 1e-400, -1e-400, 123456789012345678901234]",
+      // Brackets, quotes and backslashes inside strings of skipped members.
+      R"({"b":["]\"}",{"x":"[{\\"}],"a":{"q":"}"}})",
+      "\"top\"", "12", "-3.25", "true", "null", "[]", "{}", "[[],{},[[]],{\"a\":{}}]",
+  };
+  for (const auto& text : texts) {
+    SCOPED_TRACE(text);
+    auto value = parse_json(text);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(written_pretty(text), to_pretty(*value));
+  }
+}
+
+TEST(WritePrettyJsonTest, WritesALargeDocumentWhole) {
+  // Many times the writer's piece size, escapes and non-ASCII text throughout.
+  std::string text = R"({"data":[)";
+  for (int i = 0; i < 6000; ++i) {
+    if (i > 0) text += ",";
+    text += R"({"name":"Site \u00e9 )" + std::to_string(i) + R"(","id":)" + std::to_string(i) +
+            R"(,"note":"q\"\n\ud83d\ude00","share":null,"w":)" + std::to_string(i) + ".5}";
+  }
+  text += R"(],"count":6000})";
+  const std::string written = written_pretty(text);
+  EXPECT_GT(written.size(), 500'000u);
+  EXPECT_EQ(written, to_pretty(*parse_json(text)));
 }
 
 TEST(JsonWriterTest, WritesPrettyAndCompactTexts) {

@@ -61,6 +61,29 @@ TEST(Utf8Test, RepairsAtEveryPlaceInLongAsciiRuns) {
   }
 }
 
+TEST(Utf8Test, PrintableAsciiSeesEveryByteAtEveryPlace) {
+  // Eight bytes are checked at once: each byte must count at each place of a word and in
+  // the tail after the last whole word, whatever its neighbours.
+  struct Byte {
+    char value;
+    bool printable;
+  };
+  const std::vector<Byte> bytes = {{'\0', false}, {'\x1F', false}, {' ', true},    {'~', true},
+                                   {'\x7F', false}, {'\x80', false}, {'\xFF', false}, {'a', true}};
+  for (std::size_t length = 1; length <= 20; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const auto& byte : bytes) {
+        for (const char fill : {'a', ' ', '~'}) {
+          std::string text(length, fill);
+          text[at] = byte.value;
+          EXPECT_EQ(is_printable_ascii(text), byte.printable) << length << " " << at << " " << int(byte.value);
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(is_printable_ascii(""));
+}
+
 TEST(Utf8Test, StepsDecodeScalarValuesAndAppendRoundTrips) {
   const std::vector<char32_t> values = {0x24, 0xE9, 0x20AC, 0x1F600, 0x10FFFF};
   std::string text;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "api/json_reader.hpp"
 #include "cli/output.hpp"
 #include "cli/style.hpp"
 
@@ -129,6 +130,12 @@ TEST(StringCell, ShowsOnlyStrings) {
   EXPECT_EQ(string_member(json::array({dash}), "d"), nullptr);
 }
 
+api::JsonDocument text_answer(std::string text) {
+  auto answer = api::JsonDocument::from_body(std::move(text));
+  if (!answer) ADD_FAILURE() << answer.error().to_string();
+  return std::move(*answer);
+}
+
 std::string first_member_keys(const json& row) {
   std::string keys;
   for (const auto& item : row.items()) keys += item.key();
@@ -167,6 +174,30 @@ TEST(RenderRows, EscapesTheCellsOfEveryRule) {
             "  \xC3\xA9t\xC3\xA9        x\xEF\xBF\xBDy       \\tnametag\n");
 }
 
+TEST(RenderRows, ReadFromTheTextTheSameAsFromTheValue) {
+  const std::vector<Column> columns = {{"Name", "name"},
+                                       {"Count", "count", CellRule::any},
+                                       {"Count as text", "count"},
+                                       {"Tag", "tag", CellRule::any},
+                                       {.header = "Keys", .cell = first_member_keys}};
+  const std::vector<std::string> rows = {
+      R"([{"name":"a","count":3},{"name":7,"count":null},"odd",{"count":"4"},[1],null,{}])",
+      R"([{"name":"a\u001b[2Jb","tag":{"\u00e9":1,"a":[true,1.50,-0]}},{"name":"\u00e9t\u00e9","tag":"x\ud800y","\t":0}])",
+      "[{\"name\":\"x\xFFy\",\"count\":1e2,\"tag\":\"caf\xC3\xA9\"},{\"n\\u0061me\":\"escaped name\",\"count\":false}]",
+      R"([{"count":18446744073709551616,"name":"line\nfeed","tag":"tab\there"}])",
+      "[]",
+      " [ ] ",
+  };
+  for (const auto& text : rows) {
+    SCOPED_TRACE(text);
+    const auto answer = text_answer(text);
+    ASSERT_TRUE(answer.rows());
+    for (const Style& style : {k_plain, k_coloured}) {
+      EXPECT_EQ(render_rows(columns, *answer.rows(), style), render_rows(columns, *api::parse_json(text), style));
+    }
+  }
+}
+
 TEST(RenderMemberFields, ShowsStringsAndDashesOnlyTheLinesAlwaysShown) {
   const std::vector<MemberField> fields = {
       {"ID", "id", Shown::always}, {"Name", "name"}, {"Slug", "slug"}, {"Created", "createdAt"}};
@@ -195,34 +226,6 @@ TEST(RenderMemberFields, ShowsStringsAndDashesOnlyTheLinesAlwaysShown) {
             "  \x1b[1mID\x1b[0m: p1\n");
 }
 
-TEST(ListRows, TakesABareArrayOrTheDataArray) {
-  struct Case {
-    std::string name;
-    std::string answer;
-    std::optional<std::string> want;  // the rows as compact JSON; nullopt for none
-  };
-  const std::vector<Case> cases = {
-      {"bare array", R"([{"a":1}])", R"([{"a":1}])"},
-      {"empty bare array", "[]", "[]"},
-      {"data array", R"({"data":[1,2],"count":2})", "[1,2]"},
-      {"data that is no array", R"({"data":{"a":1}})", std::nullopt},
-      {"object without data", R"({"items":[1]})", std::nullopt},
-      {"scalar", "3", std::nullopt},
-      {"null", "null", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const json answer = json::parse(c.answer);
-    const json* rows = list_rows(answer);
-    if (!c.want) {
-      EXPECT_EQ(rows, nullptr);
-      continue;
-    }
-    ASSERT_NE(rows, nullptr);
-    EXPECT_EQ(rows->dump(), *c.want);
-  }
-}
-
 TEST(TotalCount, ReadsAnIntegerCountWithinRange) {
   struct Case {
     std::string answer;
@@ -243,6 +246,7 @@ TEST(TotalCount, ReadsAnIntegerCountWithinRange) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
     EXPECT_EQ(total_count(json::parse(c.answer)), c.want);
+    EXPECT_EQ(total_count(text_answer(c.answer)), c.want);
   }
 }
 
@@ -444,6 +448,37 @@ TEST_F(OutputTest, LargeJsonIsWrittenWholeAsRendered) {
   out.print_json(answer);
   EXPECT_GT(m_out.str().size(), 500'000u);
   EXPECT_EQ(m_out.str(), render_json(answer));
+}
+
+TEST_F(OutputTest, AnswerKeptAsTextPrintsAsItsValue) {
+  // Many times the size of the writer's pieces, with text that needs escaping or replacing.
+  std::string text = R"({"data":[)";
+  for (int i = 0; i < 5000; ++i) {
+    if (i > 0) text += ",";
+    text += R"({"name":"Site \u00e9 )" + std::to_string(i) + "\xFF\",\"id\":" + std::to_string(i) +
+            R"(,"note":"q\"\n","share":null,"w":1E1})";
+  }
+  text += R"(],"count":5000})";
+  const auto answer = text_answer(text);
+
+  Output out = make(Colour::Off);
+  out.print_json(answer);
+  EXPECT_EQ(m_out.str(), render_json(*api::parse_json(text)));
+  EXPECT_EQ(m_err.str(), "");
+
+  m_out.str("");
+  const std::vector<Column> columns = {{"ID", "id", CellRule::any}, {"Name", "name"}, {"Share", "share"}};
+  out.print_list("Sites", columns, answer);
+  EXPECT_GT(m_err.str().size(), 100'000u);
+  EXPECT_EQ(m_err.str(), render_heading("Sites", k_plain) + render_rows(columns, (*api::parse_json(text))["data"], k_plain));
+  EXPECT_EQ(m_out.str(), "");
+}
+
+TEST_F(OutputTest, ListWithoutRowsPrintsTheWholeAnswer) {
+  Output out = make(Colour::Off);
+  out.print_list("Sites", {{"ID", "id"}}, text_answer(R"({"data":{"id":"x"},"b":[]})"));
+  EXPECT_EQ(m_err.str(), "Sites\n");
+  EXPECT_EQ(m_out.str(), "{\n  \"b\": [],\n  \"data\": {\n    \"id\": \"x\"\n  }\n}\n");
 }
 
 TEST_F(OutputTest, TableAndValueGoToStandardError) {
