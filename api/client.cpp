@@ -232,8 +232,8 @@ ApiResult<void> check_bodiless_response(ApiResult<RawResponse> sent) {
   return ApiError::api(response.status, extract_error_message(response.body_error ? "" : response.body));
 }
 
-ApiResult<nlohmann::json> request_raw(const ApiClient& client, std::string_view method, std::string_view path,
-                                      std::optional<std::string_view> body, std::optional<Origin>* withheld_from) {
+ApiResult<JsonDocument> request_raw(const ApiClient& client, std::string_view method, std::string_view path,
+                                    std::optional<std::string_view> body, std::optional<Origin>* withheld_from) {
   const bool absolute = path.size() >= 4 && path.starts_with("http");
   const std::string url = absolute ? std::string(path) : joined_url(client, path);
   client_log().debug("{} {}", method, displayed_url(url));
@@ -263,10 +263,9 @@ ApiResult<nlohmann::json> request_raw(const ApiClient& client, std::string_view 
   log_response(response);
   if (!is_success(response.status)) return ApiError::api(response.status, std::move(response.body));
   // An empty answer (a 204, say) worked; a page that is not JSON did not.
-  if (response.body.empty()) return nlohmann::json(nullptr);
-  auto value = parse_json(response.body);
-  if (!value) return ApiError::from_json(std::move(value).error());
-  return std::move(*value);
+  auto answer = JsonDocument::from_body(response.body.empty() ? std::string("null") : std::move(response.body));
+  if (!answer) return ApiError::from_json(std::move(answer).error());
+  return std::move(*answer);
 }
 
 }  // namespace vaxtel::api

@@ -18,6 +18,7 @@
 
 #include "api/api_error.hpp"
 #include "api/http.hpp"
+#include "api/json_document.hpp"
 #include "api/json_reader.hpp"
 #include "api/url.hpp"
 
@@ -195,11 +196,12 @@ std::tuple<ApiResult<T>...> send_all(const ApiClient& client, const Call<T>&... 
 // with "http", `body` a JSON text sent compact (`json` error when it is not JSON). The
 // credential goes to the base URL's origin only; when an answer came from an origin it
 // was held back from, `*withheld_from` (if given) is set to that origin. A 2xx answer
-// gives its body as JSON, null when it is empty, and `json` when it is not one JSON value;
+// gives its body as a checked JSON text (see JsonDocument), null when it is empty, and
+// `json` when it is not one JSON value;
 // any other status gives `api` with the whole body. Logs "{method} {url}" and the
 // response line.
-ApiResult<nlohmann::json> request_raw(const ApiClient& client, std::string_view method, std::string_view path,
-                                      std::optional<std::string_view> body,
-                                      std::optional<Origin>* withheld_from = nullptr);
+ApiResult<JsonDocument> request_raw(const ApiClient& client, std::string_view method, std::string_view path,
+                                    std::optional<std::string_view> body,
+                                    std::optional<Origin>* withheld_from = nullptr);
 
 }  // namespace vaxtel::api

@@ -295,7 +295,7 @@ TEST_F(ClientTest, RawRequestReadsAnyAnswer) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.name);
     auto result = request_raw(client, "GET", std::string("/api/r") + std::to_string(i), {});
-    EXPECT_EQ(result ? "ok: " + result->dump() : result.error().to_string(), c.want);
+    EXPECT_EQ(result ? "ok: " + result->value().dump() : result.error().to_string(), c.want);
   }
 }
 
@@ -340,10 +340,10 @@ TEST_F(ClientTest, RawRequestTakesAFullUrlAsIs) {
   server.on("GET", "/api/here").reply(200, R"({"where":"base"})");
   auto far = request_raw(client, "GET", other.url() + "/elsewhere", {});
   ASSERT_TRUE(far) << far.error().to_string();
-  EXPECT_EQ((*far)["where"], "other");
+  EXPECT_EQ(far->value()["where"], "other");
   auto near = request_raw(client, "GET", "/api/here", {});
   ASSERT_TRUE(near) << near.error().to_string();
-  EXPECT_EQ((*near)["where"], "base");
+  EXPECT_EQ(near->value()["where"], "base");
   other.verify();
 }
 
