@@ -7,31 +7,14 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${VAXTEL_BUILD:-$root/build/bench}
+. "$root/bench/common.sh"
 
-for tool in hyperfine nginx curl cmake /usr/bin/time; do
-  if ! command -v "$tool" >/dev/null 2>&1 && ! [ -x "/usr/sbin/$tool" ]; then
-    echo "bench: '$tool' is missing; run scripts/deps --bench" >&2
-    exit 1
-  fi
-done
-nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
-
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j4 --target vaxtel batch_bench >/dev/null
+require_tools hyperfine nginx curl cmake /usr/bin/time
+build_targets vaxtel batch_bench
 vaxtel=$build/cli/vaxtel
 batch_bench=$build/bench/batch_bench
 
-work=$(mktemp -d)
-cleanup() {
-  if [ -f "$work/nginx.pid" ]; then kill "$(cat "$work/nginx.pid")" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-export XDG_CONFIG_HOME=$work/config HOME=$work/home
-mkdir -p "$XDG_CONFIG_HOME" "$HOME" "$work/tmp"
-unset VAXTEL_URL VAXTEL_TOKEN VAXTEL_API_KEY VAXTEL_WEBSITE VAXTEL_USERNAME VAXTEL_PASSWORD
+make_work
 
 file=$work/events.json
 "$batch_bench" write "$file"
@@ -45,7 +28,6 @@ echo "file: 100,000 items, $size bytes"
 mkdir -p "$work/www/api"
 printf '{"size":100000,"processed":100000,"errors":0}\n' >"$work/www/api/batch"
 chmod -R a+rX "$work"
-. "$root/bench/nginx.sh"
 start_nginx '' '
     location = /api/batch {
       client_max_body_size 0;

@@ -7,37 +7,15 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${VAXTEL_BUILD:-$root/build/bench}
 archive_bytes=100000000
+. "$root/bench/common.sh"
 
-for tool in hyperfine nginx curl cmake base64 cmp; do
-  if ! command -v "$tool" >/dev/null 2>&1 && ! [ -x "/usr/sbin/$tool" ]; then
-    echo "bench: '$tool' is missing; run scripts/deps --bench" >&2
-    exit 1
-  fi
-done
-if ! [ -x /usr/bin/time ]; then
-  echo "bench: /usr/bin/time is missing; apt-get install time" >&2
-  exit 1
-fi
-nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
-
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j4 --target vaxtel export_stages >/dev/null
+require_tools hyperfine nginx curl cmake base64 cmp /usr/bin/time
+build_targets vaxtel export_stages
 vaxtel=$build/cli/vaxtel
 stages=$build/bench/export_stages
 
-work=$(mktemp -d)
-cleanup() {
-  if [ -f "$work/nginx.pid" ]; then kill "$(cat "$work/nginx.pid")" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# No configuration file of the user's may take part.
-export XDG_CONFIG_HOME=$work/config HOME=$work/home
-mkdir -p "$XDG_CONFIG_HOME" "$HOME"
-unset VAXTEL_URL VAXTEL_TOKEN VAXTEL_API_KEY VAXTEL_WEBSITE VAXTEL_USERNAME VAXTEL_PASSWORD
+make_work
 
 echo "vaxtel export benchmark: $(date -u +%Y-%m-%d), nproc = $(nproc), load $(cut -d' ' -f1-3 /proc/loadavg)"
 
@@ -52,7 +30,6 @@ head -c "$archive_bytes" /dev/urandom >"$work/archive.zip"
 answer_bytes=$(stat -c %s "$work/www/api/websites/w/export")
 chmod -R a+rX "$work"
 
-. "$root/bench/nginx.sh"
 start_nginx 'sendfile on;'
 base=http://127.0.0.1:$nginx_port
 for _ in $(seq 50); do

@@ -8,18 +8,10 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${VAXTEL_BUILD:-$root/build/bench}
+. "$root/bench/common.sh"
 
-for tool in hyperfine nginx curl cc cmake; do
-  if ! command -v "$tool" >/dev/null 2>&1 && ! [ -x "/usr/sbin/$tool" ]; then
-    echo "bench: '$tool' is missing; run scripts/deps --bench" >&2
-    exit 1
-  fi
-done
-nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
-
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j4 --target vaxtel delay_server >/dev/null
+require_tools hyperfine nginx curl cc cmake
+build_targets vaxtel delay_server
 vaxtel=$build/cli/vaxtel
 delay_server=$build/bench/delay_server
 before=${VAXTEL_BEFORE:-}
@@ -32,23 +24,10 @@ with_before() {
   fi
 }
 
-work=$(mktemp -d)
-delay_pid=""
-cleanup() {
-  if [ -f "$work/nginx.pid" ]; then kill "$(cat "$work/nginx.pid")" 2>/dev/null || true; fi
-  if [ -n "$delay_pid" ]; then kill "$delay_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# No configuration file of the user's may take part.
-export XDG_CONFIG_HOME=$work/config HOME=$work/home
-mkdir -p "$XDG_CONFIG_HOME" "$HOME"
-unset VAXTEL_URL VAXTEL_TOKEN VAXTEL_API_KEY VAXTEL_WEBSITE VAXTEL_USERNAME VAXTEL_PASSWORD
+make_work
 
 echo "vaxtel benchmarks: $(date -u +%Y-%m-%d), nproc = $(nproc), $(uname -m)"
 
-. "$root/bench/nginx.sh"
 
 # ---- 1. Process start-up: vaxtel --version against a C program that does nothing, and
 # ---- curl --version, which loads the same libcurl and TLS libraries.
@@ -110,7 +89,7 @@ cat "$work/list.md"
 
 # ---- 4. dashboard's three requests against one, each answered after 200 ms.
 "$delay_server" --delay-ms 200 --port-file "$work/delay.port" &
-delay_pid=$!
+bench_pids+=($!)
 for _ in $(seq 50); do
   [ -f "$work/delay.port" ] && break
   sleep 0.1
