@@ -471,10 +471,9 @@ void Output::print_json(const nlohmann::json& value) {
 }
 
 void Output::print_json(const api::JsonDocument& answer) {
-  auto stream = std::make_shared<ChunkedStream>(m_out);
-  answer.write_pretty(stream);
-  stream->write_character('\n');
-  stream->flush();
+  // The writer hands over large pieces already: no second buffer.
+  answer.write_pretty(std::make_shared<nlohmann::detail::output_stream_adapter<char>>(m_out));
+  m_out << '\n';
   m_out.flush();
 }
 
