@@ -42,6 +42,23 @@ remove_work() {
   rm -rf "$work"
 }
 
+# The answers nginx serves from "$work/www": one statistics read, and a list of 20,000
+# websites (about 2.3 MB) as `me websites` pages it.
+write_answers() {
+  mkdir -p "$work/www/api/websites/w" "$work/www/api/me" "$work/tmp"
+  cat >"$work/www/api/websites/w/stats" <<'JSON'
+{"pageviews":1200,"visitors":400,"visits":550,"bounces":120,"totaltime":36000,"comparison":{"pageviews":1000,"visitors":300,"visits":500,"bounces":100,"totaltime":30000}}
+JSON
+  awk 'BEGIN {
+    printf "{\"data\":["
+    for (i = 0; i < 20000; i++) {
+      if (i > 0) printf ","
+      printf "{\"id\":\"0b1f4c2e-0000-4000-8000-%012d\",\"name\":\"Site %05d\",\"domain\":\"site%05d.example.com\",\"teamId\":null}", i, i, i
+    }
+    printf "],\"count\":20000,\"page\":1,\"pageSize\":20000}\n"
+  }' >"$work/www/api/me/websites"
+}
+
 # A loopback port nobody answers on right now.
 free_port() {
   local port

@@ -43,20 +43,7 @@ hyperfine -N --warmup 20 --style basic --export-markdown "$work/startup.md" \
 cat "$work/startup.md"
 
 # ---- 2. One statistics read against nginx serving a static file, and curl fetching it.
-mkdir -p "$work/www/api/websites/w" "$work/tmp"
-cat >"$work/www/api/websites/w/stats" <<'JSON'
-{"pageviews":1200,"visitors":400,"visits":550,"bounces":120,"totaltime":36000,"comparison":{"pageviews":1000,"visitors":300,"visits":500,"bounces":100,"totaltime":30000}}
-JSON
-# A list answer of 20,000 websites (about 2.3 MB), as `me websites` pages it.
-mkdir -p "$work/www/api/me"
-awk 'BEGIN {
-  printf "{\"data\":["
-  for (i = 0; i < 20000; i++) {
-    if (i > 0) printf ","
-    printf "{\"id\":\"0b1f4c2e-0000-4000-8000-%012d\",\"name\":\"Site %05d\",\"domain\":\"site%05d.example.com\",\"teamId\":null}", i, i, i
-  }
-  printf "],\"count\":20000,\"page\":1,\"pageSize\":20000}\n"
-}' >"$work/www/api/me/websites"
+write_answers
 # nginx's workers may run as another user: let them read the files.
 chmod -R a+rX "$work"
 start_nginx
