@@ -5,15 +5,11 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
-
-#include <spdlog/logger.h>
-#include <spdlog/spdlog.h>
 
 #include "cli/app.hpp"
 #include "cli/output.hpp"
@@ -31,14 +27,6 @@ constexpr int k_exit_fatal = 101;
 void write(std::FILE* stream, const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stream);
   std::fflush(stream);
-}
-
-// spdlog's default logger writes to standard output until replaced; nothing may reach
-// standard output but the program's results.
-void silence_default_logger() {
-  auto logger = std::make_shared<spdlog::logger>("");
-  logger->set_level(spdlog::level::off);
-  spdlog::set_default_logger(std::move(logger));
 }
 
 // A closed standard input would be taken by the next descriptor opened (a socket of the
@@ -76,7 +64,6 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   hold_closed_stdin();
   try {
-    silence_default_logger();
     const AppRun run{.args = std::vector<std::string>(argv, argv + argc),
                      .env = process_env,
                      .stdout_is_terminal = ::isatty(STDOUT_FILENO) == 1,
