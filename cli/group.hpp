@@ -14,11 +14,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <memory>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -61,28 +61,26 @@ struct tag {};
 template <class R>
 using Runner = Result<void, CliError> (*)(const R& record, Context& context);
 
-// A command (a subcommand, a group of them, or a top-level command) whose parse yields a
-// `T`. The tree, the reading and the dispatch go through this interface.
-template <class T>
-class Unit {
- public:
-  using record_type = T;
+template <class R>
+class Sub;
+template <class V>
+class Group;
 
-  virtual ~Unit() = default;
-  virtual const std::string& name() const = 0;
-  // The command with its texts, arguments and subcommands.
-  virtual argparse::Command command() const = 0;
-  // The record from the matches of this command (its own level).
-  virtual Result<T, argparse::ReadError> read(argparse::Matches& matches) const = 0;
-  // What must be resolved before `record` runs: the declaration nearest to it.
-  virtual std::optional<Needs> needs(const T& record) const = 0;
-  // A website id that `record` carries itself and that wins over the global one, or null.
-  virtual const std::optional<std::string>* own_website(const T& record) const = 0;
-  // A check made before anything is resolved (no URL, no login, no request): a command
-  // that must refuse its surroundings early says so here.
-  virtual Result<void, CliError> check_first(const T& record, const Context& context) const = 0;
-  virtual Result<void, CliError> run(const T& record, Context& context) const = 0;
-};
+namespace detail {
+template <class T>
+struct IsVariant : std::false_type {};
+template <class... Ts>
+struct IsVariant<std::variant<Ts...>> : std::true_type {};
+}  // namespace detail
+
+// The declaration of a command whose parse yields a `T`: a group of subcommands when `T` is
+// a variant of their records, else a subcommand (or a top-level command) of its own. The
+// tree, the reading and the dispatch go through these two, which answer the same calls:
+// name(), command(), read(matches), needs(record), own_website(record),
+// check_first(record, context) and run(record, context). No virtual calls: a declaration
+// costs no type objects and no relocated tables at start-up.
+template <class T>
+using Unit = std::conditional_t<detail::IsVariant<T>::value, Group<T>, Sub<T>>;
 
 // A check of a record and its surroundings before anything is resolved.
 template <class R>
@@ -153,29 +151,73 @@ struct AlternativeIndex<A, std::variant<Ts...>> {
 
 namespace detail {
 
-// Where a parsed value lands in a record. One class per field type, not per field, keeps
-// what each declaration instantiates small.
+// Where a parsed value lands in a record: the field's member pointers, kept as bytes, and
+// the function that knows their types. A plain value: nothing to allocate per field.
 template <class R>
-struct Binder {
-  virtual ~Binder() = default;
-  virtual void store(R& record, argparse::Value&& value) const = 0;
-};
-
-template <class R, class T>
-struct MemberBinder final : Binder<R> {
-  explicit MemberBinder(T R::*member) : member(member) {}
-  void store(R& record, argparse::Value&& value) const override { assign(record.*member, std::move(value)); }
-  T R::*member;
-};
-
-template <class R, class A, class T>
-struct NestedBinder final : Binder<R> {
-  NestedBinder(A R::*outer, T A::*member) : outer(outer), member(member) {}
-  void store(R& record, argparse::Value&& value) const override {
-    assign((record.*outer).*member, std::move(value));
+class Binding {
+ public:
+  template <class T>
+  static Binding member(T R::*member) {
+    Binding binding;
+    binding.m_store = &store_member<T>;
+    put(binding.m_members.data(), member);
+    return binding;
   }
-  A R::*outer;
-  T A::*member;
+  template <class A, class T>
+  static Binding nested(A R::*outer, T A::*member) {
+    Binding binding;
+    binding.m_store = &store_nested<A, T>;
+    put(binding.m_members.data(), outer);
+    put(binding.m_members.data() + k_member_size, member);
+    return binding;
+  }
+
+  void store(R& record, argparse::Value&& value) const { m_store(*this, record, std::move(value)); }
+
+ private:
+  static constexpr std::size_t k_member_size = sizeof(int R::*);
+
+  template <class M>
+  static void put(unsigned char* to, M member) {
+    static_assert(sizeof(M) == k_member_size && std::is_trivially_copyable_v<M>);
+    std::memcpy(to, &member, sizeof member);
+  }
+  template <class M>
+  static M get(const unsigned char* from) {
+    M member;
+    std::memcpy(&member, from, sizeof member);
+    return member;
+  }
+  template <class T>
+  static void store_member(const Binding& self, R& record, argparse::Value&& value) {
+    assign(record.*get<T R::*>(self.m_members.data()), std::move(value));
+  }
+  template <class A, class T>
+  static void store_nested(const Binding& self, R& record, argparse::Value&& value) {
+    A& outer = record.*get<A R::*>(self.m_members.data());
+    assign(outer.*get<T A::*>(self.m_members.data() + k_member_size), std::move(value));
+  }
+
+  void (*m_store)(const Binding&, R&, argparse::Value&&) = nullptr;
+  std::array<unsigned char, 2 * k_member_size> m_members{};
+};
+
+// What reading needs of a bound argument once the argument is in the tree.
+template <class R>
+struct Target {
+  std::string id;
+  argparse::ValueKind kind = argparse::ValueKind::text;
+  bool required = false;
+  Binding<R> binding;
+
+  // Stores this argument's value from `matches` into `record`. Fails with the missing
+  // argument error when a required argument holds nothing.
+  Result<void, argparse::ReadError> store(R& record, argparse::Matches& matches) const {
+    argparse::Value value = matches.take(id, kind);
+    if (std::holds_alternative<std::monostate>(value) && required) return argparse::missing_argument_error(id);
+    binding.store(record, std::move(value));
+    return {};
+  }
 };
 
 }  // namespace detail
@@ -185,8 +227,8 @@ struct NestedBinder final : Binder<R> {
 template <class R>
 class Field {
  public:
-  Field(argparse::Arg arg, std::shared_ptr<const detail::Binder<R>> binder, std::optional<std::string> initial)
-      : m_arg(std::move(arg)), m_binder(std::move(binder)), m_initial(std::move(initial)) {}
+  Field(argparse::Arg arg, detail::Binding<R> binding, std::optional<std::string> initial)
+      : m_arg(std::move(arg)), m_binding(binding), m_initial(std::move(initial)) {}
 
   Field& short_name(char name) {
     m_arg.short_name(name);
@@ -242,30 +284,22 @@ class Field {
     return arg;
   }
 
-  // Stores this argument's value from `matches` into `record`. Fails with the missing
-  // argument error when a required argument holds nothing.
-  Result<void, argparse::ReadError> store(R& record, argparse::Matches& matches, const argparse::Arg& arg) const {
-    argparse::Value value = matches.take(arg);
-    if (std::holds_alternative<std::monostate>(value) && arg.is_required()) {
-      return argparse::missing_argument_error(arg.id());
-    }
-    m_binder->store(record, std::move(value));
-    return {};
-  }
+  // What reading this argument needs, once `finished_arg()` is in the tree.
+  detail::Target<R> target() const { return {m_arg.id(), m_arg.kind(), m_arg.is_required(), m_binding}; }
 
  private:
   argparse::Arg m_arg;
-  std::shared_ptr<const detail::Binder<R>> m_binder;
+  detail::Binding<R> m_binding;
   std::optional<std::string> m_initial;  // plain fields: the record's initial value as text
 };
 
 namespace detail {
 
 template <class R, class T>
-Field<R> make_field(argparse::Arg arg, std::shared_ptr<const Binder<R>> binder, const T& initial) {
+Field<R> make_field(argparse::Arg arg, Binding<R> binding, const T& initial) {
   std::optional<std::string> initial_text;
   if constexpr (FieldType<T>::plain && !std::is_same_v<T, bool>) initial_text = default_text(initial);
-  return Field<R>(std::move(arg), std::move(binder), std::move(initial_text));
+  return Field<R>(std::move(arg), binding, std::move(initial_text));
 }
 
 }  // namespace detail
@@ -277,7 +311,7 @@ template <class R, class T>
 Field<R> opt(std::string id, T R::*member) {
   static_assert(!std::is_same_v<T, bool>, "a bool field is a flag");
   return detail::make_field<R, T>(argparse::Arg::option(std::move(id), detail::FieldType<T>::kind),
-                                  std::make_shared<const detail::MemberBinder<R, T>>(member), R{}.*member);
+                                  detail::Binding<R>::member(member), R{}.*member);
 }
 
 // The same for a field of a record nested in `R`: `opt("name", &Create::body, &Body::name)`.
@@ -285,7 +319,7 @@ template <class R, class A, class T>
 Field<R> opt(std::string id, A R::*outer, T A::*member) {
   static_assert(!std::is_same_v<T, bool>, "a bool field is a flag");
   return detail::make_field<R, T>(argparse::Arg::option(std::move(id), detail::FieldType<T>::kind),
-                                  std::make_shared<const detail::NestedBinder<R, A, T>>(outer, member),
+                                  detail::Binding<R>::nested(outer, member),
                                   R{}.*outer.*member);
 }
 
@@ -294,21 +328,23 @@ template <class R, class T>
 Field<R> pos(std::string id, T R::*member) {
   static_assert(!std::is_same_v<T, bool>, "a positional argument is never a flag");
   return detail::make_field<R, T>(argparse::Arg::positional(std::move(id), detail::FieldType<T>::kind),
-                                  std::make_shared<const detail::MemberBinder<R, T>>(member), R{}.*member);
+                                  detail::Binding<R>::member(member), R{}.*member);
 }
 
 // A flag `--{id}` that sets `member` when given.
 template <class R>
 Field<R> flag(std::string id, bool R::*member) {
   return detail::make_field<R, bool>(argparse::Arg::flag(std::move(id)),
-                                     std::make_shared<const detail::MemberBinder<R, bool>>(member), false);
+                                     detail::Binding<R>::member(member), false);
 }
 
 // A command whose parse yields the record `R`: a subcommand of a group, or a top-level
 // command of its own.
 template <class R>
-class Sub final : public Unit<R> {
+class Sub {
  public:
+  using record_type = R;
+
   Sub(std::string name, Runner<R> run) : m_name(name), m_command(std::move(name)), m_run(run) {}
 
   Sub& about(std::string text) {
@@ -319,10 +355,9 @@ class Sub final : public Unit<R> {
     m_command.after_help(std::move(text));
     return *this;
   }
-  Sub& arg(Field<R> field) {
-    argparse::Arg arg = field.finished_arg();
-    m_command.arg(arg);
-    m_fields.push_back({std::move(field), std::move(arg)});
+  Sub& arg(const Field<R>& field) {
+    m_command.arg(field.finished_arg());
+    m_fields.push_back(field.target());
     return *this;
   }
   // What must be resolved; without it, the group's declaration holds.
@@ -349,49 +384,46 @@ class Sub final : public Unit<R> {
     return *this;
   }
 
-  const std::string& name() const override { return m_name; }
-  argparse::Command command() const override { return m_command; }
+  const std::string& name() const { return m_name; }
+  argparse::Command command() const& { return m_command; }
+  // The command moved out, for a group that takes this subcommand over.
+  argparse::Command command() && { return std::move(m_command); }
 
-  Result<R, argparse::ReadError> read(argparse::Matches& matches) const override {
+  Result<R, argparse::ReadError> read(argparse::Matches& matches) const {
     if (m_pending) {
       auto sub = matches.take_subcommand();
       if (!sub) return argparse::missing_subcommand_error();
       return argparse::invalid_subcommand_error(sub->name);
     }
     R record{};
-    for (const auto& [field, arg] : m_fields) {
-      if (auto stored = field.store(record, matches, arg); !stored) return std::move(stored).error();
+    for (const auto& field : m_fields) {
+      if (auto stored = field.store(record, matches); !stored) return std::move(stored).error();
     }
     return record;
   }
 
-  std::optional<Needs> needs(const R&) const override { return m_needs; }
+  std::optional<Needs> needs(const R&) const { return m_needs; }
 
-  const std::optional<std::string>* own_website(const R& record) const override {
+  const std::optional<std::string>* own_website(const R& record) const {
     if (m_own_website == nullptr) return nullptr;
     return &(record.*m_own_website);
   }
 
-  Result<void, CliError> check_first(const R& record, const Context& context) const override {
+  Result<void, CliError> check_first(const R& record, const Context& context) const {
     if (m_check_first == nullptr) return {};
     return m_check_first(record, context);
   }
 
-  Result<void, CliError> run(const R& record, Context& context) const override {
+  Result<void, CliError> run(const R& record, Context& context) const {
     if (m_run == nullptr) return not_available(m_name);
     return m_run(record, context);
   }
 
  private:
-  struct Bound {
-    Field<R> field;
-    argparse::Arg arg;
-  };
-
   std::string m_name;
   argparse::Command m_command;
   Runner<R> m_run;
-  std::vector<Bound> m_fields;
+  std::vector<detail::Target<R>> m_fields;
   std::optional<Needs> m_needs;
   std::optional<std::string> R::*m_own_website = nullptr;
   FirstCheck<R> m_check_first = nullptr;
@@ -401,9 +433,20 @@ class Sub final : public Unit<R> {
 // A command with subcommands (or nested groups) whose records are the alternatives of
 // the variant `V`. It requires a subcommand and shows its help when given bare, unless
 // `bare_means` names the record a bare group stands for.
+namespace detail {
 template <class V>
-class Group final : public Unit<V> {
+struct UnitSlots;
+template <class... Ts>
+struct UnitSlots<std::variant<Ts...>> {
+  using type = std::tuple<std::optional<Unit<Ts>>...>;
+};
+}  // namespace detail
+
+template <class V>
+class Group {
  public:
+  using record_type = V;
+
   explicit Group(std::string name) : m_name(name), m_command(std::move(name)) {}
 
   Group& about(std::string text) {
@@ -426,89 +469,94 @@ class Group final : public Unit<V> {
     return *this;
   }
   // Adds `unit` (a Sub or a Group) as the next subcommand; its record must be an
-  // alternative of `V`.
+  // alternative of `V`. The group keeps the unit's command in its own.
   template <class U>
   Group& sub(U unit) {
     using A = typename U::record_type;
+    static_assert(std::is_same_v<U, Unit<A>>, "a variant's declaration is a Group, any other record's a Sub");
     constexpr std::size_t index = detail::AlternativeIndex<A, V>::value;
-    auto shared = std::make_shared<const U>(std::move(unit));
-    m_command.subcommand(shared->command());
-    std::shared_ptr<const Unit<A>> as_unit = shared;
-    m_units[index] = as_unit;
-    m_readers.push_back({shared->name(), index, &read_alternative<index>});
+    m_readers.push_back({unit.name(), &read_alternative<index>});
+    m_command.subcommand(std::move(unit).command());
+    std::get<index>(m_units).emplace(std::move(unit));
     return *this;
   }
 
-  const std::string& name() const override { return m_name; }
+  const std::string& name() const { return m_name; }
 
   // Every alternative must have its subcommand; a group that misses one is a fault of its
   // declaration (exit 101), found by anything that builds the tree.
-  argparse::Command command() const override {
-    for (const auto& unit : m_units) {
-      if (!unit) result_misuse("a group lacks the subcommand of one of its records");
-    }
+  argparse::Command command() const& {
     argparse::Command command = m_command;
-    if (!m_bare) command.require_subcommand().help_when_bare();
+    finish(command);
     return command;
   }
+  argparse::Command command() && {
+    finish(m_command);
+    return std::move(m_command);
+  }
 
-  Result<V, argparse::ReadError> read(argparse::Matches& matches) const override {
+  Result<V, argparse::ReadError> read(argparse::Matches& matches) const {
     auto sub = matches.take_subcommand();
     if (!sub) {
       if (m_bare) return m_bare();
       return argparse::missing_subcommand_error();
     }
     for (const auto& reader : m_readers) {
-      if (reader.name == sub->name) return reader.read(m_units[reader.index].get(), sub->matches);
+      if (reader.name == sub->name) return reader.read(*this, sub->matches);
     }
     return argparse::invalid_subcommand_error(sub->name);
   }
 
-  std::optional<Needs> needs(const V& record) const override {
+  std::optional<Needs> needs(const V& record) const {
     auto own = std::visit([&](const auto& alt) { return unit_for(alt).needs(alt); }, record);
     return own ? own : m_needs;
   }
 
-  const std::optional<std::string>* own_website(const V& record) const override {
+  const std::optional<std::string>* own_website(const V& record) const {
     return std::visit([&](const auto& alt) { return unit_for(alt).own_website(alt); }, record);
   }
 
-  Result<void, CliError> check_first(const V& record, const Context& context) const override {
+  Result<void, CliError> check_first(const V& record, const Context& context) const {
     return std::visit([&](const auto& alt) { return unit_for(alt).check_first(alt, context); }, record);
   }
 
-  Result<void, CliError> run(const V& record, Context& context) const override {
+  Result<void, CliError> run(const V& record, Context& context) const {
     return std::visit([&](const auto& alt) { return unit_for(alt).run(alt, context); }, record);
   }
 
  private:
   struct Reader {
     std::string name;
-    std::size_t index;
-    Result<V, argparse::ReadError> (*read)(const void* unit, argparse::Matches& matches);
+    Result<V, argparse::ReadError> (*read)(const Group& group, argparse::Matches& matches);
   };
 
+  void finish(argparse::Command& command) const {
+    const bool complete = std::apply([](const auto&... slot) { return (slot.has_value() && ...); }, m_units);
+    if (!complete) result_misuse("a group lacks the subcommand of one of its records");
+    if (!m_bare) command.require_subcommand().help_when_bare();
+  }
+
   template <std::size_t I>
-  static Result<V, argparse::ReadError> read_alternative(const void* unit, argparse::Matches& matches) {
-    auto read = static_cast<const Unit<std::variant_alternative_t<I, V>>*>(unit)->read(matches);
+  static Result<V, argparse::ReadError> read_alternative(const Group& group, argparse::Matches& matches) {
+    auto read = (*std::get<I>(group.m_units)).read(matches);
     if (!read) return std::move(read).error();
     return V{std::in_place_index<I>, std::move(*read)};
   }
 
   template <class A>
   const Unit<A>& unit_for(const A&) const {
-    const auto& slot = m_units[detail::AlternativeIndex<A, V>::value];
+    const auto& slot = std::get<detail::AlternativeIndex<A, V>::value>(m_units);
     if (!slot) result_misuse("a group lacks the subcommand of one of its records");
-    return *static_cast<const Unit<A>*>(slot.get());
+    return *slot;
   }
 
   std::string m_name;
   argparse::Command m_command;
   std::optional<Needs> m_needs;
-  std::function<V()> m_bare;
+  V (*m_bare)() = nullptr;
   std::vector<Reader> m_readers;
-  // The unit of each alternative, as `const Unit<alternative>`.
-  std::array<std::shared_ptr<const void>, std::variant_size_v<V>> m_units;
+  // The declaration of each alternative, held by value.
+  typename detail::UnitSlots<V>::type m_units;
 };
 
 }  // namespace vaxtel::cli

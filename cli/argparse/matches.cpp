@@ -85,8 +85,10 @@ std::optional<bool> Matches::take_flag(std::string_view id) {
   return value;
 }
 
-Value Matches::take(const Arg& arg) {
-  Slot& slot = slot_for(arg.id(), arg.kind());
+Value Matches::take(const Arg& arg) { return take(arg.id(), arg.kind()); }
+
+Value Matches::take(std::string_view id, ValueKind kind) {
+  Slot& slot = slot_for(id, kind);
   Value value = std::move(slot.value);
   slot.value = std::monostate{};
   slot.source = ValueSource::absent;

@@ -43,10 +43,11 @@ class Matches {
   std::optional<std::int64_t> take_i64(std::string_view id);
   std::optional<bool> take_flag(std::string_view id);
 
-  // Take the value of `arg`, one of this level's own arguments, by its id and kind: what
-  // the getters above give, as a Value (monostate for nothing). Aborts like them when
-  // `arg` is not one of this level's.
+  // Take the value of `arg`, one of this level's own arguments, by its id and kind (or of
+  // the argument `id` of kind `kind`): what the getters above give, as a Value (monostate
+  // for nothing). Aborts like them when it is not one of this level's.
   Value take(const Arg& arg);
+  Value take(std::string_view id, ValueKind kind);
 
   // The chosen subcommand with its own matches, taken out; nothing when none was given.
   std::optional<SubcommandMatches> take_subcommand();
