@@ -2,7 +2,6 @@
 #include "cli/commands/replays.hpp"
 
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -48,16 +47,24 @@ double duration_millis(const nlohmann::json& item) {
   return value;
 }
 
+// Whole seconds of `millis`, rounded half away from zero: 0 for negative and not-a-number
+// values, the largest count for those beyond it. Done here rather than with std::round,
+// whose libm the program otherwise never loads.
+std::uint64_t whole_seconds(double millis) {
+  const double seconds = millis / 1000.0;
+  if (!(seconds > 0)) return 0;
+  if (seconds >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
+  auto whole = static_cast<std::uint64_t>(seconds);
+  // Exact: below 2^52 both are representable and `whole` is within 1 of `seconds`; above,
+  // `seconds` is a whole number.
+  if (seconds - static_cast<double>(whole) >= 0.5) ++whole;
+  return whole;
+}
+
 // "{minutes}:{seconds:02}", the seconds rounded half away from zero; minutes never roll
 // over into hours. Negative and not-a-number durations are 0:00.
 std::string duration_text(const nlohmann::json& item) {
-  const double seconds = std::round(duration_millis(item) / 1000.0);
-  std::uint64_t whole = 0;
-  if (seconds >= 18446744073709551616.0) {
-    whole = std::numeric_limits<std::uint64_t>::max();
-  } else if (seconds > 0) {
-    whole = static_cast<std::uint64_t>(seconds);
-  }
+  const std::uint64_t whole = whole_seconds(duration_millis(item));
   return fmt::format("{}:{:02}", whole / 60, whole % 60);
 }
 
