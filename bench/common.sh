@@ -59,6 +59,18 @@ JSON
   }' >"$work/www/api/me/websites"
 }
 
+# write_answers, then nginx serving them (nginx_port) once it answers.
+serve_answers() {
+  write_answers
+  # nginx's workers may run as another user: let them read the files.
+  chmod -R a+rX "$work"
+  start_nginx
+  for _ in $(seq 50); do
+    curl -sf "http://127.0.0.1:$nginx_port/api/websites/w/stats" >/dev/null && break
+    sleep 0.1
+  done
+}
+
 # A loopback port nobody answers on right now.
 free_port() {
   local port

@@ -43,14 +43,7 @@ hyperfine -N --warmup 20 --style basic --export-markdown "$work/startup.md" \
 cat "$work/startup.md"
 
 # ---- 2. One statistics read against nginx serving a static file, and curl fetching it.
-write_answers
-# nginx's workers may run as another user: let them read the files.
-chmod -R a+rX "$work"
-start_nginx
-for _ in $(seq 50); do
-  curl -sf "http://127.0.0.1:$nginx_port/api/websites/w/stats" >/dev/null && break
-  sleep 0.1
-done
+serve_answers
 
 export VAXTEL_URL=http://127.0.0.1:$nginx_port VAXTEL_API_KEY=bench-key VAXTEL_WEBSITE=w
 stats_url="http://127.0.0.1:$nginx_port/api/websites/w/stats?startAt=1700000000000&endAt=1700086400000"

@@ -23,13 +23,7 @@ cmake -S "$root" -B "$traced_build" -DCMAKE_BUILD_TYPE=Release -DVAXTEL_BUILD_TE
 cmake --build "$traced_build" -j4 --target vaxtel >/dev/null
 vaxtel=$traced_build/cli/vaxtel
 
-write_answers
-chmod -R a+rX "$work"
-start_nginx
-for _ in $(seq 50); do
-  curl -sf "http://127.0.0.1:$nginx_port/api/websites/w/stats" >/dev/null && break
-  sleep 0.1
-done
+serve_answers
 
 # The runs bench/run.sh measures, the most frequent first.
 export VAXTEL_URL=http://127.0.0.1:$nginx_port VAXTEL_API_KEY=bench-key VAXTEL_WEBSITE=w
