@@ -1,7 +1,6 @@
 // One run of the program: parse, decide colour and logging, dispatch, report.
 #include "cli/app.hpp"
 
-#include <iostream>
 #include <memory>
 
 #include <spdlog/logger.h>
@@ -27,7 +26,7 @@ constexpr int k_exit_success = 0;
 constexpr int k_exit_failure = 1;
 constexpr int k_exit_usage = 2;
 
-void write(std::ostream& stream, const std::string& text) {
+void write(TextOut stream, const std::string& text) {
   stream << text;
   stream.flush();
 }
@@ -49,10 +48,10 @@ class VerboseLogging {
  public:
   VerboseLogging(const AppRun& run) {
     spdlog::sink_ptr sink;
-    if (&run.err == &std::cerr) {
+    if (run.err.is_standard_error()) {
       sink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
     } else {
-      sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(run.err, true);
+      sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(*run.err.stream(), true);
     }
     install_logging(parse_log_filter(run.env(k_log_filter_variable)), decide_log_ansi(run.env("NO_COLOR")), sink);
   }
@@ -94,7 +93,7 @@ int run_app(const AppRun& run) {
 
   Output out(run.out, run.err, Style(colour), cli.json ? OutputMode::Json : OutputMode::Human);
   auto result = cli::run(std::move(cli), out,
-                         {.env = run.env, .in = &run.in, .now = run.now, .stdout_is_terminal = run.stdout_is_terminal});
+                         {.env = run.env, .in = run.in, .now = run.now, .stdout_is_terminal = run.stdout_is_terminal});
   if (result) return k_exit_success;
   report_error(result.error(), out);
   return k_exit_failure;

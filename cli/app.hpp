@@ -3,12 +3,13 @@
 // whether standard output is a terminal, the three streams and the clock. main() hands it
 // the process's own; tests hand it theirs and run the whole program in-process.
 
-#include <iosfwd>
 #include <string>
 #include <vector>
 
 #include "cli/config.hpp"
 #include "cli/dates.hpp"
+#include "cli/output.hpp"
+#include "cli/stdin_stream.hpp"
 
 namespace vaxtel::cli {
 
@@ -16,9 +17,9 @@ struct AppRun {
   std::vector<std::string> args;  // args[0] is the program's path
   EnvLookup env = process_env;
   bool stdout_is_terminal = false;
-  std::istream& in;
-  std::ostream& out;
-  std::ostream& err;
+  Input in;  // standard input unless given
+  TextOut out;
+  TextOut err;
   Clock now = system_now;
 };
 

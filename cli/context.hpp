@@ -21,12 +21,13 @@
 #include "cli/dates.hpp"
 #include "cli/error.hpp"
 #include "cli/output.hpp"
+#include "cli/stdin_stream.hpp"
 
 namespace vaxtel::cli {
 
 struct Context {
   Output& out;
-  std::istream& in;
+  Input in;  // read with in.get()
   Config& config;
   std::filesystem::path config_file;
   Clock now = system_now;

@@ -16,7 +16,7 @@ Result<void, CliError> run(Cli cli, Output& out, const Surroundings& around) {
   if (!loaded) return std::move(loaded).error();
   Config config = std::move(*loaded);
   Context context{.out = out,
-                  .in = *around.in,
+                  .in = around.in,
                   .config = config,
                   .config_file = config_path(env),
                   .now = around.now,

@@ -2,7 +2,6 @@
 // The dispatch: resolve what the chosen command's declaration needs (server URL, then
 // client, then website id), build its context, run it.
 
-#include <istream>
 
 #include "api/result.hpp"
 #include "cli/config.hpp"
@@ -17,7 +16,7 @@ namespace vaxtel::cli {
 // What a run takes from its surroundings besides the command line and the output.
 struct Surroundings {
   EnvLookup env = process_env;
-  std::istream* in = &process_stdin();  // standard input
+  Input in;  // standard input unless given
   Clock now = system_now;
   bool stdout_is_terminal = false;
 };

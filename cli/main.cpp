@@ -4,7 +4,6 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -38,21 +37,18 @@ void hold_closed_stdin() {
   if (fd > STDIN_FILENO) ::close(fd);
 }
 
-// Flushes `stream` and its C stream; false when anything written to it was lost.
-bool flushed(std::ostream& stream, std::FILE* file) {
-  stream.flush();
-  const bool flush_failed = std::fflush(file) != 0;
-  return stream.good() && !flush_failed && std::ferror(file) == 0;
-}
+// Flushes `stream`; false when anything written to it was lost.
+bool flushed(TextOut stream) { return stream.flush().good(); }
 
 // A run whose output did not all arrive has not succeeded, whatever it returned: a
 // closed pipe on standard output, for one (SIGPIPE is ignored so the write fails instead).
 int finish(int status) {
-  const bool out_ok = flushed(std::cout, stdout);
-  bool err_ok = flushed(std::cerr, stderr);
+  const bool out_ok = flushed(TextOut::standard_output());
+  bool err_ok = flushed(TextOut::standard_error());
   if (!out_ok && err_ok) {
-    Output(std::cout, std::cerr, process_style()).print_error("Cannot write to standard output");
-    err_ok = flushed(std::cerr, stderr);
+    Output(TextOut::standard_output(), TextOut::standard_error(), process_style())
+        .print_error("Cannot write to standard output");
+    err_ok = flushed(TextOut::standard_error());
   }
   if (status == k_exit_success && (!out_ok || !err_ok)) return k_exit_failure;
   return status;
@@ -67,9 +63,8 @@ int main(int argc, char** argv) {
     const AppRun run{.args = std::vector<std::string>(argv, argv + argc),
                      .env = process_env,
                      .stdout_is_terminal = ::isatty(STDOUT_FILENO) == 1,
-                     .in = process_stdin(),
-                     .out = std::cout,
-                     .err = std::cerr};
+                     .out = TextOut::standard_output(),
+                     .err = TextOut::standard_error()};
     return finish(run_app(run));
   } catch (const std::exception& e) {
     write(stderr, std::string("vaxtel: internal error: ") + e.what() + "\n");

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
-#include <iostream>
 #include <limits>
 #include <memory>
 #include <span>
@@ -36,7 +35,7 @@ std::string dump(const json& value, int indent) {
 // document is never held whole, and reaches the stream in a few large writes.
 class ChunkedStream final : public nlohmann::detail::output_adapter_protocol<char> {
  public:
-  explicit ChunkedStream(std::ostream& out) : m_out(out) { m_buffer.reserve(k_write_chunk); }
+  explicit ChunkedStream(TextOut out) : m_out(out) { m_buffer.reserve(k_write_chunk); }
   void write_character(char c) override {
     m_buffer.push_back(c);
     if (m_buffer.size() >= k_write_chunk) flush();
@@ -46,17 +45,28 @@ class ChunkedStream final : public nlohmann::detail::output_adapter_protocol<cha
     if (m_buffer.size() >= k_write_chunk) flush();
   }
   void flush() {
-    m_out.write(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
+    m_out.write(m_buffer);
     m_buffer.clear();
   }
 
  private:
-  std::ostream& m_out;
+  TextOut m_out;
   std::string m_buffer;
 };
 
+// nlohmann's writers straight into a TextOut, for writers that hand over large pieces.
+class TextOutAdapter final : public nlohmann::detail::output_adapter_protocol<char> {
+ public:
+  explicit TextOutAdapter(TextOut out) : m_out(out) {}
+  void write_character(char c) override { m_out << c; }
+  void write_characters(const char* text, std::size_t length) override { m_out.write(std::string_view(text, length)); }
+
+ private:
+  TextOut m_out;
+};
+
 // Pretty JSON of `value` and a line feed on `out`, as render_json gives it.
-void write_json(std::ostream& out, const json& value) {
+void write_json(TextOut out, const json& value) {
   auto stream = std::make_shared<ChunkedStream>(out);
   nlohmann::detail::serializer<json> serializer(stream, ' ', json::error_handler_t::replace);
   serializer.dump(value, true, false, 2);
@@ -459,9 +469,35 @@ std::string mask_secret(std::string_view secret) {
   return masked;
 }
 
-Output::Output(OutputMode mode) : Output(std::cout, std::cerr, process_style(), mode) {}
+TextOut TextOut::standard_output() { return TextOut(stdout, nullptr); }
 
-Output::Output(std::ostream& out, std::ostream& err, Style style, OutputMode mode)
+TextOut TextOut::standard_error() { return TextOut(stderr, stdout); }
+
+TextOut& TextOut::write(std::string_view text) {
+  if (m_stream != nullptr) {
+    m_stream->write(text.data(), static_cast<std::streamsize>(text.size()));
+  } else {
+    if (m_flushed_first != nullptr) std::fflush(m_flushed_first);
+    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), m_file);
+  }
+  return *this;
+}
+
+TextOut& TextOut::flush() {
+  if (m_stream != nullptr) {
+    m_stream->flush();
+  } else {
+    std::fflush(m_file);
+  }
+  return *this;
+}
+
+bool TextOut::good() const { return m_stream != nullptr ? m_stream->good() : std::ferror(m_file) == 0; }
+
+Output::Output(OutputMode mode)
+    : Output(TextOut::standard_output(), TextOut::standard_error(), process_style(), mode) {}
+
+Output::Output(TextOut out, TextOut err, Style style, OutputMode mode)
     : m_out(out), m_err(err), m_style(style), m_mode(mode) {}
 
 void Output::print_json(const nlohmann::json& value) {
@@ -472,7 +508,7 @@ void Output::print_json(const nlohmann::json& value) {
 
 void Output::print_json(const api::JsonDocument& answer) {
   // The writer hands over large pieces already: no second buffer.
-  answer.write_pretty(std::make_shared<nlohmann::detail::output_stream_adapter<char>>(m_out));
+  answer.write_pretty(std::make_shared<TextOutAdapter>(m_out));
   m_out << '\n';
   m_out.flush();
 }
@@ -508,7 +544,7 @@ void Output::print_rows(const std::vector<Column>& columns, api::JsonArrayText r
   // Written as it is made: a table of many rows is never held whole.
   std::string buffer;
   const auto flush = [&] {
-    m_err.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    m_err.write(buffer);
     buffer.clear();
   };
   write_table(column_headers(columns), text_rows(columns, rows), m_style, [&](std::string_view piece) {

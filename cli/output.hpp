@@ -12,6 +12,7 @@
 // to be printed through one of the escaping helpers.
 
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 #include <iosfwd>
 #include <optional>
@@ -146,20 +147,52 @@ std::string mask_url_password(std::string_view url);
 // Characters are Unicode scalar values (an invalid byte sequence counts as one, shown as U+FFFD).
 std::string mask_secret(std::string_view secret);
 
+// Where Output writes: standard output or standard error through their C streams, as
+// std::cout and std::cerr do (standard error first flushes standard output, as std::cerr,
+// tied to std::cout, does), or a std::ostream (a test's). A small handle, copied freely.
+// Writing through the C streams makes no C++ stream, whose locale set-up is a large part
+// of a short run's start.
+class TextOut {
+ public:
+  TextOut(std::ostream& stream) : m_stream(&stream) {}  // implicit: a test's stream stands in
+  static TextOut standard_output();
+  static TextOut standard_error();
+
+  TextOut& write(std::string_view text);
+  TextOut& operator<<(std::string_view text) { return write(text); }
+  TextOut& operator<<(char c) { return write(std::string_view(&c, 1)); }
+  TextOut& flush();
+  // False once a write or a flush failed; errno then says why.
+  bool good() const;
+  explicit operator bool() const { return good(); }
+
+  // Whether this writes to standard error.
+  bool is_standard_error() const { return m_file == stderr; }
+  // The stream this writes to when it is not a standard one, else null.
+  std::ostream* stream() const { return m_stream; }
+
+ private:
+  TextOut(std::FILE* file, std::FILE* flushed_first) : m_file(file), m_flushed_first(flushed_first) {}
+
+  std::ostream* m_stream = nullptr;
+  std::FILE* m_file = nullptr;
+  std::FILE* m_flushed_first = nullptr;
+};
+
 // The two streams, the style and the mode every command prints through. Write failures
 // (a closed pipe, say) are not reported.
 class Output {
  public:
   // Standard output, standard error and the process-wide style.
   explicit Output(OutputMode mode = OutputMode::Human);
-  Output(std::ostream& out, std::ostream& err, Style style, OutputMode mode = OutputMode::Human);
+  Output(TextOut out, TextOut err, Style style, OutputMode mode = OutputMode::Human);
 
   const Style& style() const { return m_style; }
   OutputMode mode() const { return m_mode; }
   // Whether results go to standard output as JSON (--json).
   bool json() const { return m_mode == OutputMode::Json; }
-  std::ostream& out() { return m_out; }
-  std::ostream& err() { return m_err; }
+  TextOut& out() { return m_out; }
+  TextOut& err() { return m_err; }
 
   // Pretty JSON of `value` and a line feed on standard output.
   void print_json(const nlohmann::json& value);
@@ -191,8 +224,8 @@ class Output {
   void print(std::string_view text);
 
  private:
-  std::ostream& m_out;
-  std::ostream& m_err;
+  TextOut m_out;
+  TextOut m_err;
   Style m_style;
   OutputMode m_mode;
 };

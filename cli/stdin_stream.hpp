@@ -11,4 +11,18 @@ namespace vaxtel::cli {
 // number (badbit is in the stream's exceptions()).
 std::istream& process_stdin();
 
+// Where a run reads its input from: a stream it was given (a test's), or the process's
+// standard input, whose stream is made when first read. Making any C++ stream sets up the
+// runtime's locale, a large part of a short run that reads nothing.
+class Input {
+ public:
+  Input() = default;  // standard input
+  Input(std::istream& stream) : m_stream(&stream) {}  // implicit: a test's stream stands in
+
+  std::istream& get() const { return m_stream != nullptr ? *m_stream : process_stdin(); }
+
+ private:
+  std::istream* m_stream = nullptr;
+};
+
 }  // namespace vaxtel::cli

@@ -14,7 +14,7 @@ namespace {
 Result<void, CliError> run_api(const cmd::Api& args, Context& ctx) {
   std::optional<std::string> body;
   if (args.body) {
-    auto read = read_value_arg(*args.body, ctx.in);
+    auto read = read_value_arg(*args.body, ctx.in.get());
     if (!read) return std::move(read).error();
     body = std::move(*read);
   }

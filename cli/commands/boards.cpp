@@ -270,7 +270,7 @@ Result<void, CliError> run_get(const BoardsGet& args, Context& ctx) {
 template <class R>
 Result<void, CliError> run_send_document(const R& args, Context& ctx) {
   constexpr bool creating = std::is_same_v<R, BoardsCreate>;
-  auto document = parse_board_body(args.body, ctx.in);
+  auto document = parse_board_body(args.body, ctx.in.get());
   if (!document) return std::move(document).error();
   ensure_board_description(*document);
   if (!args.no_validate) {

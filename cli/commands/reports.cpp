@@ -74,7 +74,7 @@ Result<void, CliError> run_delete(const ReportsDelete& args, Context& ctx) {
 // member named exactly "websiteId" gets the website id; any other value goes as it is.
 // The answer goes to standard output in both modes, so scripts read the same document.
 Result<void, CliError> run_report(Context& ctx, std::string_view report_type, std::string_view body) {
-  auto document = read_json_arg(body, "Invalid JSON body: ", ctx.in);
+  auto document = read_json_arg(body, "Invalid JSON body: ", ctx.in.get());
   if (!document) return std::move(document).error();
   if (document->is_object() && !document->contains("websiteId")) (*document)["websiteId"] = ctx.website();
   auto answer = ctx.send(api::execute_report(report_type, *document));

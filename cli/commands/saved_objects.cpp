@@ -9,7 +9,7 @@ namespace vaxtel::cli {
 
 Result<std::optional<nlohmann::json>, CliError> read_parameters(const std::optional<std::string>& body, Context& ctx) {
   if (!body) return std::optional<nlohmann::json>();
-  auto parsed = read_json_arg(*body, "Invalid JSON body: ", ctx.in);
+  auto parsed = read_json_arg(*body, "Invalid JSON body: ", ctx.in.get());
   if (!parsed) return std::move(parsed).error();
   return std::optional<nlohmann::json>(std::move(*parsed));
 }

@@ -228,7 +228,7 @@ const Unit<WebsitesCommand>& describe(tag<WebsitesCommand>) {
   return websites;
 }
 
-Result<void, CliError> write_export(std::string_view zip, std::ostream& out) {
+Result<void, CliError> write_export(std::string_view zip, TextOut out) {
   if (auto checked = check_base64(zip); !checked) {
     return CliError::other("Failed to decode export data: " + checked.error());
   }
@@ -237,7 +237,7 @@ Result<void, CliError> write_export(std::string_view zip, std::ostream& out) {
     const std::size_t bytes = decode_base64_groups(zip.substr(at, 4 * k_block_groups), block.data());
     // The stream writes until every byte is out or the system refuses one.
     errno = 0;
-    out.write(block.data(), static_cast<std::streamsize>(bytes));
+    out.write(std::string_view(block.data(), bytes));
     if (!out) return write_failure(errno);
   }
   errno = 0;

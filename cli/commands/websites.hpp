@@ -76,6 +76,6 @@ const Unit<WebsitesCommand>& describe(tag<WebsitesCommand>);
 // Fails with "Failed to decode export data: {}" and the check's message (see base64.hpp),
 // or, when `out` does not take every byte, "Failed to write export: {}" with the system's
 // reason.
-Result<void, CliError> write_export(std::string_view zip, std::ostream& out);
+Result<void, CliError> write_export(std::string_view zip, TextOut out);
 
 }  // namespace vaxtel::cli
