@@ -2,7 +2,6 @@
 // The dispatch: resolve what the chosen command's declaration needs (server URL, then
 // client, then website id), build its context, run it.
 
-
 #include "api/result.hpp"
 #include "cli/config.hpp"
 #include "cli/dates.hpp"

@@ -12,8 +12,6 @@
 
 #include "cli/app.hpp"
 #include "cli/output.hpp"
-#include "cli/stdin_stream.hpp"
-#include "cli/style.hpp"
 
 namespace {
 
@@ -46,8 +44,7 @@ int finish(int status) {
   const bool out_ok = flushed(TextOut::standard_output());
   bool err_ok = flushed(TextOut::standard_error());
   if (!out_ok && err_ok) {
-    Output(TextOut::standard_output(), TextOut::standard_error(), process_style())
-        .print_error("Cannot write to standard output");
+    Output().print_error("Cannot write to standard output");
     err_ok = flushed(TextOut::standard_error());
   }
   if (status == k_exit_success && (!out_ok || !err_ok)) return k_exit_failure;
