@@ -31,19 +31,19 @@ std::string root_after_help() {
 }
 
 template <std::size_t I>
-void add_command(Command& root) {
-  root.subcommand(describe(tag<std::variant_alternative_t<I, Commands>>{}).command());
+const auto& declaration() {
+  return describe(tag<std::variant_alternative_t<I, Commands>>{});
 }
 
 template <std::size_t... I>
 void add_all(Command& root, std::index_sequence<I...>) {
-  (add_command<I>(root), ...);
+  (root.subcommand(declaration<I>().command()), ...);
 }
 
 template <std::size_t... I>
 void add_named(Command& root, const std::vector<std::string>& args, std::index_sequence<I...>) {
   const auto named = [&args](std::string_view name) { return std::find(args.begin(), args.end(), name) != args.end(); };
-  ((named(k_command_names[I]) ? add_command<I>(root) : void()), ...);
+  ((named(k_command_names[I]) ? void(root.subcommand(declaration<I>().command_for(args))) : void()), ...);
 }
 
 Command finish_root(Command root) {
@@ -58,7 +58,7 @@ Result<Commands, ReadError> read_named(const std::string& name, Matches& matches
   } else {
     // By name first: looking at a declaration builds it.
     if (k_command_names[I] != name) return read_named<I + 1>(name, matches);
-    auto read = describe(tag<std::variant_alternative_t<I, Commands>>{}).read(matches);
+    auto read = declaration<I>().read(matches);
     if (!read) return std::move(read).error();
     return Commands{std::in_place_index<I>, std::move(*read)};
   }

@@ -70,10 +70,10 @@ struct Cli {
 // Each call yields an equal definition; cannot fail.
 argparse::Command build_cli_command();
 
-// The root with only those top-level commands that a word of `args` names, so that the
-// declarations of the others are not built. A parse descends only into a command that a
-// word names, so over this tree it goes exactly as over the whole one; only the texts that
-// list the commands (help and usage errors) need the whole tree.
+// The root with only those commands, at every level, that a word of `args` names, so that
+// the declarations of the others are not built. A parse descends only into a command that
+// a word names, so over this tree it goes exactly as over the whole one; only the texts
+// that list the commands (help and usage errors) need the whole tree.
 argparse::Command build_cli_command_for(const std::vector<std::string>& args);
 
 // Adds the top-level commands, in help order, to `root`; cannot fail.

@@ -76,7 +76,7 @@ struct IsVariant<std::variant<Ts...>> : std::true_type {};
 // The declaration of a command whose parse yields a `T`: a group of subcommands when `T` is
 // a variant of their records, else a subcommand (or a top-level command) of its own. The
 // tree, the reading and the dispatch go through these two, which answer the same calls:
-// name(), command(), read(matches), needs(record), own_website(record),
+// name(), command(), command_for(words), read(matches), needs(record), own_website(record),
 // check_first(record, context) and run(record, context). No virtual calls: a declaration
 // costs no type objects and no relocated tables at start-up.
 template <class T>
@@ -385,9 +385,9 @@ class Sub {
   }
 
   const std::string& name() const { return m_name; }
-  argparse::Command command() const& { return m_command; }
-  // The command moved out, for a group that takes this subcommand over.
-  argparse::Command command() && { return std::move(m_command); }
+  argparse::Command command() const { return m_command; }
+  // The same: a subcommand has no subcommands to leave out.
+  argparse::Command command_for(const std::vector<std::string>&) const { return m_command; }
 
   Result<R, argparse::ReadError> read(argparse::Matches& matches) const {
     if (m_pending) {
@@ -433,13 +433,28 @@ class Sub {
 // A command with subcommands (or nested groups) whose records are the alternatives of
 // the variant `V`. It requires a subcommand and shows its help when given bare, unless
 // `bare_means` names the record a bare group stands for.
+//
+// Each subcommand is declared by a function that a run calls only when it needs that
+// subcommand, so a command line builds the declarations it names and no others:
+//
+//   .sub("summary", [](std::string name) { return Sub<StatsSummary>(std::move(name), run_summary)...; })
 namespace detail {
+// One alternative's declaration: the function that makes it, and what it made, kept for
+// the rest of the run. Declarations are built and read by the main thread only.
+template <class A>
+struct UnitSlot {
+  std::string name;
+  Unit<A> (*declare)(std::string name) = nullptr;
+  mutable std::optional<Unit<A>> unit;
+};
 template <class V>
 struct UnitSlots;
 template <class... Ts>
 struct UnitSlots<std::variant<Ts...>> {
-  using type = std::tuple<std::optional<Unit<Ts>>...>;
+  using type = std::tuple<UnitSlot<Ts>...>;
 };
+
+bool names_word(const std::vector<std::string>* words, std::string_view name);
 }  // namespace detail
 
 template <class V>
@@ -468,32 +483,34 @@ class Group {
     m_bare = [] { return V{std::in_place_index<detail::AlternativeIndex<A, V>::value>}; };
     return *this;
   }
-  // Adds `unit` (a Sub or a Group) as the next subcommand; its record must be an
-  // alternative of `V`. The group keeps the unit's command in its own.
-  template <class U>
-  Group& sub(U unit) {
+  // Adds the subcommand `name`, in help order. `declare(name)` makes its declaration (a
+  // Sub or a Group, whose record must be an alternative of `V`) when a run first needs it;
+  // it is a function or a lambda without captures.
+  template <class F>
+  Group& sub(std::string name, F declare) {
+    using U = std::invoke_result_t<F, std::string>;
     using A = typename U::record_type;
     static_assert(std::is_same_v<U, Unit<A>>, "a variant's declaration is a Group, any other record's a Sub");
+    static_assert(std::is_convertible_v<F, U (*)(std::string)>, "a declaration captures nothing");
     constexpr std::size_t index = detail::AlternativeIndex<A, V>::value;
-    m_readers.push_back({unit.name(), &read_alternative<index>});
-    m_command.subcommand(std::move(unit).command());
-    std::get<index>(m_units).emplace(std::move(unit));
+    auto& slot = std::get<index>(m_slots);
+    slot.name = name;
+    slot.declare = declare;
+    m_entries.push_back({std::move(name), &read_alternative<index>, &command_of<index>});
     return *this;
   }
 
   const std::string& name() const { return m_name; }
 
-  // Every alternative must have its subcommand; a group that misses one is a fault of its
-  // declaration (exit 101), found by anything that builds the tree.
-  argparse::Command command() const& {
-    argparse::Command command = m_command;
-    finish(command);
-    return command;
-  }
-  argparse::Command command() && {
-    finish(m_command);
-    return std::move(m_command);
-  }
+  // The group with every subcommand. Every alternative must have its subcommand; a group
+  // that misses one is a fault of its declaration (exit 101), found by anything that
+  // builds the tree.
+  argparse::Command command() const { return tree(nullptr); }
+
+  // The group with only the subcommands that a word of `words` names (all of them when a
+  // word asks for help). A parse descends only into a subcommand that a word names, so
+  // over this tree it goes as over the whole one.
+  argparse::Command command_for(const std::vector<std::string>& words) const { return tree(&words); }
 
   Result<V, argparse::ReadError> read(argparse::Matches& matches) const {
     auto sub = matches.take_subcommand();
@@ -501,8 +518,8 @@ class Group {
       if (m_bare) return m_bare();
       return argparse::missing_subcommand_error();
     }
-    for (const auto& reader : m_readers) {
-      if (reader.name == sub->name) return reader.read(*this, sub->matches);
+    for (const auto& entry : m_entries) {
+      if (entry.name == sub->name) return entry.read(*this, sub->matches);
     }
     return argparse::invalid_subcommand_error(sub->name);
   }
@@ -525,38 +542,57 @@ class Group {
   }
 
  private:
-  struct Reader {
+  struct Entry {
     std::string name;
     Result<V, argparse::ReadError> (*read)(const Group& group, argparse::Matches& matches);
+    argparse::Command (*command)(const Group& group, const std::vector<std::string>* words);
   };
 
-  void finish(argparse::Command& command) const {
-    const bool complete = std::apply([](const auto&... slot) { return (slot.has_value() && ...); }, m_units);
+  // The tree below this group: every subcommand when `words` is null, else those it names.
+  argparse::Command tree(const std::vector<std::string>* words) const {
+    const bool complete = std::apply([](const auto&... slot) { return ((slot.declare != nullptr) && ...); }, m_slots);
     if (!complete) result_misuse("a group lacks the subcommand of one of its records");
+    if (detail::names_word(words, argparse::k_help_command_name)) words = nullptr;
+    argparse::Command command = m_command;
+    for (const auto& entry : m_entries) {
+      if (words == nullptr || detail::names_word(words, entry.name)) command.subcommand(entry.command(*this, words));
+    }
     if (!m_bare) command.require_subcommand().help_when_bare();
+    return command;
+  }
+
+  template <std::size_t I>
+  const auto& unit() const {
+    const auto& slot = std::get<I>(m_slots);
+    if (slot.declare == nullptr) result_misuse("a group lacks the subcommand of one of its records");
+    if (!slot.unit) slot.unit.emplace(slot.declare(slot.name));
+    return *slot.unit;
+  }
+
+  template <std::size_t I>
+  static argparse::Command command_of(const Group& group, const std::vector<std::string>* words) {
+    const auto& unit = group.unit<I>();
+    return words == nullptr ? unit.command() : unit.command_for(*words);
   }
 
   template <std::size_t I>
   static Result<V, argparse::ReadError> read_alternative(const Group& group, argparse::Matches& matches) {
-    auto read = (*std::get<I>(group.m_units)).read(matches);
+    auto read = group.unit<I>().read(matches);
     if (!read) return std::move(read).error();
     return V{std::in_place_index<I>, std::move(*read)};
   }
 
   template <class A>
   const Unit<A>& unit_for(const A&) const {
-    const auto& slot = std::get<detail::AlternativeIndex<A, V>::value>(m_units);
-    if (!slot) result_misuse("a group lacks the subcommand of one of its records");
-    return *slot;
+    return unit<detail::AlternativeIndex<A, V>::value>();
   }
 
   std::string m_name;
-  argparse::Command m_command;
+  argparse::Command m_command;  // without its subcommands
   std::optional<Needs> m_needs;
   V (*m_bare)() = nullptr;
-  std::vector<Reader> m_readers;
-  // The declaration of each alternative, held by value.
-  typename detail::UnitSlots<V>::type m_units;
+  std::vector<Entry> m_entries;  // in help order
+  typename detail::UnitSlots<V>::type m_slots;
 };
 
 }  // namespace vaxtel::cli

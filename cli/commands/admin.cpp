@@ -47,10 +47,18 @@ Group<AdminCommand> declare() {
   Group<AdminCommand> admin("admin");
   admin.about("Admin operations")
       .needs(k_needs_client)
-      .sub(paged<AdminUsers>("users", run_users, "Admin user management"))
-      .sub(paged<AdminTeams>("teams", run_teams, "Admin team management"))
-      .sub(paged<AdminWebsites>("websites", run_websites, "Admin website management"))
-      .sub(Sub<AdminConfig>("config", run_config).about("Admin configuration"));
+      .sub("users", [](std::string name) {
+        return paged<AdminUsers>(std::move(name), run_users, "Admin user management");
+      })
+      .sub("teams", [](std::string name) {
+        return paged<AdminTeams>(std::move(name), run_teams, "Admin team management");
+      })
+      .sub("websites", [](std::string name) {
+        return paged<AdminWebsites>(std::move(name), run_websites, "Admin website management");
+      })
+      .sub("config", [](std::string name) {
+        return Sub<AdminConfig>(std::move(name), run_config).about("Admin configuration");
+      });
   return admin;
 }
 

@@ -121,15 +121,23 @@ Group<ConfigCommand> declare() {
   Group<ConfigCommand> config("config");
   config.about("Manage CLI configuration")
       .needs(k_needs_nothing)
-      .sub(Sub<ConfigShow>("show", run_show).about("Display current configuration"))
-      .sub(Sub<ConfigSet>("set", run_set)
-               .about("Set a configuration value")
-               .arg(pos("key", &ConfigSet::key).required().help("Configuration key (url, default_website_id)"))
-               .arg(pos("value", &ConfigSet::value).required().help("Value to set")))
-      .sub(Sub<ConfigGet>("get", run_get)
-               .about("Get a configuration value")
-               .arg(pos("key", &ConfigGet::key).required().help("Configuration key")))
-      .sub(Sub<ConfigPath>("path", run_path).about("Show the config file path"));
+      .sub("show", [](std::string name) {
+        return Sub<ConfigShow>(std::move(name), run_show).about("Display current configuration");
+      })
+      .sub("set", [](std::string name) {
+        return Sub<ConfigSet>(std::move(name), run_set)
+            .about("Set a configuration value")
+            .arg(pos("key", &ConfigSet::key).required().help("Configuration key (url, default_website_id)"))
+            .arg(pos("value", &ConfigSet::value).required().help("Value to set"));
+      })
+      .sub("get", [](std::string name) {
+        return Sub<ConfigGet>(std::move(name), run_get)
+            .about("Get a configuration value")
+            .arg(pos("key", &ConfigGet::key).required().help("Configuration key"));
+      })
+      .sub("path", [](std::string name) {
+        return Sub<ConfigPath>(std::move(name), run_path).about("Show the config file path");
+      });
   return config;
 }
 

@@ -76,13 +76,21 @@ Group<MeCommand> declare() {
   me.about("Current user profile and account")
       .needs(k_needs_client)
       .bare_means<MeProfile>()
-      .sub(Sub<MeProfile>("profile", run_profile).about("Show current user profile (default)"))
-      .sub(Sub<MePassword>("password", run_password)
-               .about("Change password")
-               .arg(opt("current", &MePassword::current).help("Current password"))
-               .arg(opt("new", &MePassword::new_).help("New password")))
-      .sub(paged_list<MeWebsites>("websites", "List websites accessible to the current user"))
-      .sub(paged_list<MeTeams>("teams", "List teams the current user belongs to"));
+      .sub("profile", [](std::string name) {
+        return Sub<MeProfile>(std::move(name), run_profile).about("Show current user profile (default)");
+      })
+      .sub("password", [](std::string name) {
+        return Sub<MePassword>(std::move(name), run_password)
+            .about("Change password")
+            .arg(opt("current", &MePassword::current).help("Current password"))
+            .arg(opt("new", &MePassword::new_).help("New password"));
+      })
+      .sub("websites", [](std::string name) {
+        return paged_list<MeWebsites>(std::move(name), "List websites accessible to the current user");
+      })
+      .sub("teams", [](std::string name) {
+        return paged_list<MeTeams>(std::move(name), "List teams the current user belongs to");
+      });
   return me;
 }
 

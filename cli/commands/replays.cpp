@@ -138,14 +138,16 @@ Group<ReplaysCommand> declare() {
   Group<ReplaysCommand> replays("replays");
   replays.about("Session replays (list recordings + playback links)")
       .needs(k_needs_website)
-      .sub(Sub<ReplaysList>("list", run_list)
-               .about("List recorded session replays for the default website")
-               .after_help(k_list_after_help)
-               .arg(start_opt(&ReplaysList::start, "Start date/time or relative (e.g. 7d, today)"))
-               .arg(end_opt(&ReplaysList::end, "End date/time"))
-               .arg(period_opt(&ReplaysList::period, "Period shorthand (7d, 30d, 90d, 1y)"))
-               .arg(page_opt(&ReplaysList::page))
-               .arg(page_size_opt(&ReplaysList::page_size)));
+      .sub("list", [](std::string name) {
+        return Sub<ReplaysList>(std::move(name), run_list)
+            .about("List recorded session replays for the default website")
+            .after_help(k_list_after_help)
+            .arg(start_opt(&ReplaysList::start, "Start date/time or relative (e.g. 7d, today)"))
+            .arg(end_opt(&ReplaysList::end, "End date/time"))
+            .arg(period_opt(&ReplaysList::period, "Period shorthand (7d, 30d, 90d, 1y)"))
+            .arg(page_opt(&ReplaysList::page))
+            .arg(page_size_opt(&ReplaysList::page_size));
+      });
   return replays;
 }
 
