@@ -30,9 +30,6 @@ CliError write_failure(int error) {
                          (error != 0 ? std::system_category().message(error) : std::string("output stream error")));
 }
 
-const std::vector<Column> k_website_columns = {{"ID", "id"}, {"Name", "name"}, {"Domain", "domain"}};
-const std::vector<Column> k_report_columns = {{"ID", "id"}, {"Name", "name"}, {"Type", "type"}};
-
 void print_if_given(Output& out, std::string_view label, const std::optional<std::string>& value) {
   if (value) out.print_field(label, *value);
 }
@@ -69,7 +66,8 @@ Result<void, CliError> run_list(const WebsitesList& args, Context& ctx) {
     ctx.out.print_json(*answer);
     return {};
   }
-  ctx.out.print_rows(k_website_columns, *rows);
+  const std::vector<Column> columns = {{"ID", "id"}, {"Name", "name"}, {"Domain", "domain"}};
+  ctx.out.print_rows(columns, *rows);
   ctx.out.print_pagination(args.page, args.page_size, total_count(*answer));
   return {};
 }
@@ -157,7 +155,8 @@ Result<void, CliError> run_export(const WebsitesExport& args, Context& ctx) {
 }
 
 Result<void, CliError> run_reports(const WebsitesReports& args, Context& ctx) {
-  return ctx.show_list(api::list_website_reports(args.id, paging_of(args)), "Reports", k_report_columns);
+  const std::vector<Column> columns = {{"ID", "id"}, {"Name", "name"}, {"Type", "type"}};
+  return ctx.show_list(api::list_website_reports(args.id, paging_of(args)), "Reports", columns);
 }
 
 template <class R>
