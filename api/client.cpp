@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::size_t k_log_preview_bytes = 200;
 
-bool debug_on() { return client_log().should_log(spdlog::level::debug); }
+bool debug_on() { return client_log_enabled(spdlog::level::debug); }
 
 // The pairs as a debug list: [("k", "v"), ("k2", "v2")].
 std::string debug_pairs(const QueryPairs& pairs) {

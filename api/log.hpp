@@ -15,4 +15,9 @@ inline constexpr std::string_view k_client_log_target = "vaxtel_api::client";
 // and registered with spdlog so the program's logging set-up can find it. Never fails.
 spdlog::logger& client_log();
 
+// Whether client_log() writes lines at `level`. Until something asks for the logger (the
+// program's logging set-up, a test), it is off, and this creates neither it nor spdlog's
+// registry: a run without logging pays for none of it.
+bool client_log_enabled(spdlog::level::level_enum level);
+
 }  // namespace vaxtel::api

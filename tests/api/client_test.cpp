@@ -875,9 +875,16 @@ TEST_F(ClientTest, NothingIsLoggedWhileLoggingIsOff) {
   server.on("GET", "/api/me").reply(200, "{}");
   auto sink = std::make_shared<testing::CapturingSink>();
   client_log().sinks().push_back(sink);
+  EXPECT_FALSE(client_log_enabled(spdlog::level::debug));
   (void)get<json>(client, "/api/me");
   std::erase(client_log().sinks(), sink);
   EXPECT_TRUE(sink->lines().empty());
+  {
+    LogCapture capture;
+    EXPECT_TRUE(client_log_enabled(spdlog::level::debug));
+    EXPECT_FALSE(client_log_enabled(spdlog::level::trace));
+  }
+  EXPECT_FALSE(client_log_enabled(spdlog::level::debug)) << "the capture puts the level back";
 }
 
 // ---- Requests without a credential.
