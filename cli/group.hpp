@@ -435,7 +435,9 @@ class Sub {
 // `bare_means` names the record a bare group stands for.
 //
 // Each subcommand is declared by a function that a run calls only when it needs that
-// subcommand, so a command line builds the declarations it names and no others:
+// subcommand, so a command line builds the declarations it names and no others. (Each
+// group's own declaring function has a name of its own, declare_stats and so on: the
+// start-up order list, cli/startup-order.txt, tells functions apart only by name.)
 //
 //   .sub("summary", [](std::string name) { return Sub<StatsSummary>(std::move(name), run_summary)...; })
 namespace detail {

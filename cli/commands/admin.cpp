@@ -43,7 +43,7 @@ Sub<R> paged(std::string name, Runner<R> run, std::string about) {
 
 // Every subcommand needs a credential, the configuration too, although its request
 // carries none.
-Group<AdminCommand> declare() {
+Group<AdminCommand> declare_admin() {
   Group<AdminCommand> admin("admin");
   admin.about("Admin operations")
       .needs(k_needs_client)
@@ -65,7 +65,7 @@ Group<AdminCommand> declare() {
 }  // namespace
 
 const Unit<AdminCommand>& describe(tag<AdminCommand>) {
-  static const Group<AdminCommand> admin = declare();
+  static const Group<AdminCommand> admin = declare_admin();
   return admin;
 }
 

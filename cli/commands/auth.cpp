@@ -162,7 +162,7 @@ Result<void, CliError> run_login(const AuthLogin& login, Context& ctx) {
   return login_with_password(login, ctx);
 }
 
-Group<AuthCommand> declare() {
+Group<AuthCommand> declare_auth() {
   Group<AuthCommand> auth("auth");
   // The subcommands resolve nothing: login and logout must not send a login with
   // VAXTEL_USERNAME and VAXTEL_PASSWORD for nothing.
@@ -199,7 +199,7 @@ Group<AuthCommand> declare() {
 }  // namespace
 
 const Unit<AuthCommand>& describe(tag<AuthCommand>) {
-  static const Group<AuthCommand> auth = declare();
+  static const Group<AuthCommand> auth = declare_auth();
   return auth;
 }
 

@@ -414,7 +414,7 @@ Result<void, CliError> run_scaffold(const BoardsScaffold& args, Context& ctx) {
   return {};
 }
 
-Group<BoardsCommand> declare() {
+Group<BoardsCommand> declare_boards() {
   Group<BoardsCommand> boards("boards");
   boards.about("Custom dashboards (boards) \xE2\x80\x94 list, build, and discover widgets")
       .after_help(k_group_examples)
@@ -475,7 +475,7 @@ Group<BoardsCommand> declare() {
 }  // namespace
 
 const Unit<BoardsCommand>& describe(tag<BoardsCommand>) {
-  static const Group<BoardsCommand> boards = declare();
+  static const Group<BoardsCommand> boards = declare_boards();
   return boards;
 }
 

@@ -117,7 +117,7 @@ Result<void, CliError> run_path(const ConfigPath&, Context& ctx) {
   return {};
 }
 
-Group<ConfigCommand> declare() {
+Group<ConfigCommand> declare_config() {
   Group<ConfigCommand> config("config");
   config.about("Manage CLI configuration")
       .needs(k_needs_nothing)
@@ -144,7 +144,7 @@ Group<ConfigCommand> declare() {
 }  // namespace
 
 const Unit<ConfigCommand>& describe(tag<ConfigCommand>) {
-  static const Group<ConfigCommand> config = declare();
+  static const Group<ConfigCommand> config = declare_config();
   return config;
 }
 

@@ -100,7 +100,7 @@ Sub<R> start_end_view(std::string name, Runner<R> run, std::string about) {
   return view;
 }
 
-Group<EventDataCommand> declare_data(std::string name) {
+Group<EventDataCommand> declare_event_data(std::string name) {
   Group<EventDataCommand> data(std::move(name));
   data.about("Event data operations")
       .sub("list", [](std::string name) {
@@ -137,7 +137,7 @@ Group<EventDataCommand> declare_data(std::string name) {
   return data;
 }
 
-Group<EventsCommand> declare() {
+Group<EventsCommand> declare_events() {
   Group<EventsCommand> events("events");
   events.about("Event tracking data")
       .needs(k_needs_website)
@@ -160,14 +160,14 @@ Group<EventsCommand> declare() {
             .arg(opt("unit", &EventsSeries::unit).help("Time unit (hour, day, week, month, year)"))
             .arg(opt("tz", &EventsSeries::tz));
       })
-      .sub("data", declare_data);
+      .sub("data", declare_event_data);
   return events;
 }
 
 }  // namespace
 
 const Unit<EventsCommand>& describe(tag<EventsCommand>) {
-  static const Group<EventsCommand> events = declare();
+  static const Group<EventsCommand> events = declare_events();
   return events;
 }
 

@@ -41,7 +41,7 @@ Result<void, CliError> run_delete(const LinksDelete& args, Context& ctx) {
 
 // `--url` of create and update shares its id with the global option, which it shadows at
 // their level: its value is the link's target, and the server URL never fills it.
-Group<LinksCommand> declare() {
+Group<LinksCommand> declare_links() {
   Group<LinksCommand> links("links");
   links.about("Short link management")
       .needs(k_needs_client)
@@ -83,7 +83,7 @@ Group<LinksCommand> declare() {
 }  // namespace
 
 const Unit<LinksCommand>& describe(tag<LinksCommand>) {
-  static const Group<LinksCommand> links = declare();
+  static const Group<LinksCommand> links = declare_links();
   return links;
 }
 

@@ -71,7 +71,7 @@ Sub<List> paged_list(std::string name, std::string about) {
   return list;
 }
 
-Group<MeCommand> declare() {
+Group<MeCommand> declare_me() {
   Group<MeCommand> me("me");
   me.about("Current user profile and account")
       .needs(k_needs_client)
@@ -97,7 +97,7 @@ Group<MeCommand> declare() {
 }  // namespace
 
 const Unit<MeCommand>& describe(tag<MeCommand>) {
-  static const Group<MeCommand> me = declare();
+  static const Group<MeCommand> me = declare_me();
   return me;
 }
 

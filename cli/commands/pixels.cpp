@@ -39,7 +39,7 @@ Result<void, CliError> run_delete(const PixelsDelete& args, Context& ctx) {
   return show_deleted(ctx, views(), args.id, ctx.send(api::delete_pixel(args.id)));
 }
 
-Group<PixelsCommand> declare() {
+Group<PixelsCommand> declare_pixels() {
   Group<PixelsCommand> pixels("pixels");
   pixels.about("Tracking pixel management")
       .needs(k_needs_client)
@@ -79,7 +79,7 @@ Group<PixelsCommand> declare() {
 }  // namespace
 
 const Unit<PixelsCommand>& describe(tag<PixelsCommand>) {
-  static const Group<PixelsCommand> pixels = declare();
+  static const Group<PixelsCommand> pixels = declare_pixels();
   return pixels;
 }
 

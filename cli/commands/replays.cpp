@@ -134,7 +134,7 @@ Result<void, CliError> run_list(const ReplaysList& args, Context& ctx) {
   return {};
 }
 
-Group<ReplaysCommand> declare() {
+Group<ReplaysCommand> declare_replays() {
   Group<ReplaysCommand> replays("replays");
   replays.about("Session replays (list recordings + playback links)")
       .needs(k_needs_website)
@@ -154,7 +154,7 @@ Group<ReplaysCommand> declare() {
 }  // namespace
 
 const Unit<ReplaysCommand>& describe(tag<ReplaysCommand>) {
-  static const Group<ReplaysCommand> replays = declare();
+  static const Group<ReplaysCommand> replays = declare_replays();
   return replays;
 }
 

@@ -96,7 +96,7 @@ Sub<ReportRun<K>> runner(std::string name) {
   return run;
 }
 
-Group<ReportsCommand> declare() {
+Group<ReportsCommand> declare_reports() {
   Group<ReportsCommand> reports("reports");
   reports.about("Report management and generation")
       .needs(k_needs_website)
@@ -145,7 +145,7 @@ Group<ReportsCommand> declare() {
 }  // namespace
 
 const Unit<ReportsCommand>& describe(tag<ReportsCommand>) {
-  static const Group<ReportsCommand> reports = declare();
+  static const Group<ReportsCommand> reports = declare_reports();
   return reports;
 }
 

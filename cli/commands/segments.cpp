@@ -47,7 +47,7 @@ Result<void, CliError> run_delete(const SegmentsDelete& args, Context& ctx) {
                        ctx.send(api::delete_segment(ctx.website(), args.id)));
 }
 
-Group<SegmentsCommand> declare() {
+Group<SegmentsCommand> declare_segments() {
   Group<SegmentsCommand> segments("segments");
   segments.about("Segment management")
       .needs(k_needs_website)
@@ -86,7 +86,7 @@ Group<SegmentsCommand> declare() {
 }  // namespace
 
 const Unit<SegmentsCommand>& describe(tag<SegmentsCommand>) {
-  static const Group<SegmentsCommand> segments = declare();
+  static const Group<SegmentsCommand> segments = declare_segments();
   return segments;
 }
 

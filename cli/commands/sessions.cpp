@@ -85,7 +85,7 @@ Sub<R> dated_view(std::string name, Runner<R> run, std::string about) {
   return view;
 }
 
-Group<SessionDataCommand> declare_data(std::string name) {
+Group<SessionDataCommand> declare_session_data(std::string name) {
   Group<SessionDataCommand> data(std::move(name));
   data.about("Session data operations")
       .sub("properties", [](std::string name) {
@@ -98,7 +98,7 @@ Group<SessionDataCommand> declare_data(std::string name) {
   return data;
 }
 
-Group<SessionsCommand> declare() {
+Group<SessionsCommand> declare_sessions() {
   Group<SessionsCommand> sessions("sessions");
   sessions.about("Session analytics")
       .needs(k_needs_website)
@@ -139,14 +139,14 @@ Group<SessionsCommand> declare() {
 .arg(start_opt(&SessionsReplays::start, "Start date/time or relative (e.g. 7d, today)"))
 .arg(end_opt(&SessionsReplays::end, "End date/time"));
       })
-      .sub("data", declare_data);
+      .sub("data", declare_session_data);
   return sessions;
 }
 
 }  // namespace
 
 const Unit<SessionsCommand>& describe(tag<SessionsCommand>) {
-  static const Group<SessionsCommand> sessions = declare();
+  static const Group<SessionsCommand> sessions = declare_sessions();
   return sessions;
 }
 

@@ -121,7 +121,7 @@ Result<void, CliError> run_delete(const ShareDelete& args, Context& ctx) {
   return {};
 }
 
-Group<ShareCommand> declare() {
+Group<ShareCommand> declare_share() {
   Group<ShareCommand> share("share");
   // The website id is optional: only some subcommands need it and say so themselves.
   share.about("Shared link access")
@@ -155,7 +155,7 @@ Group<ShareCommand> declare() {
 }  // namespace
 
 const Unit<ShareCommand>& describe(tag<ShareCommand>) {
-  static const Group<ShareCommand> share = declare();
+  static const Group<ShareCommand> share = declare_share();
   return share;
 }
 

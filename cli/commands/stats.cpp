@@ -249,7 +249,7 @@ Field<StatsSummary> filter(std::string id, std::optional<std::string> api::Summa
   return opt(std::move(id), &StatsSummary::filters, member);
 }
 
-Group<StatsCommand> declare() {
+Group<StatsCommand> declare_stats() {
   Group<StatsCommand> stats("stats");
   stats.about("Website analytics and statistics")
       .after_help(k_group_examples)
@@ -337,7 +337,7 @@ Group<StatsCommand> declare() {
 }  // namespace
 
 const Unit<StatsCommand>& describe(tag<StatsCommand>) {
-  static const Group<StatsCommand> stats = declare();
+  static const Group<StatsCommand> stats = declare_stats();
   return stats;
 }
 

@@ -165,7 +165,7 @@ Sub<R> by_id(std::string name, Runner<R> run, std::string about) {
   return sub_with_id(std::move(name), run, std::move(about), "Team ID");
 }
 
-Group<TeamsCommand> declare() {
+Group<TeamsCommand> declare_teams() {
   Group<TeamsCommand> teams("teams");
   teams.about("Team management")
       .needs(k_needs_client)
@@ -215,7 +215,7 @@ Group<TeamsCommand> declare() {
 }  // namespace
 
 const Unit<TeamsCommand>& describe(tag<TeamsCommand>) {
-  static const Group<TeamsCommand> teams = declare();
+  static const Group<TeamsCommand> teams = declare_teams();
   return teams;
 }
 

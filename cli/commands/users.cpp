@@ -77,7 +77,7 @@ Sub<R> paged_by_id(std::string name, Runner<R> run, std::string about) {
   return sub;
 }
 
-Group<UsersCommand> declare() {
+Group<UsersCommand> declare_users() {
   Group<UsersCommand> users("users");
   users.about("User management (admin)")
       .needs(k_needs_client)
@@ -119,7 +119,7 @@ Group<UsersCommand> declare() {
 }  // namespace
 
 const Unit<UsersCommand>& describe(tag<UsersCommand>) {
-  static const Group<UsersCommand> users = declare();
+  static const Group<UsersCommand> users = declare_users();
   return users;
 }
 

@@ -164,7 +164,7 @@ Field<R> website_id_pos(std::string R::*member) {
   return pos("id", member).required().help("Website ID");
 }
 
-Group<WebsitesCommand> declare() {
+Group<WebsitesCommand> declare_websites() {
   Group<WebsitesCommand> websites("websites");
   websites.about("Website management")
       .after_help(
@@ -241,7 +241,7 @@ Group<WebsitesCommand> declare() {
 }  // namespace
 
 const Unit<WebsitesCommand>& describe(tag<WebsitesCommand>) {
-  static const Group<WebsitesCommand> websites = declare();
+  static const Group<WebsitesCommand> websites = declare_websites();
   return websites;
 }
 
