@@ -44,26 +44,11 @@ functions "$optimised" | awk '{ print $2 }' >"$work/optimised"
 functions "$vaxtel" >"$work/traced"
 {
   echo "# Written by bench/startup-order.sh: sections in the order short runs first enter them."
-  awk 'function base(name) { sub(/\.(isra|constprop|part|cold)\..*$/, "", name); return name }
-       FILENAME == ARGV[1] { if (ARGV[1] != "" && $1 !~ /\.cold/) built[base($1)] = built[base($1)] " " $1; next }
-       FILENAME == ARGV[2] { names[$1] = names[$1] " " $2; next }
-       !($1 in done) {
-         done[$1] = 1
-         n = split(names[$1], aliases, " ")
-         for (i = 1; i <= n; ++i) {
-           m = split(built[base(aliases[i])], list, " ")
-           for (j = 1; j <= m; ++j) {
-             name = list[j]
-             if (name == "main" || name ~ /^_GLOBAL__sub_I_/) section = ".text.startup." name
-             else section = ".text." name
-             if (!(section in printed)) { printed[section] = 1; print section }
-           }
-         }
-       }' "$work/optimised" "$work/traced" "$work/trace"
-  # The C++ runtime is linked in but not instrumented: its static initialisers, and what
-  # these runs of the optimised build enter in it, as valgrind's callgrind lists them
-  # (g++ 12's libstdc++ and libgcc: allocation, strings, paths, clocks, and the destructors
-  # that run at exit). Take it again when the runs reach other parts of the runtime.
+  # The C++ runtime is linked in but not instrumented: its static initialisers (first: they
+  # run before main), and what these runs of the optimised build enter in it, as valgrind's
+  # callgrind lists them (g++ 12's libstdc++ and libgcc: allocation, strings, paths, clocks,
+  # and the destructors that run at exit). Take it again when the runs reach other parts of
+  # the runtime.
   cat <<'RUNTIME'
 .text.startup.*
 .text._Znwm
@@ -105,5 +90,21 @@ functions "$vaxtel" >"$work/traced"
 .text._ZN12_GLOBAL__N_113constant_initINS_21system_error_categoryEED1Ev
 .text._ZN12_GLOBAL__N_113constant_initINS_21system_error_categoryEED2Ev
 RUNTIME
+  awk 'function base(name) { sub(/\.(isra|constprop|part|cold)\..*$/, "", name); return name }
+       FILENAME == ARGV[1] { if (ARGV[1] != "" && $1 !~ /\.cold/) built[base($1)] = built[base($1)] " " $1; next }
+       FILENAME == ARGV[2] { names[$1] = names[$1] " " $2; next }
+       !($1 in done) {
+         done[$1] = 1
+         n = split(names[$1], aliases, " ")
+         for (i = 1; i <= n; ++i) {
+           m = split(built[base(aliases[i])], list, " ")
+           for (j = 1; j <= m; ++j) {
+             name = list[j]
+             if (name == "main" || name ~ /^_GLOBAL__sub_I_/) section = ".text.startup." name
+             else section = ".text." name
+             if (!(section in printed)) { printed[section] = 1; print section }
+           }
+         }
+       }' "$work/optimised" "$work/traced" "$work/trace"
 } >"$root/cli/startup-order.txt"
 echo "cli/startup-order.txt: $(grep -vc '^#' "$root/cli/startup-order.txt") sections"
