@@ -1,7 +1,6 @@
 // The root command, the top-level table and the reading of a parse into `Cli`.
 #include "cli/definition.hpp"
 
-#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -40,10 +39,14 @@ void add_all(Command& root, std::index_sequence<I...>) {
   (root.subcommand(declaration<I>().command()), ...);
 }
 
+template <std::size_t I>
+void add_if_named(Command& root, const std::vector<std::string>& args) {
+  if (detail::names_word(&args, k_command_names[I])) root.subcommand(declaration<I>().command_for(args));
+}
+
 template <std::size_t... I>
 void add_named(Command& root, const std::vector<std::string>& args, std::index_sequence<I...>) {
-  const auto named = [&args](std::string_view name) { return std::find(args.begin(), args.end(), name) != args.end(); };
-  ((named(k_command_names[I]) ? void(root.subcommand(declaration<I>().command_for(args))) : void()), ...);
+  (add_if_named<I>(root, args), ...);
 }
 
 Command finish_root(Command root) {
