@@ -26,13 +26,15 @@ void write(std::FILE* stream, const std::string& text) {
   std::fflush(stream);
 }
 
-// A closed standard input would be taken by the next descriptor opened (a socket of the
-// HTTP client, say) and read as input. Hold its place with one open for writing only, so
-// that reading it still fails as reading a closed descriptor does.
-void hold_closed_stdin() {
-  if (::fcntl(STDIN_FILENO, F_GETFD) != -1 || errno != EBADF) return;
-  const int fd = ::open("/dev/null", O_WRONLY);
-  if (fd > STDIN_FILENO) ::close(fd);
+// A closed standard descriptor would be taken by the next descriptor opened (a socket of
+// the HTTP client, say): that socket read as our input, or our output written into it.
+// Hold its place with /dev/null opened for the other direction only (`flags`), so that
+// using it still fails as using a closed descriptor does. Called for 0, 1 and 2 in turn,
+// before anything else opens a descriptor, so that the lowest free one is `fd` itself.
+void hold_if_closed(int fd, int flags) {
+  if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) return;
+  const int held = ::open("/dev/null", flags);
+  if (held > fd) ::close(held);
 }
 
 // Flushes `stream`; false when anything written to it was lost.
@@ -55,7 +57,9 @@ int finish(int status) {
 
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
-  hold_closed_stdin();
+  hold_if_closed(STDIN_FILENO, O_WRONLY);
+  hold_if_closed(STDOUT_FILENO, O_RDONLY);
+  hold_if_closed(STDERR_FILENO, O_RDONLY);
   try {
     const AppRun run{.args = std::vector<std::string>(argv, argv + argc),
                      .env = process_env,

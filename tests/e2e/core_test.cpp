@@ -1,6 +1,7 @@
 // The built binary's start-up and final report: exit statuses, the error report in human
 // and JSON form, the colour rules, the order in which missing settings are reported, the
-// login with VAXTEL_USERNAME and VAXTEL_PASSWORD, --verbose, and a closed standard output.
+// login with VAXTEL_USERNAME and VAXTEL_PASSWORD, --verbose, a standard output nobody reads,
+// and closed standard descriptors.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -325,6 +326,61 @@ TEST(ClosedOutputE2e, LostHumanOutputOnStandardErrorFailsToo) {
   const RunResult json = run_with_closed(Closed::StandardError, {"--json", "config", "path"}, home);
   EXPECT_EQ(json.exit_code, 0) << json;
   EXPECT_EQ(json.out, "{\n  \"path\": \"" + (home.config_home() / "vaxtel" / "config.toml").string() + "\"\n}\n");
+}
+
+class ClosedDescriptorE2e : public FakeServerTest {};
+
+TEST_F(ClosedDescriptorE2e, AClosedStandardStreamIsNeverTakenByTheClientsOwnDescriptors) {
+  // A request makes the HTTP client open descriptors of its own, which take the lowest
+  // free numbers: a closed standard stream's among them, unless its place is held.
+  const std::string name = "Answer-7f3a";
+  enum class Shown { Nowhere, OnStandardOutput, OnStandardError };
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string redirect;  // applied by the shell to the binary's descriptors
+    int want_exit;
+    Shown shown;           // where the answer arrives
+    std::string want_err;  // all of standard error when the answer arrives nowhere
+  };
+  const std::vector<Case> cases = {
+      {"standard output closed under an answer", {"--json", "websites", "list"}, ">&-", 1, Shown::Nowhere,
+       "Cannot write to standard output\n"},
+      {"standard error closed under a table", {"websites", "list"}, "2>&-", 1, Shown::Nowhere, ""},
+      {"all three closed", {"websites", "list"}, "<&- >&- 2>&-", 1, Shown::Nowhere, ""},
+      // Nothing is written to the closed one, so nothing is lost.
+      {"standard output closed, the table on standard error", {"websites", "list"}, ">&-", 0,
+       Shown::OnStandardError, ""},
+      {"standard error closed, the answer on standard output", {"--json", "websites", "list"}, "2>&-", 0,
+       Shown::OnStandardOutput, ""},
+      {"standard input closed, nothing read from it", {"websites", "list"}, "<&-", 0, Shown::OnStandardError, ""},
+  };
+  server.on("GET", "/api/websites")
+      .reply(200, R"({"data":[{"id":"w1","name":")" + name + R"(","domain":"d"}],"count":1})")
+      .times(static_cast<int>(cases.size()));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" " + c.redirect, VAXTEL_BINARY};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = run_cli(
+        args, RunOptions{.program = "sh", .env = {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}}});
+    EXPECT_EQ(r.term_signal, 0) << r;
+    EXPECT_EQ(r.exit_code, c.want_exit) << r;
+    switch (c.shown) {
+      case Shown::Nowhere:
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.want_err);
+        break;
+      case Shown::OnStandardOutput:
+        EXPECT_NE(r.out.find(name), std::string::npos) << r;
+        EXPECT_EQ(r.err, "");
+        break;
+      case Shown::OnStandardError:
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(name), std::string::npos) << r;
+        break;
+    }
+  }
 }
 
 class LoginE2e : public FakeServerTest {};
