@@ -60,13 +60,12 @@ std::string cli_error_to_string(const CliError& error) {
 }
 
 void report_error(const CliError& error, Output& out) {
-  if (error.is<CliError::Reported>()) return;
-  const std::string message = cli_error_to_string(error);
+  const bool reported = error.is<CliError::Reported>();
   if (out.json()) {
-    out.out() << compact_json(nlohmann::json{{"error", message}}) << '\n';
-    out.out().flush();
-  } else {
-    out.print_error(message);
+    if (!reported) out.out() << compact_json(nlohmann::json{{"error", cli_error_to_string(error)}}) << '\n';
+    if (!out.out().flush().good()) out.print_error(k_standard_output_lost);
+  } else if (!reported) {
+    out.print_error(cli_error_to_string(error));
   }
 }
 

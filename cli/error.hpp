@@ -96,10 +96,15 @@ class CliError {
 // Reported. Cannot fail.
 std::string cli_error_to_string(const CliError& error);
 
+// What standard error says when standard output lost what a run told there.
+inline constexpr std::string_view k_standard_output_lost = "Cannot write to standard output";
+
 // The final report of a failed run: in Json mode the compact object {"error": message} and
 // a line end on `out`'s standard output (the message as it is, JSON-escaped); in Human mode
 // the message in red on its standard error, outside text escaped for the terminal.
-// Reported prints nothing in either mode.
+// Reported prints nothing in either mode. In Json mode, when `out`'s standard output has
+// lost anything (the report itself, or the answer a Reported failure printed), the failure
+// would go untold there: k_standard_output_lost in red on its standard error instead.
 void report_error(const CliError& error, Output& out);
 
 // `result` with its error turned into a CliError: ApiError, ConfigError and ValueArgError

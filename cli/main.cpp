@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "cli/app.hpp"
+#include "cli/error.hpp"
 #include "cli/output.hpp"
 
 namespace {
@@ -42,15 +43,14 @@ bool flushed(TextOut stream) { return stream.flush().good(); }
 
 // A run whose output did not all arrive has not succeeded, whatever it returned: a
 // closed pipe on standard output, for one (SIGPIPE is ignored so the write fails instead).
+// Only a run that otherwise succeeded is told so here: a failed one has reported its
+// failure already, and one failure gets one message.
 int finish(int status) {
   const bool out_ok = flushed(TextOut::standard_output());
-  bool err_ok = flushed(TextOut::standard_error());
-  if (!out_ok && err_ok) {
-    Output().print_error("Cannot write to standard output");
-    err_ok = flushed(TextOut::standard_error());
-  }
-  if (status == k_exit_success && (!out_ok || !err_ok)) return k_exit_failure;
-  return status;
+  const bool err_ok = flushed(TextOut::standard_error());
+  if (status != k_exit_success || (out_ok && err_ok)) return status;
+  if (!out_ok && err_ok) Output().print_error(k_standard_output_lost);
+  return k_exit_failure;
 }
 
 }  // namespace

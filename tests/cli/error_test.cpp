@@ -94,6 +94,7 @@ TEST(ReportError, OneJsonLineOnStandardOutputOrOneRedLineOnStandardError) {
     Colour colour;
     std::string want_out;
     std::string want_err;
+    bool out_lost = false;  // standard output takes nothing
   };
   const std::string server_message = "API error (500 Internal Server Error): bad\x1b[2J\nnext \"q\"";
   const std::vector<Case> cases = {
@@ -118,11 +119,19 @@ TEST(ReportError, OneJsonLineOnStandardOutputOrOneRedLineOnStandardError) {
        "API error (500 Internal Server Error): bad\\x1b[2J\nnext \"q\"\n"},
       {"reported: nothing in human mode", CliError::reported(), OutputMode::Human, Colour::On, "", ""},
       {"reported: nothing in json mode", CliError::reported(), OutputMode::Json, Colour::On, "", ""},
+      {"json, standard output lost: said on standard error", CliError::no_url(), OutputMode::Json, Colour::On, "",
+       "\x1b[31mCannot write to standard output\x1b[0m\n", true},
+      {"json, reported, its answer lost: said on standard error", CliError::reported(), OutputMode::Json,
+       Colour::Off, "", "Cannot write to standard output\n", true},
+      {"human, standard output lost: the report is on standard error", CliError::no_url(), OutputMode::Human,
+       Colour::Off, "", cli_error_to_string(CliError::no_url()) + "\n", true},
+      {"human, reported: nothing", CliError::reported(), OutputMode::Human, Colour::Off, "", "", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::ostringstream out;
     std::ostringstream err;
+    if (c.out_lost) out.setstate(std::ios::badbit);
     Output output(out, err, Style(c.colour), c.mode);
     report_error(c.error, output);
     EXPECT_EQ(out.str(), c.want_out);

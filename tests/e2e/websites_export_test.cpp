@@ -38,9 +38,12 @@ class WebsitesExportE2e : public FakeServerTest {
   std::vector<std::string> export_args() const {
     return {"--url", server.url(), "--api-key", "k3y", "websites", "export", "w1"};
   }
-  // The binary run by the shell with its standard output sent where `redirect` says.
-  RunResult run_redirected(const std::string& redirect, RunOptions opts = {}) {
+  // The binary run by the shell with its standard output sent where `redirect` says;
+  // `global` comes before the export's own arguments.
+  RunResult run_redirected(const std::string& redirect, RunOptions opts = {},
+                           const std::vector<std::string>& global = {}) {
     std::vector<std::string> args = {"-c", "\"$0\" \"$@\" " + redirect, VAXTEL_BINARY};
+    args.insert(args.end(), global.begin(), global.end());
     for (const auto& arg : export_args()) args.push_back(arg);
     opts.program = "bash";
     return run_cli(args, opts);
@@ -99,17 +102,29 @@ TEST_F(WebsitesExportE2e, ATerminalIsRefusedBeforeAnyLoginOrRequest) {
 }
 
 TEST_F(WebsitesExportE2e, AnOutputThatTakesNoMoreBytesFailsTheRun) {
-  serve_archive(2);
-  const RunResult full = run_redirected("> /dev/full");
-  EXPECT_EQ(full.exit_code, 1) << full;
-  // The core adds its own line for a standard output that lost bytes.
-  EXPECT_EQ(full.err, "Failed to write export: No space left on device\nCannot write to standard output\n");
-
   // A reader that ends at once, with vaxtel's own exit status.
-  const RunResult closed = run_redirected("| true; exit \"${PIPESTATUS[0]}\"");
-  EXPECT_EQ(closed.term_signal, 0);
-  EXPECT_EQ(closed.exit_code, 1) << closed;
-  EXPECT_EQ(closed.err, "Failed to write export: Broken pipe\nCannot write to standard output\n");
+  const std::string closed_pipe = "| true; exit \"${PIPESTATUS[0]}\"";
+  struct Case {
+    std::string name;
+    std::vector<std::string> global;
+    std::string redirect;
+    std::string want_err;
+  };
+  const std::vector<Case> cases = {
+      {"a full device", {}, "> /dev/full", "Failed to write export: No space left on device\n"},
+      {"a closed pipe", {}, closed_pipe, "Failed to write export: Broken pipe\n"},
+      // The failure's own report is lost with standard output; standard error says so.
+      {"a full device under --json", {"--json"}, "> /dev/full", "Cannot write to standard output\n"},
+      {"a closed pipe under --json", {"--json"}, closed_pipe, "Cannot write to standard output\n"},
+  };
+  serve_archive(static_cast<int>(cases.size()));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult r = run_redirected(c.redirect, {}, c.global);
+    EXPECT_EQ(r.term_signal, 0);
+    EXPECT_EQ(r.exit_code, 1) << r;
+    EXPECT_EQ(r.err, c.want_err);
+  }
 }
 
 }  // namespace
