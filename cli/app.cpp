@@ -2,6 +2,8 @@
 #include "cli/app.hpp"
 
 #include <memory>
+#include <new>
+#include <string>
 
 #include <spdlog/logger.h>
 #include <spdlog/sinks/null_sink.h>
@@ -60,6 +62,16 @@ class VerboseLogging {
   VerboseLogging& operator=(const VerboseLogging&) = delete;
 };
 
+// The command's outcome. Running out of memory is one more way for it to fail, reported
+// as every failure is (under --json too), not a fault of the program.
+Result<void, CliError> run_command(Cli cli, Output& out, const Surroundings& around) {
+  try {
+    return cli::run(std::move(cli), out, around);
+  } catch (const std::bad_alloc&) {
+    return Err{CliError::other(std::string(k_out_of_memory))};
+  }
+}
+
 }  // namespace
 
 int run_app(const AppRun& run) {
@@ -92,8 +104,8 @@ int run_app(const AppRun& run) {
   if (cli.verbose) logging.emplace(run);
 
   Output out(run.out, run.err, Style(colour), cli.json ? OutputMode::Json : OutputMode::Human);
-  auto result = cli::run(std::move(cli), out,
-                         {.env = run.env, .in = run.in, .now = run.now, .stdout_is_terminal = run.stdout_is_terminal});
+  auto result = run_command(std::move(cli), out,
+                            {.env = run.env, .in = run.in, .now = run.now, .stdout_is_terminal = run.stdout_is_terminal});
   if (result) return k_exit_success;
   report_error(result.error(), out);
   return k_exit_failure;

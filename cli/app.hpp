@@ -25,8 +25,9 @@ struct AppRun {
 
 // Parses the command line (a usage error, help or the version ends it there), decides
 // colour, installs logging with --verbose (on `err`, until the run ends), runs the
-// command and reports its failure. Returns the exit status: 0 for success, help and
-// version, 1 for a failed command, 2 for a usage error.
+// command and reports its failure (running out of memory while the command runs is one,
+// "Out of memory"). Returns the exit status: 0 for success, help and version, 1 for a
+// failed command, 2 for a usage error.
 int run_app(const AppRun& run);
 
 }  // namespace vaxtel::cli

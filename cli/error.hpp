@@ -96,6 +96,9 @@ class CliError {
 // Reported. Cannot fail.
 std::string cli_error_to_string(const CliError& error);
 
+// The message of a run that ran out of memory.
+inline constexpr std::string_view k_out_of_memory = "Out of memory";
+
 // What standard error says when standard output lost what a run told there.
 inline constexpr std::string_view k_standard_output_lost = "Cannot write to standard output";
 

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,11 @@ int main(int argc, char** argv) {
                      .out = TextOut::standard_output(),
                      .err = TextOut::standard_error()};
     return finish(run_app(run));
+  } catch (const std::bad_alloc&) {
+    // Out of memory outside the command (run_app reports it while the command runs): a
+    // failure all the same, told in human form, as the output mode may not be known.
+    Output().print_error(k_out_of_memory);
+    return k_exit_failure;
   } catch (const std::exception& e) {
     write(stderr, std::string("vaxtel: internal error: ") + e.what() + "\n");
     return k_exit_fatal;

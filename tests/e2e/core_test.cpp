@@ -1,7 +1,7 @@
 // The built binary's start-up and final report: exit statuses, the error report in human
 // and JSON form, the colour rules, the order in which missing settings are reported, the
 // login with VAXTEL_USERNAME and VAXTEL_PASSWORD, --verbose, a standard output nobody reads,
-// and closed standard descriptors.
+// closed standard descriptors, and running out of memory.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -380,6 +380,43 @@ TEST_F(ClosedDescriptorE2e, AClosedStandardStreamIsNeverTakenByTheClientsOwnDesc
         EXPECT_NE(r.err.find(name), std::string::npos) << r;
         break;
     }
+  }
+}
+
+class OutOfMemoryE2e : public FakeServerTest {};
+
+TEST_F(OutOfMemoryE2e, AnAnswerTooLargeToCheckIsAFailureLikeAnyOther) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+  // The program itself needs about 30 MB of address space; the limit leaves it 150 MB. The
+  // answer's 40 MB arrive whole, but checking its three million names for a repeat needs
+  // far more than is left.
+  const std::string limit_kib = "150000";
+  std::string answer = "{";
+  for (int i = 0; answer.size() < (std::size_t{40} << 20); ++i) answer += "\"k" + std::to_string(i) + "\":0,";
+  answer.back() = '}';
+  server.on("GET", "/api/websites").reply(200, answer).times(2);
+  struct Case {
+    std::string name;
+    std::vector<std::string> global;
+    std::string want_out;
+    std::string want_err;
+  };
+  const std::vector<Case> cases = {
+      {"human: the line on standard error", {}, "", "Out of memory\n"},
+      {"json: the error object on standard output", {"--json"}, "{\"error\":\"Out of memory\"}\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"-c", "ulimit -v " + limit_kib + " && exec \"$0\" \"$@\"", VAXTEL_BINARY};
+    args.insert(args.end(), c.global.begin(), c.global.end());
+    const std::vector<std::string> list = {"--url", server.url(), "--api-key", "k3y", "websites", "list"};
+    args.insert(args.end(), list.begin(), list.end());
+    const RunResult r = run_cli(args, RunOptions{.program = "/bin/sh"});
+    EXPECT_EQ(r.exit_code, 1) << r;
+    EXPECT_EQ(r.out, c.want_out);
+    EXPECT_EQ(r.err, c.want_err);
   }
 }
 
