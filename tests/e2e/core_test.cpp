@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -413,7 +414,8 @@ TEST_F(OutOfMemoryE2e, AnAnswerTooLargeToCheckIsAFailureLikeAnyOther) {
     args.insert(args.end(), c.global.begin(), c.global.end());
     const std::vector<std::string> list = {"--url", server.url(), "--api-key", "k3y", "websites", "list"};
     args.insert(args.end(), list.begin(), list.end());
-    const RunResult r = run_cli(args, RunOptions{.program = "/bin/sh"});
+    // 40 MB through the loopback and checked: more than the usual time on a loaded machine.
+    const RunResult r = run_cli(args, RunOptions{.program = "/bin/sh", .timeout = std::chrono::minutes(1)});
     EXPECT_EQ(r.exit_code, 1) << r;
     EXPECT_EQ(r.out, c.want_out);
     EXPECT_EQ(r.err, c.want_err);
