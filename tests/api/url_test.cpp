@@ -273,6 +273,7 @@ TEST(ResolveReferenceTest, ResolvesLocationsAgainstTheCurrentUrl) {
       {"../z?k=v", "http://h:8/z?k=v"},
       {"//other:9/y", "http://other:9/y"},
       {"https://o/p", "https://o/p"},
+      {"HTTPS://o/p", "https://o/p"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.location);
