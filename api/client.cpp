@@ -45,6 +45,17 @@ bool valid_header_value(std::string_view value) {
   return true;
 }
 
+// Whether `path` begins with "http" in any case: schemes are case-insensitive, so
+// "HTTP://h/x" is as absolute as "http://h/x".
+bool begins_with_http(std::string_view path) {
+  constexpr std::string_view k_http = "http";
+  if (path.size() < k_http.size()) return false;
+  for (std::size_t i = 0; i < k_http.size(); ++i) {
+    if (path[i] != k_http[i] && path[i] != k_http[i] - 'a' + 'A') return false;
+  }
+  return true;
+}
+
 std::string joined_url(const ApiClient& client, std::string_view path) {
   std::string url = client.base_url();
   url += path;
@@ -234,8 +245,7 @@ ApiResult<void> check_bodiless_response(ApiResult<RawResponse> sent) {
 
 ApiResult<JsonDocument> request_raw(const ApiClient& client, std::string_view method, std::string_view path,
                                     std::optional<std::string_view> body, std::optional<Origin>* withheld_from) {
-  const bool absolute = path.size() >= 4 && path.starts_with("http");
-  const std::string url = absolute ? std::string(path) : joined_url(client, path);
+  const std::string url = begins_with_http(path) ? std::string(path) : joined_url(client, path);
   client_log().debug("{} {}", method, displayed_url(url));
 
   const std::string upper = unicode_upper(method);

@@ -193,11 +193,11 @@ std::tuple<ApiResult<T>...> send_all(const ApiClient& client, const Call<T>&... 
 // The request of the `api` command: `method` in any case, compared after Unicode
 // upper-casing (GET, PUT, POST, PATCH, DELETE; else `unexpected_response` "Unknown HTTP
 // method: {}" with the upper-cased name), `path` joined to the base URL unless it begins
-// with "http", `body` a JSON text sent compact (`json` error when it is not JSON). The
-// credential goes to the base URL's origin only; when an answer came from an origin it
-// was held back from, `*withheld_from` (if given) is set to that origin. A 2xx answer
-// gives its body as a checked JSON text (see JsonDocument), null when it is empty, and
-// `json` when it is not one JSON value;
+// with "http" in any case, `body` a JSON text sent compact (`json` error when it is not
+// JSON). The credential goes to the base URL's origin only; when an answer came from an
+// origin it was held back from, `*withheld_from` (if given) is set to that origin. A 2xx
+// answer gives its body as a checked JSON text (see JsonDocument), null when it is empty,
+// and `json` when it is not one JSON value;
 // any other status gives `api` with the whole body. Logs "{method} {url}" and the
 // response line.
 ApiResult<JsonDocument> request_raw(const ApiClient& client, std::string_view method, std::string_view path,

@@ -44,10 +44,6 @@ std::string to_lower(std::string text) {
   return text;
 }
 
-std::string url_error(std::string_view url, CURLUcode code) {
-  return fmt::format("invalid URL {}: {}", debug_quoted(displayed_url(url)), curl_url_strerror(code));
-}
-
 bool is_c0_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
 // The URL Standard's percent-encode sets for the three parts after the host; http and
@@ -92,6 +88,22 @@ std::size_t host_part_end(std::string_view text, std::size_t start) {
   return end == std::string_view::npos ? text.size() : end;
 }
 
+// `url` as a message about it being invalid shows it: without its user info, which here
+// runs to the last "@" of the whole text, since a "/", "?" or "#" typed in a password ends
+// the host part early.
+std::string displayed_invalid_url(std::string_view url) {
+  const std::size_t start = host_part_start(url).value_or(0);
+  const std::size_t at = url.rfind('@');
+  if (at == std::string_view::npos || at < start) return std::string(url);
+  std::string shown(url.substr(0, start));
+  shown += url.substr(at + 1);
+  return shown;
+}
+
+std::string url_error(std::string_view url, CURLUcode code) {
+  return fmt::format("invalid URL {}: {}", debug_quoted(displayed_invalid_url(url)), curl_url_strerror(code));
+}
+
 // `text` cleaned by `strip_url_blanks`, its path, query and fragment percent-encoded by
 // their sets; the host part is left alone. Existing escapes ("%" itself) stay as they are.
 std::string standard_encoded(std::string_view raw) {
@@ -131,7 +143,7 @@ Result<ParsedUrl, std::string> describe(CURLU* handle, std::string_view original
   std::string scheme_text = to_lower(scheme.text);
   if (scheme_text != "http" && scheme_text != "https") {
     return fmt::format("invalid URL {}: the scheme {} is not http or https",
-                       debug_quoted(displayed_url(original)), debug_quoted(scheme_text));
+                       debug_quoted(displayed_invalid_url(original)), debug_quoted(scheme_text));
   }
   ParsedUrl parsed;
   parsed.text = full.text;

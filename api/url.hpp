@@ -44,8 +44,10 @@ std::string strip_url_blanks(std::string_view text);
 // of the path, query and fragment that the URL Standard's percent-encode sets name
 // (controls, blanks and non-ASCII everywhere; also "\"", "<", ">", "`", "{", "}", "^" in
 // the path and "\"", "'", "<", ">" in the query) become "%XX" (upper case); the host is
-// left to libcurl. Fails with a text naming the URL (without user info) when the parser
-// rejects it or its scheme is not http or https.
+// left to libcurl. Fails with a text naming the URL when the parser rejects it or its
+// scheme is not http or https; the text leaves out everything from the host part's start
+// to the last "@" of the URL, which holds any user info, a password with an unencoded
+// "/", "?" or "#" included.
 Result<ParsedUrl, std::string> parse_url(std::string_view text, std::string_view encoded_query = {});
 
 // `url` (absolute, as `parse_url` writes it) without its user name and password, which

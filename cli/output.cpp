@@ -424,8 +424,13 @@ json member_removal_result(std::string_view team_id, std::string_view user_id) {
 
 std::string link_segment(std::string_view id) {
   auto segment = api::path_segment(id);
-  if (!segment) return std::string(id);
-  return std::move(*segment);
+  if (segment) return std::move(*segment);
+  // Bare dots are resolved away by every client, taking the link out of its path. Escaped
+  // ones stay a segment for RFC 3986 clients such as curl, though browsers resolve those
+  // too. "" has no other form.
+  if (id == ".") return "%2E";
+  if (id == "..") return "%2E%2E";
+  return std::string(id);
 }
 
 std::string server_link(std::string_view base_url, std::string_view pattern,

@@ -128,8 +128,8 @@ nlohmann::json deletion_result(std::string_view id);
 // "userId": ...}.
 nlohmann::json member_removal_result(std::string_view team_id, std::string_view user_id);
 
-// `id` as one path segment of a link shown to the user, encoded as requests encode it; the
-// rare id that cannot be one ("", "." or "..") is shown as it is.
+// `id` as one path segment of a link shown to the user, encoded as requests encode it; "."
+// and ".." have their dots escaped ("%2E", "%2E%2E") and "" stays empty.
 std::string link_segment(std::string_view id);
 
 // A link into the server for the user: `base_url` without its user info, then `pattern`

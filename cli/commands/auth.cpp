@@ -177,6 +177,7 @@ Group<AuthCommand> declare_auth() {
             .arg(opt("password", &AuthLogin::password).short_name('p').help("Password").secret())
             .arg(opt("api_key", &AuthLogin::api_key)
                      .help("Use an API key instead of username/password")
+                     .secret()
                      .falls_back_to_global())
             .arg(flag("token_only", &AuthLogin::token_only)
                      .help("Print only the minted JWT to stdout and do not write the config file"));

@@ -82,8 +82,8 @@ Group<MeCommand> declare_me() {
       .sub("password", [](std::string name) {
         return Sub<MePassword>(std::move(name), run_password)
             .about("Change password")
-            .arg(opt("current", &MePassword::current).help("Current password"))
-            .arg(opt("new", &MePassword::new_).help("New password"));
+            .arg(opt("current", &MePassword::current).help("Current password").secret())
+            .arg(opt("new", &MePassword::new_).help("New password").secret());
       })
       .sub("websites", [](std::string name) {
         return paged_list<MeWebsites>(std::move(name), "List websites accessible to the current user");

@@ -187,7 +187,7 @@ Group<TeamsCommand> declare_teams() {
       .sub("update", [](std::string name) {
         return by_id<TeamsUpdate>(std::move(name), run_update, "Update a team")
             .arg(opt("name", &TeamsUpdate::name))
-            .arg(opt("access_code", &TeamsUpdate::access_code));
+            .arg(opt("access_code", &TeamsUpdate::access_code).secret());
       })
       .sub("delete", [](std::string name) {
         return by_id<TeamsDelete>(std::move(name), run_delete, "Delete a team");
@@ -195,7 +195,7 @@ Group<TeamsCommand> declare_teams() {
       .sub("join", [](std::string name) {
         return Sub<TeamsJoin>(std::move(name), run_join)
             .about("Join a team with access code")
-            .arg(opt("access_code", &TeamsJoin::access_code).required().help("Access code"));
+            .arg(opt("access_code", &TeamsJoin::access_code).required().secret().help("Access code"));
       })
       .sub("websites", [](std::string name) {
         return by_id<TeamsWebsites>(std::move(name), run_websites, "List team websites")

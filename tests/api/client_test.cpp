@@ -317,8 +317,6 @@ TEST_F(ClientTest, RawRequestRefusesBeforeSending) {
       {"no credential", [&] { return outcome(request_raw(anonymous, "GET", "/api/x", {})); }, "Not authenticated"},
       {"body not JSON", [&] { return outcome(request_raw(client, "POST", "/api/x", "{nope")); },
        "key must be a string at line 1 column 2"},
-      {"upper-case HTTP is a path", [&] { return outcome(request_raw(client, "GET", "HTTP://127.0.0.1/x", {})); },
-       "invalid URL"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -336,11 +334,15 @@ TEST_F(ClientTest, RawRequestMatchesTheMethodAfterUnicodeUpperCasing) {
 
 TEST_F(ClientTest, RawRequestTakesAFullUrlAsIs) {
   FakeServer other;
-  other.on("GET", "/elsewhere").reply(200, R"({"where":"other"})");
+  other.on("GET", "/elsewhere").times(2).reply(200, R"({"where":"other"})");
   server.on("GET", "/api/here").reply(200, R"({"where":"base"})");
   auto far = request_raw(client, "GET", other.url() + "/elsewhere", {});
   ASSERT_TRUE(far) << far.error().to_string();
   EXPECT_EQ(far->value()["where"], "other");
+  // Schemes are case-insensitive.
+  auto upper = request_raw(client, "GET", "HTTP" + other.url().substr(4) + "/elsewhere", {});
+  ASSERT_TRUE(upper) << upper.error().to_string();
+  EXPECT_EQ(upper->value()["where"], "other");
   auto near = request_raw(client, "GET", "/api/here", {});
   ASSERT_TRUE(near) << near.error().to_string();
   EXPECT_EQ(near->value()["where"], "base");

@@ -191,6 +191,31 @@ TEST(ParseUrlTest, ErrorsShowTheUrlWithoutUserInfo) {
   }
 }
 
+// A "/", "?" or "#" typed in a password ends the host part early, so the parser never sees
+// the user info; the message still leaves out everything up to the last "@".
+TEST(ParseUrlTest, ErrorsLeaveOutAPasswordThatEndedTheHostPart) {
+  struct Case {
+    std::string input;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"http://bob:PASS/W0RD@h/x", R"(invalid URL "http://h/x": Port number was not a decimal number between 0 and 65535)"},
+      {"http://bob:PASS?W0RD@h/x", R"(invalid URL "http://h/x": Port number was not a decimal number between 0 and 65535)"},
+      {"http://bob:PASS#W0RD@h/x", R"(invalid URL "http://h/x": Port number was not a decimal number between 0 and 65535)"},
+      {"http://bob:PASS/?#@W0RD@h/", R"(invalid URL "http://h/": Port number was not a decimal number between 0 and 65535)"},
+      {"http://bob:PASS@W0RD@h:99999/", R"(invalid URL "http://h:99999/": Port number was not a decimal number between 0 and 65535)"},
+      {"ftp://bob:PASS/W0RD@h/x", R"(invalid URL "ftp://h/x": Port number was not a decimal number between 0 and 65535)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    auto parsed = parse_url(c.input);
+    ASSERT_FALSE(parsed) << parsed->text;
+    EXPECT_EQ(parsed.error(), c.want);
+    EXPECT_EQ(parsed.error().find("PASS"), std::string::npos);
+    EXPECT_EQ(parsed.error().find("W0RD"), std::string::npos);
+  }
+}
+
 TEST(DisplayedUrlTest, DropsTheUserInfoOfAnyText) {
   struct Case {
     std::string input;
@@ -248,6 +273,7 @@ TEST(ResolveReferenceTest, ResolvesLocationsAgainstTheCurrentUrl) {
       {"../z?k=v", "http://h:8/z?k=v"},
       {"//other:9/y", "http://other:9/y"},
       {"https://o/p", "https://o/p"},
+      {"HTTPS://o/p", "https://o/p"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.location);

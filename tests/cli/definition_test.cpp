@@ -936,6 +936,46 @@ TEST(DefinitionReaders, LinesTheParserRejects) {
   }
 }
 
+// A word after a credential's option may be the credential meant for it: the usage error
+// names the form to use and never repeats the word.
+TEST(DefinitionReaders, ACredentialBeginningWithADashIsNotEchoed) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> words;
+    std::string option;  // as the message shows it
+    std::string typed;   // the name the tip tells to attach the value to
+  };
+  const std::vector<Case> cases = {
+      {"global key", {"--api-key", "-x7secret", "today"}, "--api-key <API_KEY>", "--api-key=<API_KEY>"},
+      {"global key after the command", {"today", "--api-key", "-x7secret"}, "--api-key <API_KEY>",
+       "--api-key=<API_KEY>"},
+      {"global token", {"--token", "-x7secret", "today"}, "--token <TOKEN>", "--token=<TOKEN>"},
+      {"login key", {"auth", "login", "--api-key", "-x7secret"}, "--api-key <API_KEY>", "--api-key=<API_KEY>"},
+      {"login password", {"auth", "login", "-p", "-x7secret"}, "--password <PASSWORD>", "--password=<PASSWORD>"},
+      {"current password", {"me", "password", "--current", "-x7secret", "--new", "n"}, "--current <CURRENT>",
+       "--current=<CURRENT>"},
+      {"new password", {"me", "password", "--current", "c", "--new", "-x7secret"}, "--new <NEW>", "--new=<NEW>"},
+      {"new user's password", {"users", "create", "--username", "u", "--password", "-x7secret"},
+       "--password <PASSWORD>", "--password=<PASSWORD>"},
+      {"user's new password", {"users", "update", "u1", "--password", "-x7secret"}, "--password <PASSWORD>",
+       "--password=<PASSWORD>"},
+      {"access code to join", {"teams", "join", "--access-code", "-x7secret"}, "--access-code <ACCESS_CODE>",
+       "--access-code=<ACCESS_CODE>"},
+      {"team's new access code", {"teams", "update", "t1", "--access-code", "-x7secret"},
+       "--access-code <ACCESS_CODE>", "--access-code=<ACCESS_CODE>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Line line = parse_line(c.words);
+    ASSERT_FALSE(line.cli);
+    EXPECT_EQ(line.exit_code, 2);
+    EXPECT_TRUE(line.text.starts_with("error: a value is required for '" + c.option + "' but none was supplied\n\n"
+                                      "  tip: to pass a value beginning with '-', use '" + c.typed + "'\n"))
+        << line.text;
+    EXPECT_EQ(line.text.find("x7secret"), std::string::npos) << line.text;
+  }
+}
+
 TEST(DefinitionReaders, TopLevelReaderErrors) {
   Command root("vaxtel");
   root.subcommand(Command("bogus"));

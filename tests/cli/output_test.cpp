@@ -257,11 +257,12 @@ TEST(ResultObjects, DeletionAndMemberRemovalPrintSorted) {
             "{\n  \"deleted\": true,\n  \"teamId\": \"t1\",\n  \"userId\": \"u\\\"2\"\n}\n");
 }
 
-TEST(LinkSegment, EncodesAsRequestsDoAndKeepsWhatCannotBeASegment) {
+// A bare "." or ".." would be resolved away, so its dots are escaped; "" has no other form.
+TEST(LinkSegment, EncodesAsRequestsDoAndEscapesDotSegments) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"abc-1_2.3~", "abc-1_2.3~"}, {"a/b", "a%2Fb"}, {"a?b#c", "a%3Fb%23c"}, {"50%", "50%25"},
-      {"a b", "a%20b"},           {"\xC3\xA9", "%C3%A9"}, {"", ""},        {".", "."},
-      {"..", ".."},              {"...", "..."},
+      {"a b", "a%20b"},           {"\xC3\xA9", "%C3%A9"}, {"", ""},        {".", "%2E"},
+      {"..", "%2E%2E"},          {"...", "..."},       {"./", ".%2F"},   {"%2E", "%252E"},
   };
   for (const auto& [id, want] : cases) {
     SCOPED_TRACE(id);
@@ -274,6 +275,8 @@ TEST(ServerLink, DropsTheUserInfoAndEncodesEachId) {
             "http://h:8/base/websites/w%201/replays/r%2F2");
   EXPECT_EQ(server_link("https://bob:PASSW0RD@h", "/share/{}", {"s1"}), "https://h/share/s1");
   EXPECT_EQ(server_link("http://h", "/about", {}), "http://h/about");
+  EXPECT_EQ(server_link("http://h/base", "/share/{}", {".."}), "http://h/base/share/%2E%2E");
+  EXPECT_EQ(server_link("http://h", "/websites/{}/replays/{}", {".", ""}), "http://h/websites/%2E/replays/");
   EXPECT_EXIT((void)server_link("http://h", "/a/{}/{}", {"x"}), ::testing::ExitedWithCode(101), "fewer ids");
   EXPECT_EXIT((void)server_link("http://h", "/a/{}", {"x", "y"}), ::testing::ExitedWithCode(101), "more ids");
 }

@@ -106,6 +106,50 @@ TEST_F(ApiE2e, CredentialGoesOnlyToTheBaseUrlsOrigin) {
   other.verify();
 }
 
+// Schemes are case-insensitive: an upper-case one is an absolute URL like any other, in
+// the path, in the base URL and in a redirect, and the credential still goes only to the
+// base URL's origin.
+TEST_F(ApiE2e, SchemesInAnyCaseAreAbsoluteUrls) {
+  FakeServer other;
+  const std::string host = "127.0.0.1:" + std::to_string(server.port());
+  const std::string other_host = "127.0.0.1:" + std::to_string(other.port());
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    bool at_base;  // which server must answer: the base's, with the credential, or the other
+    std::string want_err;
+  };
+  const std::string warning =
+      "warning: the credential was not sent to " + other.url() + ", which is not the configured server\n";
+  const std::vector<Case> cases = {
+      {"upper case, same origin", {"api", "HTTP://" + host + "/x"}, true, ""},
+      {"mixed case, same origin", {"api", "hTtP://" + host + "/x"}, true, ""},
+      {"upper case, another origin", {"api", "HTTP://" + other_host + "/x"}, false, warning},
+      {"upper-case base, path", {"--url", "HTTP://" + host, "api", "/x"}, true, ""},
+      {"upper-case base, absolute URL in lower case", {"--url", "HTTP://" + host, "api", "http://" + host + "/x"},
+       true, ""},
+      {"upper-case base, another origin", {"--url", "HTTP://" + host, "api", "http://" + other_host + "/x"}, false,
+       warning},
+      {"redirect to an upper-case URL elsewhere", {"api", "/away"}, false, warning},
+  };
+  server.on("GET", "/away").redirect(302, "HTTP://" + other_host + "/x");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeServer& reached = c.at_base ? server : other;
+    reached.on("GET", "/x").reply(200, c.at_base ? R"({"at":"base"})" : R"({"at":"other"})");
+    const auto before = reached.requests().size();
+    const RunResult r = run(c.args);
+    EXPECT_EQ(r.exit_code, 0) << r;
+    EXPECT_EQ(r.out, c.at_base ? "{\n  \"at\": \"base\"\n}\n" : "{\n  \"at\": \"other\"\n}\n");
+    EXPECT_EQ(r.err, c.want_err);
+    const auto requests = reached.requests();
+    ASSERT_EQ(requests.size(), before + 1);
+    EXPECT_EQ(requests.back().header("x-vaxtel-api-key"),
+              c.at_base ? std::optional<std::string>("k3y") : std::nullopt);
+  }
+  other.verify();
+}
+
 TEST_F(ApiE2e, FailuresAreReportedOnce) {
   const std::string forbidden = R"({"message":"admins only","status":403})";
   struct Case {

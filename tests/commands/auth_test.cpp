@@ -178,15 +178,44 @@ TEST_F(AuthE2e, LoginFailuresLeaveTheFileAlone) {
   }
 }
 
-// A word after -p may be the password meant for it: the usage error never repeats it.
-TEST_F(AuthE2e, APasswordBeginningWithADashIsNotEchoed) {
-  const RunResult r = run({"auth", "login", "--url", server.url(), "-u", "a", "-p", "-x7secret"});
-  EXPECT_EQ(r.exit_code, 2) << r;
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "error: a value is required for '--password <PASSWORD>' but none was supplied\n\n"
-                   "  tip: to pass a value beginning with '-', use '--password=<PASSWORD>'\n" +
-                       usage_tail("vaxtel auth login [OPTIONS]"));
-  EXPECT_EQ(r.err.find("x7secret"), std::string::npos);
+// A word after -p, --api-key or --token may be the credential meant for it: the usage
+// error never repeats it.
+TEST_F(AuthE2e, ACredentialBeginningWithADashIsNotEchoed) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string want_err;
+  };
+  const std::vector<Case> cases = {
+      {"login password",
+       {"auth", "login", "--url", server.url(), "-u", "a", "-p", "-x7secret"},
+       "error: a value is required for '--password <PASSWORD>' but none was supplied\n\n"
+       "  tip: to pass a value beginning with '-', use '--password=<PASSWORD>'\n" +
+           usage_tail("vaxtel auth login [OPTIONS]")},
+      {"login key",
+       {"auth", "login", "--url", server.url(), "--api-key", "-x7secret"},
+       "error: a value is required for '--api-key <API_KEY>' but none was supplied\n\n"
+       "  tip: to pass a value beginning with '-', use '--api-key=<API_KEY>'\n" +
+           usage_tail("vaxtel auth login [OPTIONS]")},
+      {"global key",
+       {"--url", server.url(), "--api-key", "-x7secret", "auth", "status"},
+       "error: a value is required for '--api-key <API_KEY>' but none was supplied\n\n"
+       "  tip: to pass a value beginning with '-', use '--api-key=<API_KEY>'\n" +
+           usage_tail("vaxtel [OPTIONS] <COMMAND>")},
+      {"global token",
+       {"auth", "status", "--token", "-x7secret"},
+       "error: a value is required for '--token <TOKEN>' but none was supplied\n\n"
+       "  tip: to pass a value beginning with '-', use '--token=<TOKEN>'\n" +
+           usage_tail("vaxtel auth status [OPTIONS]")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult r = run(c.args);
+    EXPECT_EQ(r.exit_code, 2) << r;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.want_err);
+    EXPECT_EQ(r.err.find("x7secret"), std::string::npos);
+  }
   EXPECT_TRUE(server.requests().empty());
   EXPECT_FALSE(fs::exists(file));
 }

@@ -163,6 +163,46 @@ TEST_F(ShareE2e, JsonAddsPublicAddressesAndPrintsTheAnswer) {
   check_cases(server, common(), cases);
 }
 
+// A slug of dots would be resolved away in the address, which would then lead out of
+// /share/: its dots are escaped. An empty slug has no other form.
+TEST_F(ShareE2e, PublicAddressesOfDotSlugsStayInTheSharePath) {
+  const std::vector<GroupCase> cases = {
+      {.name = "list",
+       .args = {"list"},
+       .route = "/api/websites/w1/shares?page=1&pageSize=25",
+       .reply = R"({"data":[{"id":"s1","name":"Up","slug":".."},{"id":"s2","name":"Here","slug":"."},)"
+                R"({"id":"s3","name":"Empty","slug":""},{"id":"s4","name":"Three","slug":"..."}]})",
+       .want_err = "Share Links\n"
+                   "\n  Name: Up\n  URL: " + share_url("%2E%2E") + "\n  ID: s1\n"
+                   "\n  Name: Here\n  URL: " + share_url("%2E") + "\n  ID: s2\n"
+                   "\n  Name: Empty\n  URL: " + share_url("") + "\n  ID: s3\n"
+                   "\n  Name: Three\n  URL: " + share_url("...") + "\n  ID: s4\n"},
+      {.name = "list, json",
+       .args = {"list", "--json"},
+       .route = "/api/websites/w1/shares?page=1&pageSize=25",
+       .reply = R"({"data":[{"slug":".."},{"slug":"."}]})",
+       .want_out = "[\n"
+                   "  {\n    \"publicUrl\": \"" + share_url("%2E%2E") + "\",\n    \"slug\": \"..\"\n  },\n"
+                   "  {\n    \"publicUrl\": \"" + share_url("%2E") + "\",\n    \"slug\": \".\"\n  }\n"
+                   "]\n"},
+      {.name = "create",
+       .args = {"create", "--name", "Up"},
+       .method = "POST",
+       .route = "/api/websites/w1/shares?",
+       .reply = R"({"id":"s1","name":"Up","slug":".."})",
+       .want_body = R"({"name":"Up"})",
+       .want_err = "Share link created\n  Name: Up\n  URL: " + share_url("%2E%2E") + "\n  ID: s1\n"},
+      {.name = "create, json",
+       .args = {"create", "--name", "Up", "--json"},
+       .method = "POST",
+       .route = "/api/websites/w1/shares?",
+       .reply = R"({"slug":".."})",
+       .want_body = R"({"name":"Up"})",
+       .want_out = "{\n  \"publicUrl\": \"" + share_url("%2E%2E") + "\",\n  \"slug\": \"..\"\n}\n"},
+  };
+  check_cases(server, common(), cases);
+}
+
 TEST_F(ShareE2e, PublicAddressesHaveOneSlashAfterABaseUrlEndingInOne) {
   server.on("POST", "/api/websites/w1/shares?").reply(200, R"({"slug":"k1"})");
   const RunResult r = run_in_process({"--url", server.url() + "/", "--token", "t", "-w", "w1", "share", "create",

@@ -137,6 +137,42 @@ TEST_F(UserInfoE2e, NoStreamOfAnyCommandShowsThePassword) {
   EXPECT_EQ(get.out, base + "\n");
 }
 
+// A "/", "?" or "#" typed in a password ends the host part early, so the URL is invalid
+// and no user info is found in it where it would be; the message leaves the password out
+// all the same, as the base URL and as the api command's URL, in both modes.
+TEST_F(UserInfoE2e, AnInvalidUrlsMessageLeavesOutAPasswordThatEndedTheHostPart) {
+  const std::vector<std::string> passwords = {"PASS/W0RD", "PASS?W0RD", "PASS#W0RD", "PASS/@W0RD"};
+  const std::string port_text = "Port number was not a decimal number between 0 and 65535";
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    Env env;
+  };
+  for (const std::string& password : passwords) {
+    const std::string url = "http://bob:" + password + "@127.0.0.1:" + std::to_string(server.port());
+    const std::vector<Case> cases = {
+        {"--url", {"--url", url, "--api-key", "k3y", "me"}, {}},
+        {"VAXTEL_URL under --json", {"--json", "me"}, {{"VAXTEL_URL", url}, {"VAXTEL_API_KEY", "k3y"}}},
+        {"api", {"api", url + "/api/me"}, {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}}},
+        {"api under --json", {"--json", "api", url + "/api/me"},
+         {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}}},
+        {"login", {"auth", "login", "--url", url, "-u", "a", "-p", "b"}, {}},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name + " " + password);
+      TestHome home;
+      const RunResult r = run_cli(c.args, RunOptions{.env = c.env, .home = &home});
+      EXPECT_EQ(r.exit_code, 1) << r;
+      EXPECT_TRUE(contains(r.out + r.err, "invalid URL ")) << r;
+      EXPECT_TRUE(contains(r.out + r.err, server.url() + "/api/")) << r;
+      EXPECT_TRUE(contains(r.out + r.err, port_text)) << r;
+      EXPECT_FALSE(contains(r.out + r.err, "PASS")) << r;
+      EXPECT_FALSE(contains(r.out + r.err, "W0RD")) << r;
+    }
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
 class LoginTokenE2e : public FakeServerTest {};
 
 TEST_F(LoginTokenE2e, AnUnusableTokenIsAFailedLoginThatPrintsAndSavesNothing) {
