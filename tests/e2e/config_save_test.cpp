@@ -110,6 +110,37 @@ TEST(ConfigSaveE2e, APlantedTemporaryFileNeitherHangsTheSaveNorReceivesTheToken)
   }
 }
 
+TEST(ConfigSaveE2e, AFifoInTheFilesPlaceIsRefusedWithoutWaiting) {
+  TestHome home;
+  const fs::path file = home.config_home() / "vaxtel" / "config.toml";
+  fs::create_directories(file.parent_path());
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  const std::string refused = "Config error: " + file.string() + " is not a regular file\n";
+  struct Case {
+    std::vector<std::string> args;
+    int want_exit;
+    std::string want_out;
+    std::string want_err;
+  };
+  const std::vector<Case> cases = {
+      // It only names the file.
+      {{"config", "path"}, 0, file.string() + "\n", ""},
+      {{"config", "show"}, 1, "", refused},
+      {{"config", "set", "url", "https://b.example"}, 1, "", refused},
+      {{"--url", "http://127.0.0.1:9", "--api-key", "k", "websites", "list"}, 1, "", refused},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const RunResult r = run_cli(c.args, {.timeout = std::chrono::seconds(10), .home = &home});
+    EXPECT_EQ(r.exit_code, c.want_exit) << r;
+    EXPECT_EQ(r.out, c.want_out);
+    EXPECT_EQ(r.err, c.want_err);
+  }
+  struct stat info {};
+  ASSERT_EQ(::lstat(file.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
 TEST(ConfigSaveE2e, ALockNeverReleasedEndsTheSaveAfterAWhile) {
   TestHome home;
   const fs::path file = home.config_home() / "vaxtel" / "config.toml";
