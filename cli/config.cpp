@@ -193,23 +193,6 @@ Result<void, ConfigError> fill_and_close(int fd, std::string_view text) {
   return result;
 }
 
-// The home folder of the account the program runs as; nullopt without one.
-std::optional<std::string> own_account_home() {
-  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-  for (;;) {
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    const int error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
-    if (error == ERANGE && buffer.size() < (1u << 20)) {
-      buffer.resize(buffer.size() * 2);
-      continue;
-    }
-    if (error != 0 || found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] == '\0') return std::nullopt;
-    return std::string(found->pw_dir);
-  }
-}
-
 // An open file holding an exclusive flock; the kernel drops the lock when the process dies.
 class FileLock {
  public:
@@ -345,24 +328,46 @@ std::optional<std::string> process_env(const char* name) {
   return std::string(value);
 }
 
-fs::path config_dir(const EnvLookup& env) {
+std::optional<std::string> own_account_home() {
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  for (;;) {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    const int error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
+    if (error == ERANGE && buffer.size() < (1u << 20)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (error != 0 || found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] == '\0') return std::nullopt;
+    return std::string(found->pw_dir);
+  }
+}
+
+Result<fs::path, ConfigError> config_dir(const EnvLookup& env, const AccountHomeLookup& account_home) {
+  // A relative value would make the folder depend on where the command is run from.
+  auto absolute = [](const std::optional<std::string>& value) { return value && fs::path(*value).is_absolute(); };
   fs::path base;
-  const auto xdg = env("XDG_CONFIG_HOME");
-  const auto home = env("HOME");
-  if (xdg && !xdg->empty() && fs::path(*xdg).is_absolute()) {
+  if (const auto xdg = env("XDG_CONFIG_HOME"); absolute(xdg)) {
     base = *xdg;
-  } else if (home && !home->empty()) {
+  } else if (const auto home = env("HOME"); absolute(home)) {
     base = fs::path(*home) / ".config";
-  } else if (auto account_home = own_account_home()) {
-    // Without HOME (cron, services) the working folder would be anyone's folder.
-    base = fs::path(*account_home) / ".config";
+  } else if (const auto own = account_home(); absolute(own)) {
+    // Without HOME (cron, services) the account's entry still knows the folder.
+    base = fs::path(*own) / ".config";
   } else {
-    base = ".";
+    return ConfigError{
+        "no configuration folder: neither XDG_CONFIG_HOME nor HOME is an absolute path, and the account has no "
+        "home folder"};
   }
   return base / "vaxtel";
 }
 
-fs::path config_path(const EnvLookup& env) { return config_dir(env) / k_file_name; }
+Result<fs::path, ConfigError> config_path(const EnvLookup& env, const AccountHomeLookup& account_home) {
+  auto dir = config_dir(env, account_home);
+  if (!dir) return dir;
+  return *dir / k_file_name;
+}
 
 namespace {
 
@@ -554,7 +559,11 @@ Result<Config, ConfigError> load_config(const fs::path& file) {
   return deserialize_config(*text);
 }
 
-Result<Config, ConfigError> load_config() { return load_config(config_path()); }
+Result<Config, ConfigError> load_config() {
+  auto file = config_path();
+  if (!file) return file.error();
+  return load_config(*file);
+}
 
 Result<std::string, ConfigError> serialize_config(const Config& config) {
   const std::pair<std::string_view, const std::optional<std::string>*> fields[] = {
@@ -594,6 +603,10 @@ Result<Config, ConfigError> update_config(const fs::path& file, const ConfigEdit
   return config;
 }
 
-Result<void, ConfigError> save_config(const Config& config) { return save_config(config, config_path()); }
+Result<void, ConfigError> save_config(const Config& config) {
+  auto file = config_path();
+  if (!file) return file.error();
+  return save_config(config, *file);
+}
 
 }  // namespace vaxtel::cli

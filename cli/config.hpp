@@ -35,14 +35,23 @@ using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
 // The process environment, as an EnvLookup.
 std::optional<std::string> process_env(const char* name);
 
-// The configuration folder: $XDG_CONFIG_HOME when set, non-empty and absolute, else
-// `.config` in the profile folder (HOME when set and non-empty, else the home folder of
-// the user's own account entry), else the working folder; then "vaxtel". Never fails and
-// touches no file.
-std::filesystem::path config_dir(const EnvLookup& env = process_env);
+// Gives the home folder of the account the program runs as; nullopt without one.
+using AccountHomeLookup = std::function<std::optional<std::string>()>;
 
-// config_dir(env) / "config.toml".
-std::filesystem::path config_path(const EnvLookup& env = process_env);
+// The home folder in the password database's entry for the account the program runs as;
+// nullopt when there is no entry or it names no folder.
+std::optional<std::string> own_account_home();
+
+// The configuration folder: $XDG_CONFIG_HOME, else `.config` in the profile folder (HOME,
+// else the home folder `account_home` gives); then "vaxtel". An empty or relative value
+// counts as unset. Fails when none of them is an absolute path: the working folder, where
+// anyone may have left a file, is never used. Touches no file.
+Result<std::filesystem::path, ConfigError> config_dir(const EnvLookup& env = process_env,
+                                                      const AccountHomeLookup& account_home = own_account_home);
+
+// config_dir(env, account_home) / "config.toml"; fails as config_dir does.
+Result<std::filesystem::path, ConfigError> config_path(const EnvLookup& env = process_env,
+                                                       const AccountHomeLookup& account_home = own_account_home);
 
 // Reads the file at `file` (following a symbolic link) through one descriptor, opened
 // without waiting. A file or folder that cannot be found gives the empty record. Fails,
@@ -53,7 +62,7 @@ std::filesystem::path config_path(const EnvLookup& env = process_env);
 // TOML, or holds a known key whose value is not a string; parse errors start with
 // "TOML parse error at line {L}, column {C}" and never quote the file's text.
 Result<Config, ConfigError> load_config(const std::filesystem::path& file);
-Result<Config, ConfigError> load_config();  // the file at config_path()
+Result<Config, ConfigError> load_config();  // the file at config_path(), failing as it does
 
 // Reads a configuration document from `text` (a leading byte-order mark is skipped).
 // Fails as load_config does for text that is not UTF-8 and for malformed or mistyped
@@ -92,7 +101,7 @@ inline constexpr std::chrono::seconds k_lock_wait{5};
 // failure the old file is left as it was and no temporary file remains; an error of the
 // system carries its text.
 Result<void, ConfigError> save_config(const Config& config, const std::filesystem::path& file);
-Result<void, ConfigError> save_config(const Config& config);  // to config_path()
+Result<void, ConfigError> save_config(const Config& config);  // to config_path(), failing as it does
 
 // This run's change to the stored settings.
 using ConfigEdit = std::function<void(Config&)>;

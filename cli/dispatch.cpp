@@ -12,20 +12,21 @@ namespace vaxtel::cli {
 
 Result<void, CliError> run(Cli cli, Output& out, const Surroundings& around) {
   const EnvLookup& env = around.env;
-  const std::filesystem::path config_file = config_path(env);
+  auto config_file = config_path(env);
+  if (!config_file) return std::move(config_file).error();
 
   return with_declaration(cli.command, [&](const auto& unit, const auto& record) -> Result<void, CliError> {
     const Needs needs = unit.needs(record).value_or(k_needs_client);
     Config config;
     if (needs.config != Need::no) {
-      auto loaded = load_config(config_file);
+      auto loaded = load_config(*config_file);
       if (!loaded) return std::move(loaded).error();
       config = std::move(*loaded);
     }
     Context context{.out = out,
                     .in = around.in,
                     .config = config,
-                    .config_file = config_file,
+                    .config_file = *config_file,
                     .now = around.now,
                     .stdout_is_terminal = around.stdout_is_terminal};
     if (auto checked = unit.check_first(record, context); !checked) return checked;

@@ -31,35 +31,60 @@ EnvLookup env_of(std::map<std::string, std::string> values) {
   };
 }
 
-// The home folder of the account the tests run as.
-fs::path account_home() {
-  const struct passwd* entry = ::getpwuid(::getuid());
-  return entry != nullptr ? fs::path(entry->pw_dir) : fs::path();
-}
-
-TEST(ConfigDir, PrefersXdgThenHomeThenTheAccountsHome) {
+TEST(ConfigDir, TakesOnlyAbsoluteFoldersFromXdgHomeOrTheAccount) {
   struct Case {
     std::string name;
     std::map<std::string, std::string> env;
-    fs::path want;
+    std::optional<std::string> account_home;
+    std::optional<fs::path> want;  // nullopt: no folder
   };
-  ASSERT_FALSE(account_home().empty());
-  const fs::path from_account = account_home() / ".config" / "vaxtel";
+  const std::string no_folder =
+      "no configuration folder: neither XDG_CONFIG_HOME nor HOME is an absolute path, and the account has no home "
+      "folder";
   const std::vector<Case> cases = {
-      {"XDG_CONFIG_HOME absolute", {{"XDG_CONFIG_HOME", "/xdg"}, {"HOME", "/home/u"}}, "/xdg/vaxtel"},
-      {"XDG_CONFIG_HOME relative is ignored", {{"XDG_CONFIG_HOME", "rel"}, {"HOME", "/home/u"}},
+      {"XDG_CONFIG_HOME absolute", {{"XDG_CONFIG_HOME", "/xdg"}, {"HOME", "/home/u"}}, "/acct", "/xdg/vaxtel"},
+      {"XDG_CONFIG_HOME relative is ignored", {{"XDG_CONFIG_HOME", "rel"}, {"HOME", "/home/u"}}, "/acct",
        "/home/u/.config/vaxtel"},
-      {"XDG_CONFIG_HOME empty is ignored", {{"XDG_CONFIG_HOME", ""}, {"HOME", "/home/u"}}, "/home/u/.config/vaxtel"},
-      {"HOME only", {{"HOME", "/home/u"}}, "/home/u/.config/vaxtel"},
+      {"XDG_CONFIG_HOME empty is ignored", {{"XDG_CONFIG_HOME", ""}, {"HOME", "/home/u"}}, "/acct",
+       "/home/u/.config/vaxtel"},
+      {"HOME only", {{"HOME", "/home/u"}}, "/acct", "/home/u/.config/vaxtel"},
       // Never the working folder, where anyone may have left a file.
-      {"HOME empty", {{"HOME", ""}}, from_account},
-      {"nothing set", {}, from_account},
+      {"HOME empty", {{"HOME", ""}}, "/acct", "/acct/.config/vaxtel"},
+      {"HOME relative", {{"HOME", "home"}}, "/acct", "/acct/.config/vaxtel"},
+      {"HOME dot", {{"HOME", "."}}, "/acct", "/acct/.config/vaxtel"},
+      {"nothing set", {}, "/acct", "/acct/.config/vaxtel"},
+      {"nothing set and no account entry", {}, std::nullopt, std::nullopt},
+      {"HOME relative and no account entry", {{"HOME", "home"}}, std::nullopt, std::nullopt},
+      {"both relative and a relative account home", {{"XDG_CONFIG_HOME", "x"}, {"HOME", "h"}}, "acct",
+       std::nullopt},
+      {"an empty account home", {}, "", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(config_dir(env_of(c.env)), c.want);
-    EXPECT_EQ(config_path(env_of(c.env)), c.want / "config.toml");
+    const AccountHomeLookup account = [&c] { return c.account_home; };
+    const auto dir = config_dir(env_of(c.env), account);
+    const auto path = config_path(env_of(c.env), account);
+    if (c.want) {
+      ASSERT_TRUE(dir.ok()) << dir.error().text;
+      EXPECT_EQ(*dir, *c.want);
+      ASSERT_TRUE(path.ok()) << path.error().text;
+      EXPECT_EQ(*path, *c.want / "config.toml");
+    } else {
+      ASSERT_FALSE(dir.ok()) << *dir;
+      EXPECT_EQ(dir.error().text, no_folder);
+      ASSERT_FALSE(path.ok()) << *path;
+      EXPECT_EQ(path.error().text, no_folder);
+    }
   }
+}
+
+TEST(ConfigDir, WithoutHomeTheAccountEntryIsAsked) {
+  const struct passwd* entry = ::getpwuid(::getuid());
+  if (entry == nullptr) GTEST_SKIP() << "the account running the tests has no entry";
+  EXPECT_EQ(own_account_home(), std::string(entry->pw_dir));
+  const auto dir = config_dir(env_of({}));
+  ASSERT_TRUE(dir.ok()) << dir.error().text;
+  EXPECT_EQ(*dir, fs::path(entry->pw_dir) / ".config" / "vaxtel");
 }
 
 TEST(DeserializeConfig, ReadsTheFourStringKeysAndIgnoresTheRest) {

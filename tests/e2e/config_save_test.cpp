@@ -51,14 +51,78 @@ TEST(ConfigSaveE2e, ConcurrentSetsOfDifferentKeysKeepEveryKey) {
   }
 }
 
-TEST(ConfigSaveE2e, WithoutHomeTheAccountsHomeHoldsTheFile) {
+TEST(ConfigSaveE2e, WithoutAnAbsoluteHomeTheAccountsHomeHoldsTheFile) {
+  struct Case {
+    std::string name;
+    std::map<std::string, std::string> env;
+    std::vector<std::string> unset_env;
+  };
+  const std::vector<Case> cases = {
+      {"HOME unset", {}, {"HOME", "XDG_CONFIG_HOME"}},
+      {"HOME empty", {{"HOME", ""}}, {"XDG_CONFIG_HOME"}},
+      // Relative values would name a folder under wherever the command is run.
+      {"HOME and XDG_CONFIG_HOME relative", {{"HOME", "home"}, {"XDG_CONFIG_HOME", "config"}}, {}},
+  };
   const struct passwd* entry = ::getpwuid(::getuid());
   ASSERT_NE(entry, nullptr);
-  const RunResult r = run_cli({"config", "path"}, {.unset_env = {"HOME", "XDG_CONFIG_HOME"}});
-  EXPECT_EQ(r.exit_code, 0) << r;
-  EXPECT_EQ(r.out, (fs::path(entry->pw_dir) / ".config" / "vaxtel" / "config.toml").string() + "\n");
+  const fs::path want = fs::path(entry->pw_dir) / ".config" / "vaxtel" / "config.toml";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult r = run_cli({"config", "path"}, {.env = c.env, .unset_env = c.unset_env});
+    EXPECT_EQ(r.exit_code, 0) << r;
+    EXPECT_EQ(r.out, want.string() + "\n");
+  }
 }
 
+// An account that has no entry in the password database, for a child process to run as:
+// root can become one; any other account can only be one already.
+std::optional<uid_t> account_without_entry() {
+  if (::getpwuid(::geteuid()) == nullptr) return ::geteuid();
+  if (::geteuid() != 0) return std::nullopt;
+  uid_t uid = 54321;
+  while (::getpwuid(uid) != nullptr) ++uid;
+  return uid;
+}
+
+TEST(ConfigSaveE2e, WithoutAnyHomeFolderTheCommandsFail) {
+  const auto uid = account_without_entry();
+  if (!uid) GTEST_SKIP() << "needs root, or an account without a password-database entry";
+  const std::string setpriv = "/usr/bin/setpriv";
+  if (::geteuid() != *uid && ::access(setpriv.c_str(), X_OK) != 0) GTEST_SKIP() << "needs " << setpriv;
+  struct Case {
+    std::string name;
+    std::map<std::string, std::string> env;
+    std::vector<std::string> unset_env;
+  };
+  const std::vector<Case> cases = {
+      {"HOME unset", {}, {"HOME", "XDG_CONFIG_HOME"}},
+      {"HOME and XDG_CONFIG_HOME relative", {{"HOME", "home"}, {"XDG_CONFIG_HOME", "config"}}, {}},
+  };
+  const std::vector<std::vector<std::string>> commands = {
+      {"config", "path"},
+      {"config", "show"},
+      {"--url", "http://127.0.0.1:9", "--api-key", "k", "websites", "list"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& command : commands) {
+      SCOPED_TRACE(c.name + ": " + ::testing::PrintToString(command));
+      RunOptions opts{.env = c.env, .unset_env = c.unset_env};
+      std::vector<std::string> args = command;
+      if (::geteuid() != *uid) {
+        const std::string id = std::to_string(*uid);
+        args = {"--reuid=" + id, "--regid=" + id, "--clear-groups", VAXTEL_BINARY};
+        args.insert(args.end(), command.begin(), command.end());
+        opts.program = setpriv;
+      }
+      const RunResult r = run_cli(args, opts);
+      EXPECT_EQ(r.exit_code, 1) << r;
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err,
+                "Config error: no configuration folder: neither XDG_CONFIG_HOME nor HOME is an absolute path, and "
+                "the account has no home folder\n");
+    }
+  }
+}
 
 // What another account could have left at the temporary name a save writes through.
 enum class Planted { fifo, fifo_with_reader, hard_link };
