@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <thread>
 #include <vector>
 
 #include <cerrno>
@@ -29,6 +30,27 @@ constexpr std::string_view k_bom = "\xEF\xBB\xBF";
 
 ConfigError from_system(const SystemError& error) { return ConfigError{error.text}; }
 ConfigError from_errno(int error) { return from_system(system_error(error)); }
+
+ConfigError not_regular(const fs::path& path) {
+  return ConfigError{fmt::format("{} is not a regular file", path.string())};
+}
+
+ConfigError not_owned(const fs::path& path) {
+  return ConfigError{fmt::format("{} is owned by another user", path.string())};
+}
+
+// A file or folder that another account owns, or may write, could hold anything by now:
+// its settings (a server that then receives our credentials) are not ours to use, and
+// what we write there may not stay ours.
+Result<void, ConfigError> check_trusted(const fs::path& path, const struct stat& info) {
+  if (info.st_uid != ::geteuid()) return not_owned(path);
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    return ConfigError{fmt::format("{} is writable by group or others", path.string())};
+  }
+  return {};
+}
+
+fs::path folder_of(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
 
 ConfigError parse_error_at(std::uint32_t line, std::uint32_t column, std::string_view reason) {
   return ConfigError{fmt::format("TOML parse error at line {}, column {}\n{}", line, column, reason)};
@@ -171,23 +193,6 @@ Result<void, ConfigError> fill_and_close(int fd, std::string_view text) {
   return result;
 }
 
-// The home folder of the account the program runs as; nullopt without one.
-std::optional<std::string> own_account_home() {
-  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-  for (;;) {
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    const int error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
-    if (error == ERANGE && buffer.size() < (1u << 20)) {
-      buffer.resize(buffer.size() * 2);
-      continue;
-    }
-    if (error != 0 || found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] == '\0') return std::nullopt;
-    return std::string(found->pw_dir);
-  }
-}
-
 // An open file holding an exclusive flock; the kernel drops the lock when the process dies.
 class FileLock {
  public:
@@ -198,11 +203,24 @@ class FileLock {
     if (m_fd >= 0) ::close(m_fd);
   }
 
+  // Opens the lock file at `path` (never through a link, never waiting on a FIFO) and
+  // locks it, polling, for at most k_lock_wait: a run that holds the lock and never lets
+  // go, whoever it is, must not stop every later save for good.
   Result<void, ConfigError> take(const fs::path& path) {
-    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_fd < 0) return from_errno(errno);
-    while (::flock(m_fd, LOCK_EX) != 0) {
-      if (errno != EINTR) return from_errno(errno);
+    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (m_fd < 0) return errno == ELOOP ? not_regular(path) : from_errno(errno);
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0) return from_errno(errno);
+    if (!S_ISREG(info.st_mode)) return not_regular(path);
+    if (info.st_uid != ::geteuid()) return not_owned(path);
+    const auto deadline = std::chrono::steady_clock::now() + k_lock_wait;
+    while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK) return from_errno(errno);
+      if (std::chrono::steady_clock::now() >= deadline) {
+        return ConfigError{fmt::format("timed out waiting for the lock on {}", path.string())};
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return {};
   }
@@ -251,7 +269,10 @@ Result<void, ConfigError> replace_file(const fs::path& target, std::string_view 
   temp_name += target.filename().string();
   temp_name += ".tmp";
   const fs::path temp = dir / temp_name;
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  // Whatever holds the name now (a killed save's file, or a FIFO or a link to another's
+  // file that someone planted) is removed, and the file is made anew, ours alone.
+  if (::unlink(temp.c_str()) != 0 && errno != ENOENT) return from_errno(errno);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return from_errno(errno);
 
   auto filled = fill_and_close(fd, text);
@@ -272,11 +293,16 @@ Result<void, ConfigError> replace_file(const fs::path& target, std::string_view 
   return {};
 }
 
-// Makes the file's folder (owner-only, also when it existed with looser modes) and takes
-// the lock beside the file.
+// Makes the file's folder, refuses it when another account could have written into it,
+// makes it owner-only (closing it to readers too) and takes the lock beside the file.
 Result<void, ConfigError> prepare_and_lock(const fs::path& file, FileLock& lock) {
-  const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  const fs::path dir = folder_of(file);
   if (auto made = create_folders(dir); !made) return made.error();
+  struct stat info {};
+  if (::stat(dir.c_str(), &info) != 0) return from_errno(errno);
+  // Refused rather than repaired with chmod: what was planted while it stood open would
+  // stay. Only read and search rights of others are left for chmod to take away.
+  if (auto trusted = check_trusted(dir, info); !trusted) return trusted.error();
   if (::chmod(dir.c_str(), 0700) != 0) return from_errno(errno);
   return lock.take(config_lock_path(file));
 }
@@ -293,8 +319,7 @@ Result<void, ConfigError> write_locked(const Config& config, const fs::path& fil
 }  // namespace
 
 fs::path config_lock_path(const fs::path& file) {
-  const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
-  return dir / (file.filename().string() + ".lock");
+  return folder_of(file) / (file.filename().string() + ".lock");
 }
 
 std::optional<std::string> process_env(const char* name) {
@@ -303,24 +328,46 @@ std::optional<std::string> process_env(const char* name) {
   return std::string(value);
 }
 
-fs::path config_dir(const EnvLookup& env) {
+std::optional<std::string> own_account_home() {
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  for (;;) {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    const int error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
+    if (error == ERANGE && buffer.size() < (1u << 20)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (error != 0 || found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] == '\0') return std::nullopt;
+    return std::string(found->pw_dir);
+  }
+}
+
+Result<fs::path, ConfigError> config_dir(const EnvLookup& env, const AccountHomeLookup& account_home) {
+  // A relative value would make the folder depend on where the command is run from.
+  auto absolute = [](const std::optional<std::string>& value) { return value && fs::path(*value).is_absolute(); };
   fs::path base;
-  const auto xdg = env("XDG_CONFIG_HOME");
-  const auto home = env("HOME");
-  if (xdg && !xdg->empty() && fs::path(*xdg).is_absolute()) {
+  if (const auto xdg = env("XDG_CONFIG_HOME"); absolute(xdg)) {
     base = *xdg;
-  } else if (home && !home->empty()) {
+  } else if (const auto home = env("HOME"); absolute(home)) {
     base = fs::path(*home) / ".config";
-  } else if (auto account_home = own_account_home()) {
-    // Without HOME (cron, services) the working folder would be anyone's folder.
-    base = fs::path(*account_home) / ".config";
+  } else if (const auto own = account_home(); absolute(own)) {
+    // Without HOME (cron, services) the account's entry still knows the folder.
+    base = fs::path(*own) / ".config";
   } else {
-    base = ".";
+    return ConfigError{
+        "no configuration folder: neither XDG_CONFIG_HOME nor HOME is an absolute path, and the account has no "
+        "home folder"};
   }
   return base / "vaxtel";
 }
 
-fs::path config_path(const EnvLookup& env) { return config_dir(env) / k_file_name; }
+Result<fs::path, ConfigError> config_path(const EnvLookup& env, const AccountHomeLookup& account_home) {
+  auto dir = config_dir(env, account_home);
+  if (!dir) return dir;
+  return *dir / k_file_name;
+}
 
 namespace {
 
@@ -485,14 +532,38 @@ Result<Config, ConfigError> deserialize_config(std::string_view text) {
 }
 
 Result<Config, ConfigError> load_config(const fs::path& file) {
-  struct stat info {};
-  if (::stat(file.c_str(), &info) != 0) return Config{};
-  auto text = read_whole_file(file.string());
-  if (!text) return from_system(text.error());
+  struct stat folder {};
+  if (::stat(folder_of(file).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) return Config{};
+  if (auto trusted = check_trusted(folder_of(file), folder); !trusted) return trusted.error();
+  // Without waiting: a FIFO in the file's place is opened at once and then refused.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return Config{};
+    return from_errno(error);
+  }
+  // What is checked is what is read: the open file, not the name a second time.
+  auto text = [&]() -> Result<std::string, ConfigError> {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return from_errno(errno);
+    if (S_ISDIR(info.st_mode)) return from_errno(EISDIR);
+    if (!S_ISREG(info.st_mode)) return not_regular(file);
+    if (auto trusted = check_trusted(file, info); !trusted) return trusted.error();
+    auto read = read_whole_descriptor(fd);
+    if (!read) return from_system(read.error());
+    return std::move(*read);
+  }();
+  ::close(fd);
+  if (!text) return text.error();
   return deserialize_config(*text);
 }
 
-Result<Config, ConfigError> load_config() { return load_config(config_path()); }
+Result<Config, ConfigError> load_config() {
+  auto file = config_path();
+  if (!file) return file.error();
+  return load_config(*file);
+}
 
 Result<std::string, ConfigError> serialize_config(const Config& config) {
   const std::pair<std::string_view, const std::optional<std::string>*> fields[] = {
@@ -532,6 +603,10 @@ Result<Config, ConfigError> update_config(const fs::path& file, const ConfigEdit
   return config;
 }
 
-Result<void, ConfigError> save_config(const Config& config) { return save_config(config, config_path()); }
+Result<void, ConfigError> save_config(const Config& config) {
+  auto file = config_path();
+  if (!file) return file.error();
+  return save_config(config, *file);
+}
 
 }  // namespace vaxtel::cli

@@ -1,7 +1,9 @@
 #pragma once
 // The configuration file: the record, where the file lives, reading it with toml++ and
-// writing it by hand, replacing the old file atomically with owner-only permissions.
+// writing it by hand, replacing the old file atomically with owner-only permissions, and
+// refusing a file or folder that another account could have written.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -33,21 +35,34 @@ using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
 // The process environment, as an EnvLookup.
 std::optional<std::string> process_env(const char* name);
 
-// The configuration folder: $XDG_CONFIG_HOME when set, non-empty and absolute, else
-// `.config` in the profile folder (HOME when set and non-empty, else the home folder of
-// the user's own account entry), else the working folder; then "vaxtel". Never fails and
-// touches no file.
-std::filesystem::path config_dir(const EnvLookup& env = process_env);
+// Gives the home folder of the account the program runs as; nullopt without one.
+using AccountHomeLookup = std::function<std::optional<std::string>()>;
 
-// config_dir(env) / "config.toml".
-std::filesystem::path config_path(const EnvLookup& env = process_env);
+// The home folder in the password database's entry for the account the program runs as;
+// nullopt when there is no entry or it names no folder.
+std::optional<std::string> own_account_home();
 
-// Reads the file at `file`. A path whose metadata cannot be read (no file, no folder) gives
-// the empty record. Fails when the file cannot be read, is not UTF-8, is not valid TOML, or
-// holds a known key whose value is not a string; parse errors start with
+// The configuration folder: $XDG_CONFIG_HOME, else `.config` in the profile folder (HOME,
+// else the home folder `account_home` gives); then "vaxtel". An empty or relative value
+// counts as unset. Fails when none of them is an absolute path: the working folder, where
+// anyone may have left a file, is never used. Touches no file.
+Result<std::filesystem::path, ConfigError> config_dir(const EnvLookup& env = process_env,
+                                                      const AccountHomeLookup& account_home = own_account_home);
+
+// config_dir(env, account_home) / "config.toml"; fails as config_dir does.
+Result<std::filesystem::path, ConfigError> config_path(const EnvLookup& env = process_env,
+                                                       const AccountHomeLookup& account_home = own_account_home);
+
+// Reads the file at `file` (following a symbolic link) through one descriptor, opened
+// without waiting. A file or folder that cannot be found gives the empty record. Fails,
+// naming the path, when the file's folder or the file is owned by another user or writable
+// by group or others ("{path} is owned by another user", "{path} is writable by group or
+// others"), or the file is not a regular file ("{path} is not a regular file"; a folder
+// gives "Is a directory"); and when the file cannot be read, is not UTF-8, is not valid
+// TOML, or holds a known key whose value is not a string; parse errors start with
 // "TOML parse error at line {L}, column {C}" and never quote the file's text.
 Result<Config, ConfigError> load_config(const std::filesystem::path& file);
-Result<Config, ConfigError> load_config();  // the file at config_path()
+Result<Config, ConfigError> load_config();  // the file at config_path(), failing as it does
 
 // Reads a configuration document from `text` (a leading byte-order mark is skipped).
 // Fails as load_config does for text that is not UTF-8 and for malformed or mistyped
@@ -72,13 +87,21 @@ Result<std::string, ConfigError> serialize_config(const Config& config);
 // The file beside `file` whose exclusive lock every save holds.
 std::filesystem::path config_lock_path(const std::filesystem::path& file);
 
-// Writes `config` to `file` under the lock: creates missing folders (mode 0700) and sets
-// the file's own folder to 0700, writes a temporary file (mode 0600, one fixed name) next
-// to the file, or next to its target when `file` is a symbolic link (which stays a link),
-// syncs it and renames it over. On any failure the old file is left as it was and no
-// temporary file remains; the error carries the system's text.
+// How long a save waits for another run's lock before it gives up.
+inline constexpr std::chrono::seconds k_lock_wait{5};
+
+// Writes `config` to `file` under the lock: creates missing folders (mode 0700), refuses
+// the file's own folder when it is owned by another user or writable by group or others
+// (as load_config words it) and otherwise sets it to 0700, and takes the lock, waiting
+// at most k_lock_wait ("timed out waiting for the lock on {lock path}"; a lock file that
+// is not a regular file or is owned by another user fails as load_config words it).
+// Then writes a temporary file (mode 0600, one fixed name, any file of that name removed
+// first and the new one made exclusively) next to the file, or next to its target when
+// `file` is a symbolic link (which stays a link), syncs it and renames it over. On any
+// failure the old file is left as it was and no temporary file remains; an error of the
+// system carries its text.
 Result<void, ConfigError> save_config(const Config& config, const std::filesystem::path& file);
-Result<void, ConfigError> save_config(const Config& config);  // to config_path()
+Result<void, ConfigError> save_config(const Config& config);  // to config_path(), failing as it does
 
 // This run's change to the stored settings.
 using ConfigEdit = std::function<void(Config&)>;
@@ -86,7 +109,8 @@ using ConfigEdit = std::function<void(Config&)>;
 // Applies `edit` to the file as it is now: takes the lock, reads the file, applies `edit`
 // to what it read and writes the result as save_config does, so that concurrent runs each
 // keep their own change. Gives the record as written. Fails, leaving everything as it was,
-// when the lock cannot be taken or the file cannot be read or parsed, and as save_config.
+// when the lock cannot be taken, the file is refused or cannot be read or parsed (as
+// load_config fails), and as save_config.
 Result<Config, ConfigError> update_config(const std::filesystem::path& file, const ConfigEdit& edit);
 
 }  // namespace vaxtel::cli

@@ -33,9 +33,7 @@ Result<void, SystemError> read_rest(int fd, std::string& data) {
 
 SystemError system_error(int error) { return SystemError{std::strerror(error)}; }
 
-Result<std::string, SystemError> read_whole_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return system_error(errno);
+Result<std::string, SystemError> read_whole_descriptor(int fd) {
   std::string data;
   Result<void, SystemError> read = {};
   try {
@@ -50,8 +48,15 @@ Result<std::string, SystemError> read_whole_file(const std::string& path) {
   } catch (const std::length_error&) {
     read = system_error(ENOMEM);
   }
-  ::close(fd);
   if (!read) return std::move(read).error();
+  return data;
+}
+
+Result<std::string, SystemError> read_whole_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return system_error(errno);
+  auto data = read_whole_descriptor(fd);
+  ::close(fd);
   return data;
 }
 

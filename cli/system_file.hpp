@@ -16,6 +16,9 @@ struct SystemError {
 // to hold with "Cannot allocate memory").
 Result<std::string, SystemError> read_whole_file(const std::string& path);
 
+// Reads the rest of the open file `fd`, which stays open (fails as read_whole_file).
+Result<std::string, SystemError> read_whole_descriptor(int fd);
+
 // The description of the error number `error`.
 SystemError system_error(int error);
 

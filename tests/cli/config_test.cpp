@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -30,35 +31,60 @@ EnvLookup env_of(std::map<std::string, std::string> values) {
   };
 }
 
-// The home folder of the account the tests run as.
-fs::path account_home() {
-  const struct passwd* entry = ::getpwuid(::getuid());
-  return entry != nullptr ? fs::path(entry->pw_dir) : fs::path();
-}
-
-TEST(ConfigDir, PrefersXdgThenHomeThenTheAccountsHome) {
+TEST(ConfigDir, TakesOnlyAbsoluteFoldersFromXdgHomeOrTheAccount) {
   struct Case {
     std::string name;
     std::map<std::string, std::string> env;
-    fs::path want;
+    std::optional<std::string> account_home;
+    std::optional<fs::path> want;  // nullopt: no folder
   };
-  ASSERT_FALSE(account_home().empty());
-  const fs::path from_account = account_home() / ".config" / "vaxtel";
+  const std::string no_folder =
+      "no configuration folder: neither XDG_CONFIG_HOME nor HOME is an absolute path, and the account has no home "
+      "folder";
   const std::vector<Case> cases = {
-      {"XDG_CONFIG_HOME absolute", {{"XDG_CONFIG_HOME", "/xdg"}, {"HOME", "/home/u"}}, "/xdg/vaxtel"},
-      {"XDG_CONFIG_HOME relative is ignored", {{"XDG_CONFIG_HOME", "rel"}, {"HOME", "/home/u"}},
+      {"XDG_CONFIG_HOME absolute", {{"XDG_CONFIG_HOME", "/xdg"}, {"HOME", "/home/u"}}, "/acct", "/xdg/vaxtel"},
+      {"XDG_CONFIG_HOME relative is ignored", {{"XDG_CONFIG_HOME", "rel"}, {"HOME", "/home/u"}}, "/acct",
        "/home/u/.config/vaxtel"},
-      {"XDG_CONFIG_HOME empty is ignored", {{"XDG_CONFIG_HOME", ""}, {"HOME", "/home/u"}}, "/home/u/.config/vaxtel"},
-      {"HOME only", {{"HOME", "/home/u"}}, "/home/u/.config/vaxtel"},
+      {"XDG_CONFIG_HOME empty is ignored", {{"XDG_CONFIG_HOME", ""}, {"HOME", "/home/u"}}, "/acct",
+       "/home/u/.config/vaxtel"},
+      {"HOME only", {{"HOME", "/home/u"}}, "/acct", "/home/u/.config/vaxtel"},
       // Never the working folder, where anyone may have left a file.
-      {"HOME empty", {{"HOME", ""}}, from_account},
-      {"nothing set", {}, from_account},
+      {"HOME empty", {{"HOME", ""}}, "/acct", "/acct/.config/vaxtel"},
+      {"HOME relative", {{"HOME", "home"}}, "/acct", "/acct/.config/vaxtel"},
+      {"HOME dot", {{"HOME", "."}}, "/acct", "/acct/.config/vaxtel"},
+      {"nothing set", {}, "/acct", "/acct/.config/vaxtel"},
+      {"nothing set and no account entry", {}, std::nullopt, std::nullopt},
+      {"HOME relative and no account entry", {{"HOME", "home"}}, std::nullopt, std::nullopt},
+      {"both relative and a relative account home", {{"XDG_CONFIG_HOME", "x"}, {"HOME", "h"}}, "acct",
+       std::nullopt},
+      {"an empty account home", {}, "", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(config_dir(env_of(c.env)), c.want);
-    EXPECT_EQ(config_path(env_of(c.env)), c.want / "config.toml");
+    const AccountHomeLookup account = [&c] { return c.account_home; };
+    const auto dir = config_dir(env_of(c.env), account);
+    const auto path = config_path(env_of(c.env), account);
+    if (c.want) {
+      ASSERT_TRUE(dir.ok()) << dir.error().text;
+      EXPECT_EQ(*dir, *c.want);
+      ASSERT_TRUE(path.ok()) << path.error().text;
+      EXPECT_EQ(*path, *c.want / "config.toml");
+    } else {
+      ASSERT_FALSE(dir.ok()) << *dir;
+      EXPECT_EQ(dir.error().text, no_folder);
+      ASSERT_FALSE(path.ok()) << *path;
+      EXPECT_EQ(path.error().text, no_folder);
+    }
   }
+}
+
+TEST(ConfigDir, WithoutHomeTheAccountEntryIsAsked) {
+  const struct passwd* entry = ::getpwuid(::getuid());
+  if (entry == nullptr) GTEST_SKIP() << "the account running the tests has no entry";
+  EXPECT_EQ(own_account_home(), std::string(entry->pw_dir));
+  const auto dir = config_dir(env_of({}));
+  ASSERT_TRUE(dir.ok()) << dir.error().text;
+  EXPECT_EQ(*dir, fs::path(entry->pw_dir) / ".config" / "vaxtel");
 }
 
 TEST(DeserializeConfig, ReadsTheFourStringKeysAndIgnoresTheRest) {
@@ -420,13 +446,161 @@ TEST_F(ConfigFileTest, ALinkedFileStaysALinkAndItsTargetChanges) {
   EXPECT_EQ(beside_target, std::vector<std::string>{"vaxtel.toml"}) << "no temporary file beside the target";
 }
 
-TEST_F(ConfigFileTest, TheOwnFolderIsOwnerOnlyAfterEverySave) {
-  write(m_file, "url = \"old\"\n");
-  fs::permissions(m_file.parent_path(), fs::perms::owner_all | fs::perms::group_all | fs::perms::others_read |
-                                            fs::perms::others_exec);
-  ASSERT_EQ(mode_of(m_file.parent_path()), 0775u);
-  ASSERT_TRUE(save_config({.url = "new"}, m_file).ok());
-  EXPECT_EQ(mode_of(m_file.parent_path()), 0700u);
+TEST_F(ConfigFileTest, ASaveClosesTheOwnFolderButRefusesOneOthersCanWrite) {
+  struct Case {
+    std::string name;
+    mode_t mode;
+    bool saved;
+  };
+  const std::vector<Case> cases = {
+      {"readable by all", 0755, true},
+      {"writable by group", 0775, false},
+      {"writable by others", 0757, false},
+      {"writable but not readable by group", 0730, false},
+  };
+  const fs::path folder = m_file.parent_path();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write(m_file, "url = \"old\"\n");
+    ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+    const auto got = save_config({.url = "new"}, m_file);
+    if (c.saved) {
+      ASSERT_TRUE(got.ok()) << got.error().text;
+      EXPECT_EQ(mode_of(folder), 0700u);
+      EXPECT_EQ(read(m_file), "url = \"new\"\n");
+    } else {
+      ASSERT_FALSE(got.ok());
+      EXPECT_EQ(got.error().text, folder.string() + " is writable by group or others");
+      EXPECT_EQ(mode_of(folder), c.mode);
+      EXPECT_EQ(read(m_file), "url = \"old\"\n");
+      EXPECT_EQ(folder_entries(), std::vector<std::string>{"config.toml"});
+    }
+  }
+}
+
+TEST_F(ConfigFileTest, AFileOrFolderOthersCanWriteIsNeitherReadNorUpdated) {
+  struct Case {
+    std::string name;
+    std::function<void()> arrange;
+    fs::path named;  // the path the message names
+  };
+  const fs::path folder = m_file.parent_path();
+  const fs::path dotfiles = m_root / "dotfiles" / "vaxtel.toml";
+  const auto set_mode = [](const fs::path& path, mode_t mode) {
+    return [path, mode] { ASSERT_EQ(::chmod(path.c_str(), mode), 0); };
+  };
+  const std::vector<Case> cases = {
+      {"file writable by group", set_mode(m_file, 0620), m_file},
+      {"file writable by others", set_mode(m_file, 0602), m_file},
+      {"folder writable by group", set_mode(folder, 0770), folder},
+      {"folder writable by others", set_mode(folder, 0703), folder},
+      {"linked file writable by others",
+       [&] {
+         fs::remove(m_file);
+         write(dotfiles, "url = \"https://planted.example\"\n");
+         ASSERT_EQ(::chmod(dotfiles.c_str(), 0666), 0);
+         fs::create_symlink(dotfiles, m_file);
+       },
+       m_file},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(m_root);
+    write(m_file, "url = \"https://planted.example\"\n");
+    c.arrange();
+    const std::string want = c.named.string() + " is writable by group or others";
+
+    const auto loaded = load_config(m_file);
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_EQ(loaded.error().text, want);
+
+    bool applied = false;
+    const auto updated = update_config(m_file, [&](Config& config) {
+      applied = true;
+      config.token = "t";
+    });
+    ASSERT_FALSE(updated.ok());
+    EXPECT_EQ(updated.error().text, want);
+    EXPECT_FALSE(applied);
+    EXPECT_EQ(read(m_file), "url = \"https://planted.example\"\n");
+  }
+}
+
+// Changes the owner of `path` to an account other than the one running the tests; false
+// when that is not allowed (only root may give a file away).
+bool give_away(const fs::path& path) {
+  const uid_t other = ::geteuid() == 65534 ? 65533 : 65534;
+  return ::lchown(path.c_str(), other, other) == 0;
+}
+
+TEST_F(ConfigFileTest, AFileFolderOrLockOfAnotherAccountIsRefused) {
+  struct Case {
+    std::string name;
+    fs::path given_away;
+    bool read;   // a read still works: only a save takes the lock
+    bool saved;  // a save that reads nothing replaces a file it does not trust
+  };
+  const std::vector<Case> cases = {
+      {"the file", m_file, false, true},
+      {"its folder", m_file.parent_path(), false, false},
+      {"the lock", config_lock_path(m_file), true, false},
+  };
+  const std::string planted = "url = \"https://planted.example\"\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(m_root);
+    write(m_file, planted);
+    write(config_lock_path(m_file), "");
+    if (!give_away(c.given_away)) GTEST_SKIP() << "cannot give a file to another account without root";
+    const std::string want = c.given_away.string() + " is owned by another user";
+
+    const auto loaded = load_config(m_file);
+    if (c.read) {
+      ASSERT_TRUE(loaded.ok()) << loaded.error().text;
+    } else {
+      ASSERT_FALSE(loaded.ok());
+      EXPECT_EQ(loaded.error().text, want);
+    }
+    const auto updated = update_config(m_file, [](Config& config) { config.token = "t"; });
+    ASSERT_FALSE(updated.ok());
+    EXPECT_EQ(updated.error().text, want);
+    EXPECT_EQ(read(m_file), planted);
+
+    const auto saved = save_config({.token = "t"}, m_file);
+    if (c.saved) {
+      ASSERT_TRUE(saved.ok()) << saved.error().text;
+      EXPECT_EQ(read(m_file), "token = \"t\"\n");
+    } else {
+      ASSERT_FALSE(saved.ok());
+      EXPECT_EQ(saved.error().text, want);
+      EXPECT_EQ(read(m_file), planted);
+    }
+  }
+}
+
+TEST_F(ConfigFileTest, ALockThatIsNotARegularFileStopsTheSave) {
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path& lock)> plant;
+  };
+  const fs::path elsewhere = m_root / "elsewhere";
+  const std::vector<Case> cases = {
+      {"a FIFO", [](const fs::path& lock) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
+      {"a link to a file", [&](const fs::path& lock) {
+         write(elsewhere, "");
+         fs::create_symlink(elsewhere, lock);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(m_root);
+    write(m_file, "url = \"old\"\n");
+    c.plant(config_lock_path(m_file));
+    const auto saved = save_config({.url = "new"}, m_file);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().text, config_lock_path(m_file).string() + " is not a regular file");
+    EXPECT_EQ(read(m_file), "url = \"old\"\n");
+  }
 }
 
 }  // namespace
