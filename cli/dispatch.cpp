@@ -14,22 +14,19 @@ Result<void, CliError> run(Cli cli, Output& out, const Surroundings& around) {
   const EnvLookup& env = around.env;
   auto config_file = config_path(env);
   if (!config_file) return std::move(config_file).error();
+  auto loaded = load_config(*config_file);
+  if (!loaded) return std::move(loaded).error();
+  Config config = std::move(*loaded);
+  Context context{.out = out,
+                  .in = around.in,
+                  .config = config,
+                  .config_file = *config_file,
+                  .now = around.now,
+                  .stdout_is_terminal = around.stdout_is_terminal};
 
   return with_declaration(cli.command, [&](const auto& unit, const auto& record) -> Result<void, CliError> {
-    const Needs needs = unit.needs(record).value_or(k_needs_client);
-    Config config;
-    if (needs.config != Need::no) {
-      auto loaded = load_config(*config_file);
-      if (!loaded) return std::move(loaded).error();
-      config = std::move(*loaded);
-    }
-    Context context{.out = out,
-                    .in = around.in,
-                    .config = config,
-                    .config_file = *config_file,
-                    .now = around.now,
-                    .stdout_is_terminal = around.stdout_is_terminal};
     if (auto checked = unit.check_first(record, context); !checked) return checked;
+    const Needs needs = unit.needs(record).value_or(k_needs_client);
     if (needs.client != Need::no) {
       auto client = [&]() -> Result<api::ApiClient, CliError> {
         auto url = resolve_url(cli.url, config, env);

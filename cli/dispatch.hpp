@@ -21,14 +21,13 @@ struct Surroundings {
 };
 
 // Runs the command chosen in `cli`, printing through `out`. Finds the configuration file
-// (config_path(env)) first, so that no folder for it fails every command with Config, and
-// loads it unless the command's declaration says it only names the file, so that an
-// unreadable, malformed or untrusted file fails every other command with Config (see
-// load_config). Then makes the command's early check, and resolves, in the
-// order URL, credentials, website id, what the command's declaration needs, failing with
-// the first that is missing (NoUrl, NotAuthenticated or a login failure, NoWebsite) before
-// the command runs; what it needs optionally is resolved when it can be. Otherwise returns
-// the command's own result. Prints nothing itself and never exits.
+// (config_path(env)) and loads it first, so that no folder for it, or an unreadable,
+// malformed or untrusted file (see load_config), fails every command with Config. Then
+// makes the command's early check, and resolves, in the order URL, credentials, website
+// id, what the command's declaration needs, failing with the first that is missing (NoUrl,
+// NotAuthenticated or a login failure, NoWebsite) before the command runs; what it needs
+// optionally is resolved when it can be. Otherwise returns the command's own result.
+// Prints nothing itself and never exits.
 Result<void, CliError> run(Cli cli, Output& out, const Surroundings& around);
 // The same with the process's environment and standard input, or the environment `env`.
 Result<void, CliError> run(Cli cli, Output& out, const EnvLookup& env = process_env);

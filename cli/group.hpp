@@ -36,16 +36,12 @@ struct Context;
 
 enum class Need { no, optional, yes };
 
-// What must be resolved before a command runs, always in the order configuration file,
-// server URL, credentials, website id. An optional need is resolved when it can be and
-// dropped silently when it cannot.
+// What must be resolved before a command runs, always in the order server URL,
+// credentials, website id. An optional need is resolved when it can be and dropped
+// silently when it cannot.
 struct Needs {
   Need client = Need::yes;  // the server URL and a client carrying a credential
   Need website = Need::no;  // -w/--website, VAXTEL_WEBSITE or the default website id
-  // The settings in the configuration file; `no` for a command that only names the file,
-  // which then is never opened. Any other value reads it, and a file that cannot be read
-  // or is not to be trusted fails the run.
-  Need config = Need::yes;
   bool operator==(const Needs&) const = default;
 };
 inline constexpr Needs k_needs_nothing{Need::no, Need::no};

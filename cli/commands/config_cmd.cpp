@@ -136,10 +136,7 @@ Group<ConfigCommand> declare_config() {
             .arg(pos("key", &ConfigGet::key).required().help("Configuration key"));
       })
       .sub("path", [](std::string name) {
-        // Only the path: the file, whatever stands in its place, is never opened.
-        return Sub<ConfigPath>(std::move(name), run_path)
-            .about("Show the config file path")
-            .needs({.client = Need::no, .website = Need::no, .config = Need::no});
+        return Sub<ConfigPath>(std::move(name), run_path).about("Show the config file path");
       });
   return config;
 }

@@ -28,10 +28,10 @@ using ConfigCommand = std::variant<ConfigShow, ConfigSet, ConfigGet, ConfigPath>
 
 // The declaration of `config` and its four subcommands, which resolve nothing. `show`
 // prints the settings (token and API key only as set or not set) and the file's path;
-// `get` prints one displayed value and `path` the file's path (without reading the file),
-// bare on standard output in human mode; `set` stores the value and writes the file. They
-// fail with Other "Unknown config key: {key}" for a key other than url, token, api_key and
-// default_website_id (nothing changed), and with Config when the file cannot be written.
+// `get` prints one displayed value and `path` the file's path, bare on standard output in
+// human mode; `set` stores the value and writes the file. They fail with Other "Unknown
+// config key: {key}" for a key other than url, token, api_key and default_website_id
+// (nothing changed), and with Config when the file cannot be written.
 const Unit<ConfigCommand>& describe(tag<ConfigCommand>);
 
 }  // namespace vaxtel::cli

@@ -1,6 +1,5 @@
 // The config command in-process: values kept between runs, the file it
-// writes, and a broken file failing every command that reads it without showing its
-// content.
+// writes, and a broken file failing every command without showing its content.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -117,6 +116,7 @@ TEST_F(ConfigCommandE2e, BrokenFileFailsEveryCommandWithoutShowingItsContent) {
   const std::string broken = "token = \"s3cret-token\"\nurl = s3cret-url\n";
   write_file(file, broken);
   const std::vector<std::vector<std::string>> commands = {
+      {"config", "path"},
       {"config", "show"},
       {"config", "get", "url"},
       {"config", "set", "url", "https://new"},
@@ -142,17 +142,12 @@ TEST_F(ConfigCommandE2e, BrokenFileFailsEveryCommandWithoutShowingItsContent) {
   EXPECT_EQ(read_file(file), broken) << "config set must not write over a file it could not read";
 }
 
-TEST_F(ConfigCommandE2e, UnreadableFileIsAConfigErrorButItsPathIsShown) {
+TEST_F(ConfigCommandE2e, UnreadableFileIsAConfigError) {
   // A folder in the file's place cannot be read as a file.
   fs::create_directories(file);
-  const RunResult r = run({"config", "show"});
+  const RunResult r = run({"config", "path"});
   EXPECT_EQ(r.exit_code, 1) << r;
   EXPECT_EQ(r.err, "Config error: Is a directory\n");
-
-  // Naming the file never opens it.
-  const RunResult path = run({"config", "path"});
-  EXPECT_EQ(path.exit_code, 0) << path;
-  EXPECT_EQ(path.out, file.string() + "\n");
 }
 
 }  // namespace

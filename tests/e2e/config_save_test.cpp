@@ -187,8 +187,7 @@ TEST(ConfigSaveE2e, AFifoInTheFilesPlaceIsRefusedWithoutWaiting) {
     std::string want_err;
   };
   const std::vector<Case> cases = {
-      // It only names the file.
-      {{"config", "path"}, 0, file.string() + "\n", ""},
+      {{"config", "path"}, 1, "", refused},
       {{"config", "show"}, 1, "", refused},
       {{"config", "set", "url", "https://b.example"}, 1, "", refused},
       {{"--url", "http://127.0.0.1:9", "--api-key", "k", "websites", "list"}, 1, "", refused},
