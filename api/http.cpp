@@ -67,21 +67,29 @@ struct HeaderState {
   int line_status = 0;
   bool done = false;  // the final response's header block ended
   std::optional<std::string> location;
+  // A callback ran out of memory: no exception may cross libcurl's C frames, so the
+  // callback stops the transfer instead, and the hop fails with this as its reason.
+  bool out_of_memory = false;
 };
 
 size_t on_header_line(char* data, size_t size, size_t count, void* user) {
   auto& state = *static_cast<HeaderState*>(user);
   const std::string_view line(data, size * count);
-  if (line.starts_with("HTTP/")) {
-    const std::size_t space = line.find(' ');
-    state.line_status =
-        space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
-    state.done = false;
-    state.location.reset();
-  } else if (trim(line).empty()) {
-    if (state.line_status >= 200) state.done = true;
-  } else if (starts_with_nocase(line, "location:")) {
-    state.location = std::string(trim(line.substr(9)));
+  try {
+    if (line.starts_with("HTTP/")) {
+      const std::size_t space = line.find(' ');
+      state.line_status =
+          space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
+      state.done = false;
+      state.location.reset();
+    } else if (trim(line).empty()) {
+      if (state.line_status >= 200) state.done = true;
+    } else if (starts_with_nocase(line, "location:")) {
+      state.location = std::string(trim(line.substr(9)));
+    }
+  } catch (const std::bad_alloc&) {
+    state.out_of_memory = true;
+    return 0;
   }
   return size * count;
 }
@@ -182,7 +190,13 @@ struct HttpClient::Transfer {
         }
       }
     }
-    t.body.append(data, size * count);
+    try {
+      t.body.append(data, size * count);
+    } catch (const std::bad_alloc&) {
+      t.header.out_of_memory = true;
+      std::string().swap(t.body);
+      return 0;
+    }
     return size * count;
   }
 
@@ -328,7 +342,9 @@ void HttpClient::finish_hop(Transfer& t, int curl_code) {
   const auto code = static_cast<CURLcode>(curl_code);
   long response_code = 0;
   curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &response_code);
-  const std::string detail = code == CURLE_OK ? std::string() : t.curl_detail(code);
+  const std::string detail = t.header.out_of_memory ? std::string("out of memory")
+                            : code == CURLE_OK      ? std::string()
+                                                    : t.curl_detail(code);
   t.release(multi_of(m_multi));
 
   if (code != CURLE_OK && !t.header.done) {

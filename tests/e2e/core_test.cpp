@@ -394,22 +394,28 @@ TEST_F(OutOfMemoryE2e, AnAnswerTooLargeToCheckIsAFailureLikeAnyOther) {
   // answer's 40 MB arrive whole, but checking its three million names for a repeat needs
   // far more than is left.
   const std::string limit_kib = "150000";
-  std::string answer = "{";
-  for (int i = 0; answer.size() < (std::size_t{40} << 20); ++i) answer += "\"k" + std::to_string(i) + "\":0,";
-  answer.back() = '}';
-  server.on("GET", "/api/websites").reply(200, answer).times(2);
+  std::string names = "{";
+  for (int i = 0; names.size() < (std::size_t{40} << 20); ++i) names += "\"k" + std::to_string(i) + "\":0,";
+  names.back() = '}';
+  // Too large to arrive at all: the client's buffer cannot grow to hold it.
+  const std::string huge = "[" + std::string(std::size_t{200} << 20, ' ') + "]";
+  const std::string body_lost =
+      "reading the body from " + server.url() + "/api/websites?page=1&pageSize=25 failed: out of memory\n";
   struct Case {
     std::string name;
+    const std::string* answer;
     std::vector<std::string> global;
     std::string want_out;
     std::string want_err;
   };
   const std::vector<Case> cases = {
-      {"human: the line on standard error", {}, "", "Out of memory\n"},
-      {"json: the error object on standard output", {"--json"}, "{\"error\":\"Out of memory\"}\n", ""},
+      {"checked: the line on standard error", &names, {}, "", "Out of memory\n"},
+      {"checked: the error object on standard output", &names, {"--json"}, "{\"error\":\"Out of memory\"}\n", ""},
+      {"received: the transfer stops", &huge, {}, "", body_lost},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    server.on("GET", "/api/websites").reply(200, *c.answer);
     std::vector<std::string> args = {"-c", "ulimit -v " + limit_kib + " && exec \"$0\" \"$@\"", VAXTEL_BINARY};
     args.insert(args.end(), c.global.begin(), c.global.end());
     const std::vector<std::string> list = {"--url", server.url(), "--api-key", "k3y", "websites", "list"};
