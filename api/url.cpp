@@ -88,16 +88,25 @@ std::size_t host_part_end(std::string_view text, std::size_t start) {
   return end == std::string_view::npos ? text.size() : end;
 }
 
-// `url` as a message about it being invalid shows it: without its user info, which here
-// runs to the last "@" of the whole text, since a "/", "?" or "#" typed in a password ends
-// the host part early.
-std::string displayed_invalid_url(std::string_view url) {
-  const std::size_t start = host_part_start(url).value_or(0);
+// The user info of a URL that does not parse, whose host part begins at `start`: up to the
+// last "@" of the whole text, since a "/", "?" or "#" typed in a password ends the host
+// part early.
+std::optional<UserinfoPlace> loose_userinfo(std::string_view url, std::size_t start) {
   const std::size_t at = url.rfind('@');
-  if (at == std::string_view::npos || at < start) return std::string(url);
-  std::string shown(url.substr(0, start));
-  shown += url.substr(at + 1);
+  if (at == std::string_view::npos || at < start) return std::nullopt;
+  return UserinfoPlace{start, at};
+}
+
+std::string without(std::string_view url, const std::optional<UserinfoPlace>& place) {
+  if (!place) return std::string(url);
+  std::string shown(url.substr(0, place->begin));
+  shown += url.substr(place->at + 1);
   return shown;
+}
+
+// `url` as a message about it being invalid shows it: without its loose user info.
+std::string displayed_invalid_url(std::string_view url) {
+  return without(url, loose_userinfo(url, host_part_start(url).value_or(0)));
 }
 
 std::string url_error(std::string_view url, CURLUcode code) {
@@ -236,13 +245,14 @@ std::optional<UserinfoPlace> find_userinfo(std::string_view url) {
   return UserinfoPlace{start, start + at};
 }
 
-std::string displayed_url(std::string_view url) {
-  const auto place = find_userinfo(url);
-  if (!place) return std::string(url);
-  std::string shown(url.substr(0, place->begin));
-  shown += url.substr(place->at + 1);
-  return shown;
+std::optional<UserinfoPlace> userinfo_to_hide(std::string_view url) {
+  const auto start = host_part_start(url);
+  // A path ("/api/x@y") has no host part to hide anything of.
+  if (!start || parse_url(url)) return find_userinfo(url);
+  return loose_userinfo(url, *start);
 }
+
+std::string displayed_url(std::string_view url) { return without(url, userinfo_to_hide(url)); }
 
 std::string form_encode(std::string_view text) {
   std::string out;

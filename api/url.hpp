@@ -70,7 +70,14 @@ struct UserinfoPlace {
 // its user info up to its last "@". Nullopt when there is none.
 std::optional<UserinfoPlace> find_userinfo(std::string_view url);
 
-// `url` as messages, log lines and links show it: without its user info and its "@".
+// The user info that a shown `url` must leave out: as find_userinfo finds it when `url`
+// parses as a URL or has no scheme and slashes, else up to the last "@" after the host
+// part's start, since a "/", "?" or "#" typed in a password ends the host part of a URL
+// that does not parse. Nullopt when there is none.
+std::optional<UserinfoPlace> userinfo_to_hide(std::string_view url);
+
+// `url` as messages, log lines and links show it: without the user info that
+// userinfo_to_hide finds, and its "@".
 std::string displayed_url(std::string_view url);
 
 // application/x-www-form-urlencoded: letters, digits and "*-._" unchanged, the blank as

@@ -449,7 +449,7 @@ std::string server_link(std::string_view base_url, std::string_view pattern,
 }
 
 std::string mask_url_password(std::string_view url) {
-  const auto place = api::find_userinfo(url);
+  const auto place = api::userinfo_to_hide(url);
   if (!place) return std::string(url);
   const std::size_t colon = url.find(':', place->begin);
   if (colon >= place->at) return std::string(url);

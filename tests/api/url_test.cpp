@@ -234,6 +234,10 @@ TEST(DisplayedUrlTest, DropsTheUserInfoOfAnyText) {
       {"http://h#@y", "http://h#@y"},
       {"/api/x@y", "/api/x@y"},
       {"", ""},
+      // Not a URL: a "/", "?" or "#" in the password ended the host part early.
+      {"http://bob:PA/SS@h:8/x", "http://h:8/x"},
+      {"http://bob:PA?SS#W@h/x", "http://h/x"},
+      {"HTTP://bob:PA#SS@h", "HTTP://h"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);

@@ -291,6 +291,9 @@ TEST(MaskUrlPassword, MasksThePasswordAsASecretAndKeepsTheRest) {
       {"http://h/x?u=a:b@c", "http://h/x?u=a:b@c"},
       {"bob:PASSW0RD@h", "bob:****@h"},
       {"", ""},
+      // Not a URL: the password's "/", "?" or "#" ended the host part early.
+      {"http://bob:PA/SS@h:8/x", "http://bob:****@h:8/x"},
+      {"https://bob:PA?SS#@h", "https://bob:****@h"},
   };
   for (const auto& [url, want] : cases) {
     SCOPED_TRACE(url);

@@ -152,6 +152,9 @@ TEST_F(UserInfoE2e, AnInvalidUrlsMessageLeavesOutAPasswordThatEndedTheHostPart) 
     const std::string url = "http://bob:" + password + "@127.0.0.1:" + std::to_string(server.port());
     const std::vector<Case> cases = {
         {"--url", {"--url", url, "--api-key", "k3y", "me"}, {}},
+        {"--url, with its request logged", {"--verbose", "--url", url, "--api-key", "k3y", "me"}, {}},
+        {"api, with its request logged", {"--verbose", "api", url + "/api/me"},
+         {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}}},
         {"VAXTEL_URL under --json", {"--json", "me"}, {{"VAXTEL_URL", url}, {"VAXTEL_API_KEY", "k3y"}}},
         {"api", {"api", url + "/api/me"}, {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}}},
         {"api under --json", {"--json", "api", url + "/api/me"},
