@@ -60,10 +60,11 @@ enum class Keep {
   LineFeedsAndTabs,  // field values, messages: line feed and tab pass through
 };
 
-// Returns `text` safe to hand to a terminal: C0 controls (except those `keep` names), DEL
-// and C1 controls become visible escapes ("\n", "\t", "\r", "\x1b", "\u{9b}"), and each
-// invalid UTF-8 sequence becomes U+FFFD. Everything else is unchanged, so applying it
-// twice gives the same text as applying it once.
+// Returns `text` safe to hand to a terminal: C0 controls (except those `keep` names), DEL,
+// C1 controls and the bidirectional controls U+202A-U+202E and U+2066-U+2069 become
+// visible escapes ("\n", "\t", "\r", "\x1b", "\u{9b}", "\u{202e}"), and each invalid UTF-8
+// sequence becomes U+FFFD. Everything else is unchanged, so applying it twice gives the
+// same text as applying it once.
 std::string sanitize_for_terminal(std::string_view text, Keep keep);
 
 }  // namespace vaxtel::cli

@@ -371,6 +371,15 @@ TEST(SanitizeForTerminal, EscapesControlsAndReplacesBadBytes) {
       {"overlong form", "\xC0\xAF", Keep::Nothing, "\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"surrogate", "\xED\xA0\x80", Keep::Nothing, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"four-byte character kept", "\xF0\x9F\x98\x80", Keep::Nothing, "\xF0\x9F\x98\x80"},
+      {"bidi embeddings and overrides, keeping layout",
+       "a\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD\xE2\x80\xAE" "b", Keep::LineFeedsAndTabs,
+       "a\\u{202a}\\u{202b}\\u{202c}\\u{202d}\\u{202e}b"},
+      {"bidi isolates, one line", "\xE2\x81\xA6x\xE2\x81\xA7y\xE2\x81\xA8z\xE2\x81\xA9", Keep::Nothing,
+       "\\u{2066}x\\u{2067}y\\u{2068}z\\u{2069}"},
+      {"an override that would show a name reversed", "invoice\xE2\x80\xAE" "fdp.exe", Keep::Nothing,
+       "invoice\\u{202e}fdp.exe"},
+      {"neighbours of the bidi controls kept", "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA\xE2\x80\x8F",
+       Keep::Nothing, "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA\xE2\x80\x8F"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
