@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "cli/style.hpp"
+
 namespace vaxtel::cli {
 
 namespace {
@@ -65,6 +67,10 @@ void report_error(const CliError& error, Output& out) {
   if (out.json()) {
     out.out() << compact_json(nlohmann::json{{"error", message}}) << '\n';
     out.out().flush();
+  } else if (error.is<CliError::Api>() || error.is<CliError::Other>()) {
+    // One line of our words around outside text (a server's message, an id, a path): a
+    // line feed or tab in it is the outside text's, and would forge a line.
+    out.print_error(sanitize_for_terminal(message, Keep::Nothing));
   } else {
     out.print_error(message);
   }

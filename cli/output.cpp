@@ -192,14 +192,14 @@ std::string render_json(const json& value) { return dump(value, 2) + '\n'; }
 std::string compact_json(const json& value) { return dump(value, -1); }
 
 std::string render_heading(std::string_view text, const Style& style) {
-  return style.bold_underline(sanitize_for_terminal(text, Keep::LineFeedsAndTabs)) + '\n';
+  return style.bold_underline(sanitize_for_terminal(text, Keep::Nothing)) + '\n';
 }
 
 std::string render_field(std::string_view label, std::string_view value, const Style& style) {
   std::string line(k_indent);
-  line += style.bold(sanitize_for_terminal(label, Keep::LineFeedsAndTabs));
+  line += style.bold(sanitize_for_terminal(label, Keep::Nothing));
   line += ": ";
-  line += sanitize_for_terminal(value, Keep::LineFeedsAndTabs);
+  line += sanitize_for_terminal(value, Keep::Nothing);
   line += '\n';
   return line;
 }

@@ -7,9 +7,12 @@
 //
 // Which helpers escape outside text themselves (see sanitize_for_terminal in style.hpp):
 // all render_* functions and Output::print_* methods that write human-readable text escape
-// every label, value, cell and message they are given; Output::print_json* and
-// Output::print write their text unchanged; json_field_text and mask_secret return raw text,
-// to be printed through one of the escaping helpers.
+// every label, value, cell, heading and message they are given. Labels, values, cells and
+// headings are one line each (Keep::Nothing); the messages of print_error and print_success
+// keep their line feeds and tabs (Keep::LineFeedsAndTabs), so an outside value put into one
+// is escaped with Keep::Nothing by its caller. Output::print_json* and Output::print write
+// their text unchanged; json_field_text and mask_secret return raw text, to be printed
+// through one of the escaping helpers.
 
 #include <cstdint>
 #include <cstdio>
@@ -40,10 +43,11 @@ std::string render_json(const nlohmann::json& value);
 // Compact JSON of `value` (no blanks), with the same UTF-8 replacement as render_json.
 std::string compact_json(const nlohmann::json& value);
 
-// `text` bold and underlined as one span, alone on its line.
+// `text` bold and underlined as one span, alone on its line (escaped as one line).
 std::string render_heading(std::string_view text, const Style& style);
 
-// "  {label}: {value}" with the label bold. An empty value still gets ": ".
+// "  {label}: {value}" with the label bold, each escaped as one line (a line feed in a
+// value shows as "\n"). An empty value still gets ": ".
 std::string render_field(std::string_view label, std::string_view value, const Style& style);
 
 // An aligned table: columns as wide (in bytes) as their widest header or cell, cells filled
@@ -202,8 +206,10 @@ class Output {
   void print_json_text(std::string_view rendered);
 
   // `message` in red (print_error) or green (print_success) and a line feed on standard
-  // error, no prefix. The whole message is escaped keeping line feeds and tabs, so callers
-  // may put outside values into it as they are.
+  // error, no prefix. The whole message is escaped keeping line feeds and tabs, the layout
+  // of the program's own texts; an outside value (a server's text, an id) put into it must
+  // be escaped first with sanitize_for_terminal(value, Keep::Nothing), or it could forge
+  // lines.
   void print_error(std::string_view message);
   void print_success(std::string_view message);
 

@@ -91,8 +91,9 @@ TEST(RenderObjectFields, SkipsNullsAndKeepsKeyOrder) {
   EXPECT_EQ(render_object_fields(object, k_plain), "  b: true\n  c: x\n  d: {\"q\":1.5}\n");
   EXPECT_EQ(render_object_fields(json::array({1}), k_plain), "");
   EXPECT_EQ(render_object_fields({{"k", "v"}}, k_coloured), "  \x1b[1mk\x1b[0m: v\n");
-  // A value from the server can't move the cursor, but its line breaks stay.
-  EXPECT_EQ(render_object_fields({{"k", "a\x1b[2Jb\nc"}}, k_plain), "  k: a\\x1b[2Jb\nc\n");
+  // A member from the server can't move the cursor, nor start a line of its own.
+  EXPECT_EQ(render_object_fields({{"k", "a\x1b[2Jb\nc\td"}, {"x\ny", 1}}, k_plain),
+            "  k: a\\x1b[2Jb\\nc\\td\n  x\\ny: 1\n");
 }
 
 TEST(JsonFieldText, GivesDisplayTextOrDash) {
@@ -215,7 +216,7 @@ TEST(RenderMemberFields, ShowsStringsAndDashesOnlyTheLinesAlwaysShown) {
       {"not an object", json::parse(R"(["p1"])"), "  ID: -\n"},
       {"a string answer", "p1", "  ID: -\n"},
       {"outside text escaped", json::parse(R"({"id":"a\u001b[31mb","name":"x\ny"})"),
-       "  ID: a\\x1b[31mb\n  Name: x\ny\n"},
+       "  ID: a\\x1b[31mb\n  Name: x\\ny\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
