@@ -2,8 +2,8 @@
 // The program's printing: JSON documents on standard output; headings, field lines, tables,
 // pagination, success and error lines on standard error. Each block is rendered to a string
 // first (the render_* functions, testable as text) and written with one call; a JSON
-// document of print_json, and a table of an answer kept as text, go out through a buffer
-// as they are made, never held whole.
+// document of print_json, and every table the Output methods print, go out through a
+// buffer as they are made, never held whole.
 //
 // Which helpers escape outside text themselves (see sanitize_for_terminal in style.hpp):
 // all render_* functions and Output::print_* methods that write human-readable text escape
@@ -215,12 +215,15 @@ class Output {
 
   void print_heading(std::string_view text);
   void print_field(std::string_view label, std::string_view value);
+  // The tables of render_table and render_rows, byte for byte, written a row at a time in
+  // pieces of about 64 KiB: memory does not grow with the rows or their padding.
   void print_table(const std::vector<std::string>& headers, const std::vector<TableRow>& rows);
   void print_rows(const std::vector<Column>& columns, const nlohmann::json& rows);
   void print_rows(const std::vector<Column>& columns, api::JsonArrayText rows);
   // A list answer after `heading`: its rows (see JsonDocument::rows) as a table with
   // `columns`, or, when it has none, the whole answer as pretty JSON on standard output.
   void print_list(std::string_view heading, const std::vector<Column>& columns, const api::JsonDocument& answer);
+  // render_value's text; a table is written as print_table writes one.
   void print_value(const nlohmann::json& value);
   void print_object_fields(const nlohmann::json& value);
   void print_pagination(std::optional<std::int64_t> page, std::optional<std::int64_t> page_size,

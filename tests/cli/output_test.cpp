@@ -1,5 +1,6 @@
 // Tests of the output helpers: exact text of tables, field lines, values, pagination,
 // masking, terminal escaping, colour bytes and the colour decision.
+#include <functional>
 #include <limits>
 #include <sstream>
 
@@ -11,6 +12,7 @@
 #include "api/json_reader.hpp"
 #include "cli/output.hpp"
 #include "cli/style.hpp"
+#include "tests/support/counting_stream.hpp"
 
 namespace vaxtel::cli {
 namespace {
@@ -489,6 +491,54 @@ TEST_F(OutputTest, ListWithoutRowsPrintsTheWholeAnswer) {
   out.print_list("Sites", {{"ID", "id"}}, text_answer(R"({"data":{"id":"x"},"b":[]})"));
   EXPECT_EQ(m_err.str(), "Sites\n");
   EXPECT_EQ(m_out.str(), "{\n  \"b\": [],\n  \"data\": {\n    \"id\": \"x\"\n  }\n}\n");
+}
+
+TEST(PrintTables, EveryTableIsWrittenInPiecesWithTheRenderedBytes) {
+  // A wide first cell pads every one of 300 rows: 6 MB, which reaches the stream in pieces.
+  const std::string wide(20'000, 'w');
+  std::vector<TableRow> rows = {{wide, "\x1b" "1"}};
+  json values = json::array({{{"a", wide}, {"b", "\x1b" "1"}}});
+  std::string text = R"({"data":[{"a":")" + wide + R"(","b":"\u001b1"})";
+  for (int i = 1; i < 300; ++i) {
+    const std::string name = "r" + std::to_string(i);
+    rows.push_back({name, std::to_string(i)});
+    values.push_back({{"a", name}, {"b", i}});
+    text += R"(,{"a":")" + name + R"(","b":)" + std::to_string(i) + "}";
+  }
+  text += "]}";
+  const auto answer = text_answer(text);
+  ASSERT_TRUE(answer.rows());
+  const std::vector<Column> columns = {{"a", "a"}, {"b", "b", CellRule::any}};
+
+  struct Case {
+    std::string name;
+    Colour colour;
+    std::function<void(Output&)> print;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"print_table", Colour::Off, [&](Output& out) { out.print_table({"a", "b"}, rows); },
+       render_table({"a", "b"}, rows, k_plain)},
+      {"print_table in colour", Colour::On, [&](Output& out) { out.print_table({"a", "b"}, rows); },
+       render_table({"a", "b"}, rows, k_coloured)},
+      {"print_rows of a value", Colour::Off, [&](Output& out) { out.print_rows(columns, values); },
+       render_rows(columns, values, k_plain)},
+      {"print_rows of a text", Colour::Off, [&](Output& out) { out.print_rows(columns, *answer.rows()); },
+       render_rows(columns, values, k_plain)},
+      {"print_value", Colour::Off, [&](Output& out) { out.print_value(values); }, render_value(values, k_plain)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ostringstream out_stream;
+    test::CountingStream err(std::numeric_limits<std::size_t>::max());
+    Output out(out_stream, err, Style(c.colour));
+    c.print(out);
+    EXPECT_GT(c.want.size(), 6'000'000u);
+    // Compared whole, not printed whole: a failure would list megabytes.
+    EXPECT_TRUE(err.head() == c.want) << err.head().size() << " bytes written, " << c.want.size() << " rendered";
+    EXPECT_LE(err.largest_write(), 128u * 1024);
+    EXPECT_EQ(out_stream.str(), "");
+  }
 }
 
 TEST_F(OutputTest, TableAndValueGoToStandardError) {
