@@ -38,7 +38,8 @@ struct ApiError {
   std::string status_text() const;
   // The user's text: the HTTP client's text, "{json} at line {} column {}",
   // "API error ({status}): {message}", "Not authenticated", "Login failed: {}",
-  // "Unexpected response: {}" or "Invalid id: \"{id}\"".
+  // "Unexpected response: {}" or "Invalid id: \"{id}\"". Our words are one line; the
+  // outside parts are put in as they are, so a printer escapes the text as one line.
   std::string to_string() const;
 };
 

@@ -21,7 +21,8 @@ Result<void, CliError> Context::show_list(const api::Call<nlohmann::json>& call,
 
 Result<void, CliError> Context::show_value(const api::Call<nlohmann::json>& call, std::string_view heading) const {
   return show(call, [&](Output& output, const nlohmann::json& answer) {
-    output.print(render_heading(heading, output.style()) + render_value(answer, output.style()));
+    output.print_heading(heading);
+    output.print_value(answer);
   });
 }
 

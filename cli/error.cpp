@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "cli/style.hpp"
+
 namespace vaxtel::cli {
 
 namespace {
@@ -64,7 +66,13 @@ void report_error(const CliError& error, Output& out) {
   if (out.json()) {
     if (!reported) out.out() << compact_json(nlohmann::json{{"error", cli_error_to_string(error)}}) << '\n';
     if (!out.out().flush().good()) out.print_error(k_standard_output_lost);
-  } else if (!reported) {
+  } else if (reported) {
+    return;
+  } else if (error.is<CliError::Api>() || error.is<CliError::Other>()) {
+    // One line of our words around outside text (a server's message, an id, a path): a
+    // line feed or tab in it is the outside text's, and would forge a line.
+    out.print_error(sanitize_for_terminal(cli_error_to_string(error), Keep::Nothing));
+  } else {
     out.print_error(cli_error_to_string(error));
   }
 }

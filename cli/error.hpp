@@ -21,7 +21,7 @@ inline constexpr std::string_view k_example_server_url = "https://analytics.exam
 
 class CliError {
  public:
-  // A failed call of the client library, shown with the ApiError's own text.
+  // A failed call of the client library, shown with the ApiError's own text (one line).
   struct Api {
     api::ApiError error;
     // Same kind and same text for the user.
@@ -46,7 +46,8 @@ class CliError {
     std::string text;
     bool operator==(const Config&) const = default;
   };
-  // Any other failure; `text` is the whole message.
+  // Any other failure; `text` is the whole message, one line (outside values in it as
+  // they are: the human report escapes it as one line).
   struct Other {
     std::string text;
     bool operator==(const Other&) const = default;
@@ -104,7 +105,9 @@ inline constexpr std::string_view k_standard_output_lost = "Cannot write to stan
 
 // The final report of a failed run: in Json mode the compact object {"error": message} and
 // a line end on `out`'s standard output (the message as it is, JSON-escaped); in Human mode
-// the message in red on its standard error, outside text escaped for the terminal.
+// the message in red on its standard error, escaped for the terminal: Api and Other as one
+// line (a line feed in a server's message shows as "\n"), the program's own texts over
+// several lines (NotAuthenticated, NoUrl, NoWebsite, Config) with their layout kept.
 // Reported prints nothing in either mode. In Json mode, when `out`'s standard output has
 // lost anything (the report itself, or the answer a Reported failure printed), the failure
 // would go untold there: k_standard_output_lost in red on its standard error instead.

@@ -185,28 +185,26 @@ std::string render_table_text(const std::vector<std::string>& headers, const Eac
   return text;
 }
 
-}  // namespace
-
-std::string render_json(const json& value) { return dump(value, 2) + '\n'; }
-
-std::string compact_json(const json& value) { return dump(value, -1); }
-
-std::string render_heading(std::string_view text, const Style& style) {
-  return style.bold_underline(sanitize_for_terminal(text, Keep::LineFeedsAndTabs)) + '\n';
+// The same table written to `out` as it is made, in pieces of about k_write_chunk bytes:
+// only one row is held at a time, so memory does not grow with the rows or their padding.
+template <class EachRow>
+void stream_table(TextOut out, const std::vector<std::string>& headers, const EachRow& each_row, const Style& style) {
+  std::string buffer;
+  const auto flush = [&] {
+    out.write(buffer);
+    buffer.clear();
+  };
+  write_table(headers, each_row, style, [&](std::string_view piece) {
+    buffer += piece;
+    if (buffer.size() >= k_write_chunk) flush();
+  });
+  flush();
+  out.flush();
 }
 
-std::string render_field(std::string_view label, std::string_view value, const Style& style) {
-  std::string line(k_indent);
-  line += style.bold(sanitize_for_terminal(label, Keep::LineFeedsAndTabs));
-  line += ": ";
-  line += sanitize_for_terminal(value, Keep::LineFeedsAndTabs);
-  line += '\n';
-  return line;
-}
-
-std::string render_table(const std::vector<std::string>& headers, const std::vector<TableRow>& rows,
-                         const Style& style) {
-  const auto each_row = [&](const auto& visit) {
+// Visits the shown cells of each of `rows`.
+auto table_rows(const std::vector<TableRow>& rows) {
+  return [&rows](const auto& visit) {
     RowCells cells;
     for (const auto& row : rows) {
       cells.clear();
@@ -214,27 +212,72 @@ std::string render_table(const std::vector<std::string>& headers, const std::vec
       visit(cells.shown());
     }
   };
-  return render_table_text(headers, each_row, style);
+}
+
+// Whether render_value shows `value` as a table: an array whose first element is an object.
+bool is_table_value(const json& value) { return value.is_array() && !value.empty() && value.front().is_object(); }
+
+// The headers of such a table: the first object's members.
+std::vector<std::string> value_headers(const json& value) {
+  std::vector<std::string> headers;
+  for (const auto& item : value.front().items()) headers.push_back(item.key());
+  return headers;
+}
+
+// Visits the shown cells of each object of `value` under `headers`: a string bare, "-" for a
+// missing or null member, anything else as compact JSON; elements that are not objects are
+// skipped.
+auto value_rows(const json& value, const std::vector<std::string>& headers) {
+  return [&value, &headers](const auto& visit) {
+    RowCells cells;
+    for (const auto& element : value) {
+      if (!element.is_object()) continue;
+      cells.clear();
+      for (const auto& header : headers) {
+        const auto member = element.find(header);
+        if (member == element.end() || member->is_null()) {
+          cells.add(std::string_view("-"));
+        } else if (member->is_string()) {
+          cells.add(std::string_view(member->get_ref<const std::string&>()));
+        } else {
+          cells.add(compact_json(*member));
+        }
+      }
+      visit(cells.shown());
+    }
+  };
+}
+
+}  // namespace
+
+std::string render_json(const json& value) { return dump(value, 2) + '\n'; }
+
+std::string compact_json(const json& value) { return dump(value, -1); }
+
+std::string render_heading(std::string_view text, const Style& style) {
+  return style.bold_underline(sanitize_for_terminal(text, Keep::Nothing)) + '\n';
+}
+
+std::string render_field(std::string_view label, std::string_view value, const Style& style) {
+  std::string line(k_indent);
+  line += style.bold(sanitize_for_terminal(label, Keep::Nothing));
+  line += ": ";
+  line += sanitize_for_terminal(value, Keep::Nothing);
+  line += '\n';
+  return line;
+}
+
+std::string render_table(const std::vector<std::string>& headers, const std::vector<TableRow>& rows,
+                         const Style& style) {
+  return render_table_text(headers, table_rows(rows), style);
 }
 
 std::string render_value(const json& value, const Style& style) {
-  if (value.is_array() && !value.empty()) {
-    if (value.front().is_object()) {
-      std::vector<std::string> headers;
-      for (const auto& item : value.front().items()) headers.push_back(item.key());
-      std::vector<TableRow> rows;
-      for (const auto& element : value) {
-        if (!element.is_object()) continue;
-        auto& row = rows.emplace_back();
-        for (const auto& header : headers) {
-          const auto member = element.find(header);
-          row.push_back(member == element.end() || member->is_null() ? "-" : field_text(*member));
-        }
-      }
-      return render_table(headers, rows, style);
-    }
-    return render_json_lines(value.get_ref<const json::array_t&>());
+  if (is_table_value(value)) {
+    const auto headers = value_headers(value);
+    return render_table_text(headers, value_rows(value, headers), style);
   }
+  if (value.is_array() && !value.empty()) return render_json_lines(value.get_ref<const json::array_t&>());
   if (value.is_object()) return render_object_fields(value, style);
   return sanitize_for_terminal(render_json(value), Keep::LineFeedsAndTabs);
 }
@@ -358,10 +401,9 @@ auto text_rows(const std::vector<Column>& columns, api::JsonArrayText rows) {
   };
 }
 
-}  // namespace
-
-std::string render_rows(const std::vector<Column>& columns, const json& rows, const Style& style) {
-  const auto each_row = [&](const auto& visit) {
+// Visits the shown cells of each element of `rows`; a value that is not an array has none.
+auto json_rows(const std::vector<Column>& columns, const json& rows) {
+  return [&columns, &rows](const auto& visit) {
     if (!rows.is_array()) return;
     RowCells cells;
     for (const auto& element : rows) {
@@ -369,7 +411,12 @@ std::string render_rows(const std::vector<Column>& columns, const json& rows, co
       visit(cells.shown());
     }
   };
-  return render_table_text(column_headers(columns), each_row, style);
+}
+
+}  // namespace
+
+std::string render_rows(const std::vector<Column>& columns, const json& rows, const Style& style) {
+  return render_table_text(column_headers(columns), json_rows(columns, rows), style);
 }
 
 std::string render_rows(const std::vector<Column>& columns, api::JsonArrayText rows, const Style& style) {
@@ -537,27 +584,17 @@ void Output::print_field(std::string_view label, std::string_view value) {
   print(render_field(label, value, m_style));
 }
 
+// Tables are written as they are made: one with many rows, or wide cells, is never held whole.
 void Output::print_table(const std::vector<std::string>& headers, const std::vector<TableRow>& rows) {
-  print(render_table(headers, rows, m_style));
+  stream_table(m_err, headers, table_rows(rows), m_style);
 }
 
 void Output::print_rows(const std::vector<Column>& columns, const nlohmann::json& rows) {
-  print(render_rows(columns, rows, m_style));
+  stream_table(m_err, column_headers(columns), json_rows(columns, rows), m_style);
 }
 
 void Output::print_rows(const std::vector<Column>& columns, api::JsonArrayText rows) {
-  // Written as it is made: a table of many rows is never held whole.
-  std::string buffer;
-  const auto flush = [&] {
-    m_err.write(buffer);
-    buffer.clear();
-  };
-  write_table(column_headers(columns), text_rows(columns, rows), m_style, [&](std::string_view piece) {
-    buffer += piece;
-    if (buffer.size() >= k_write_chunk) flush();
-  });
-  flush();
-  m_err.flush();
+  stream_table(m_err, column_headers(columns), text_rows(columns, rows), m_style);
 }
 
 void Output::print_list(std::string_view heading, const std::vector<Column>& columns,
@@ -570,7 +607,14 @@ void Output::print_list(std::string_view heading, const std::vector<Column>& col
   }
 }
 
-void Output::print_value(const nlohmann::json& value) { print(render_value(value, m_style)); }
+void Output::print_value(const nlohmann::json& value) {
+  if (is_table_value(value)) {
+    const auto headers = value_headers(value);
+    stream_table(m_err, headers, value_rows(value, headers), m_style);
+  } else {
+    print(render_value(value, m_style));
+  }
+}
 
 void Output::print_object_fields(const nlohmann::json& value) { print(render_object_fields(value, m_style)); }
 

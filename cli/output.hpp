@@ -2,14 +2,17 @@
 // The program's printing: JSON documents on standard output; headings, field lines, tables,
 // pagination, success and error lines on standard error. Each block is rendered to a string
 // first (the render_* functions, testable as text) and written with one call; a JSON
-// document of print_json, and a table of an answer kept as text, go out through a buffer
-// as they are made, never held whole.
+// document of print_json, and every table the Output methods print, go out through a
+// buffer as they are made, never held whole.
 //
 // Which helpers escape outside text themselves (see sanitize_for_terminal in style.hpp):
 // all render_* functions and Output::print_* methods that write human-readable text escape
-// every label, value, cell and message they are given; Output::print_json* and
-// Output::print write their text unchanged; json_field_text and mask_secret return raw text,
-// to be printed through one of the escaping helpers.
+// every label, value, cell, heading and message they are given. Labels, values, cells and
+// headings are one line each (Keep::Nothing); the messages of print_error and print_success
+// keep their line feeds and tabs (Keep::LineFeedsAndTabs), so an outside value put into one
+// is escaped with Keep::Nothing by its caller. Output::print_json* and Output::print write
+// their text unchanged; json_field_text and mask_secret return raw text, to be printed
+// through one of the escaping helpers.
 
 #include <cstdint>
 #include <cstdio>
@@ -40,10 +43,11 @@ std::string render_json(const nlohmann::json& value);
 // Compact JSON of `value` (no blanks), with the same UTF-8 replacement as render_json.
 std::string compact_json(const nlohmann::json& value);
 
-// `text` bold and underlined as one span, alone on its line.
+// `text` bold and underlined as one span, alone on its line (escaped as one line).
 std::string render_heading(std::string_view text, const Style& style);
 
-// "  {label}: {value}" with the label bold. An empty value still gets ": ".
+// "  {label}: {value}" with the label bold, each escaped as one line (a line feed in a
+// value shows as "\n"). An empty value still gets ": ".
 std::string render_field(std::string_view label, std::string_view value, const Style& style);
 
 // An aligned table: columns as wide (in bytes) as their widest header or cell, cells filled
@@ -202,19 +206,24 @@ class Output {
   void print_json_text(std::string_view rendered);
 
   // `message` in red (print_error) or green (print_success) and a line feed on standard
-  // error, no prefix. The whole message is escaped keeping line feeds and tabs, so callers
-  // may put outside values into it as they are.
+  // error, no prefix. The whole message is escaped keeping line feeds and tabs, the layout
+  // of the program's own texts; an outside value (a server's text, an id) put into it must
+  // be escaped first with sanitize_for_terminal(value, Keep::Nothing), or it could forge
+  // lines.
   void print_error(std::string_view message);
   void print_success(std::string_view message);
 
   void print_heading(std::string_view text);
   void print_field(std::string_view label, std::string_view value);
+  // The tables of render_table and render_rows, byte for byte, written a row at a time in
+  // pieces of about 64 KiB: memory does not grow with the rows or their padding.
   void print_table(const std::vector<std::string>& headers, const std::vector<TableRow>& rows);
   void print_rows(const std::vector<Column>& columns, const nlohmann::json& rows);
   void print_rows(const std::vector<Column>& columns, api::JsonArrayText rows);
   // A list answer after `heading`: its rows (see JsonDocument::rows) as a table with
   // `columns`, or, when it has none, the whole answer as pretty JSON on standard output.
   void print_list(std::string_view heading, const std::vector<Column>& columns, const api::JsonDocument& answer);
+  // render_value's text; a table is written as print_table writes one.
   void print_value(const nlohmann::json& value);
   void print_object_fields(const nlohmann::json& value);
   void print_pagination(std::optional<std::int64_t> page, std::optional<std::int64_t> page_size,

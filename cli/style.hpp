@@ -56,14 +56,16 @@ ColourInputs colour_inputs_from_environment();
 
 // Which layout controls survive `sanitize_for_terminal`.
 enum class Keep {
-  Nothing,           // table cells: every control is escaped, so a row stays one line
-  LineFeedsAndTabs,  // field values, messages: line feed and tab pass through
+  Nothing,           // one-line text from outside (cells, field values, headings): stays one line
+  LineFeedsAndTabs,  // texts the program lays out over lines (messages, logs, pretty JSON): kept so
 };
 
-// Returns `text` safe to hand to a terminal: C0 controls (except those `keep` names), DEL
-// and C1 controls become visible escapes ("\n", "\t", "\r", "\x1b", "\u{9b}"), and each
-// invalid UTF-8 sequence becomes U+FFFD. Everything else is unchanged, so applying it
-// twice gives the same text as applying it once.
+// Returns `text` safe to hand to a terminal: C0 controls (except those `keep` names), DEL,
+// C1 controls and the bidirectional controls U+202A-U+202E and U+2066-U+2069 become
+// visible escapes ("\n", "\t", "\r", "\x1b", "\u{9b}", "\u{202e}"), and each invalid UTF-8
+// sequence becomes U+FFFD. Everything else is unchanged, so applying it twice gives the
+// same text as applying it once, and a part escaped with Keep::Nothing where it is put into
+// a longer text comes through that text's escaping with Keep::LineFeedsAndTabs unchanged.
 std::string sanitize_for_terminal(std::string_view text, Keep keep);
 
 }  // namespace vaxtel::cli

@@ -301,7 +301,7 @@ Result<void, CliError> run_delete(const BoardsDelete& args, Context& ctx) {
   if (ctx.json()) {
     ctx.out.print_json(deletion_result(args.id));
   } else {
-    ctx.out.print_success(fmt::format("Board {} deleted", args.id));
+    ctx.out.print_success(fmt::format("Board {} deleted", sanitize_for_terminal(args.id, Keep::Nothing)));
   }
   return {};
 }
@@ -368,7 +368,8 @@ Result<void, CliError> run_components(const BoardsComponents& args, Context& ctx
     if (ctx.json()) {
       ctx.out.print_json({{"error", fmt::format("unknown widget '{}'", type)}});
     } else {
-      ctx.out.print_error(fmt::format("Unknown widget '{}'. Run `vaxtel boards components` to list them.", type));
+      ctx.out.print_error(fmt::format("Unknown widget '{}'. Run `vaxtel boards components` to list them.",
+                                      sanitize_for_terminal(type, Keep::Nothing)));
     }
     return {};
   }

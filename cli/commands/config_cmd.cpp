@@ -86,7 +86,7 @@ Result<void, CliError> run_set(const ConfigSet& args, Context& ctx) {
   if (ctx.json()) {
     out.print_json(json{{"key", args.key}, {"value", value}});
   } else {
-    out.print_success("Set " + args.key + " = " + value);
+    out.print_success("Set " + args.key + " = " + sanitize_for_terminal(value, Keep::Nothing));
   }
   return {};
 }

@@ -63,7 +63,7 @@ Result<void, CliError> show_deleted(Context& ctx, const ObjectViews& views, std:
   if (ctx.json()) {
     ctx.out.print_json(deletion_result(id));
   } else {
-    ctx.out.print_success(fmt::format("{} {} deleted", views.noun, id));
+    ctx.out.print_success(fmt::format("{} {} deleted", views.noun, sanitize_for_terminal(id, Keep::Nothing)));
   }
   return {};
 }

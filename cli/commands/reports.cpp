@@ -66,7 +66,7 @@ Result<void, CliError> run_update(const ReportsUpdate& args, Context& ctx) {
 }
 
 Result<void, CliError> run_delete(const ReportsDelete& args, Context& ctx) {
-  return show_deletion(ctx, fmt::format("Report {} deleted", args.id), args.id,
+  return show_deletion(ctx, fmt::format("Report {} deleted", sanitize_for_terminal(args.id, Keep::Nothing)), args.id,
                        ctx.send(api::delete_report(args.id)));
 }
 

@@ -43,7 +43,7 @@ Result<void, CliError> run_update(const SegmentsUpdate& args, Context& ctx) {
 }
 
 Result<void, CliError> run_delete(const SegmentsDelete& args, Context& ctx) {
-  return show_deletion(ctx, fmt::format("Segment {} deleted", args.id), args.id,
+  return show_deletion(ctx, fmt::format("Segment {} deleted", sanitize_for_terminal(args.id, Keep::Nothing)), args.id,
                        ctx.send(api::delete_segment(ctx.website(), args.id)));
 }
 

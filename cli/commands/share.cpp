@@ -116,7 +116,7 @@ Result<void, CliError> run_delete(const ShareDelete& args, Context& ctx) {
   if (ctx.json()) {
     ctx.out.print_json(deletion_result(args.id));
   } else {
-    ctx.out.print_success(fmt::format("Share link {} revoked", args.id));
+    ctx.out.print_success(fmt::format("Share link {} revoked", sanitize_for_terminal(args.id, Keep::Nothing)));
   }
   return {};
 }

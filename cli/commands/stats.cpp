@@ -61,7 +61,7 @@ std::optional<StatChange> stat_change(std::int64_t value, std::optional<std::int
 std::string render_stat_with_change(std::string_view label, std::int64_t value, std::optional<std::int64_t> previous,
                                     const Style& style) {
   std::string line = "  ";
-  line += style.bold(sanitize_for_terminal(label, Keep::LineFeedsAndTabs));
+  line += style.bold(sanitize_for_terminal(label, Keep::Nothing));
   line += ": ";
   line += std::to_string(value);
   if (const auto change = stat_change(value, previous)) {
@@ -159,7 +159,8 @@ Result<void, CliError> run_pageviews(const StatsPageviews& args, Context& ctx) {
     rows.push_back({pageviews->pageviews[i].x, std::to_string(pageviews->pageviews[i].y),
                     std::to_string(pageviews->sessions[i].y)});
   }
-  print_with_heading(ctx.out, "Pageviews", render_table({"Date", "Pageviews", "Sessions"}, rows, ctx.out.style()));
+  ctx.out.print_heading("Pageviews");
+  ctx.out.print_table({"Date", "Pageviews", "Sessions"}, rows);
   return {};
 }
 
@@ -180,8 +181,8 @@ Result<void, CliError> run_metrics(const StatsMetrics& args, Context& ctx) {
   std::vector<TableRow> rows;
   rows.reserve(metrics->size());
   for (const auto& metric : *metrics) rows.push_back({metric.x, std::to_string(metric.y)});
-  print_with_heading(ctx.out, fmt::format("Metrics ({})", args.metric_type),
-                     render_table({args.metric_type, "Count"}, rows, ctx.out.style()));
+  ctx.out.print_heading(fmt::format("Metrics ({})", args.metric_type));
+  ctx.out.print_table({args.metric_type, "Count"}, rows);
   return {};
 }
 
@@ -206,7 +207,8 @@ Result<void, CliError> run_breakdown(const StatsBreakdown& args, Context& ctx) {
                                        {"Visits", "visits", CellRule::any},
                                        {"Pageviews", "pageviews", CellRule::any},
                                        {"Bounces", "bounces", CellRule::any}};
-  print_with_heading(ctx.out, heading, render_rows(columns, *answer, ctx.out.style()));
+  ctx.out.print_heading(heading);
+  ctx.out.print_rows(columns, *answer);
   return {};
 }
 
@@ -232,7 +234,8 @@ Result<void, CliError> run_values(const StatsValues& args, Context& ctx) {
     return {};
   }
   const std::vector<Column> columns = {{.header = "Value", .cell = value_cell}};
-  print_with_heading(ctx.out, heading, render_rows(columns, *answer, ctx.out.style()));
+  ctx.out.print_heading(heading);
+  ctx.out.print_rows(columns, *answer);
   return {};
 }
 

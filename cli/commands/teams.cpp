@@ -50,7 +50,7 @@ Result<void, CliError> run_update(const TeamsUpdate& args, Context& ctx) {
 
 Result<void, CliError> run_delete(const TeamsDelete& args, Context& ctx) {
   return ctx.show_deletion(api::delete_team(args.id), deletion_result(args.id),
-                           fmt::format("Team {} deleted", args.id));
+                           fmt::format("Team {} deleted", sanitize_for_terminal(args.id, Keep::Nothing)));
 }
 
 Result<void, CliError> run_join(const TeamsJoin& args, Context& ctx) {
@@ -95,20 +95,23 @@ Result<void, CliError> run_member(const TeamUsersGet& args, Context& ctx) {
 
 Result<void, CliError> run_add_member(const TeamUsersAdd& args, Context& ctx) {
   return ctx.show(api::add_team_member(args.team_id, args.user_id, args.role), [&args](Output& out, const json&) {
-    out.print_success(fmt::format("User {} added to team {}", args.user_id, args.team_id));
+    out.print_success(fmt::format("User {} added to team {}", sanitize_for_terminal(args.user_id, Keep::Nothing),
+                                   sanitize_for_terminal(args.team_id, Keep::Nothing)));
   });
 }
 
 Result<void, CliError> run_update_member(const TeamUsersUpdate& args, Context& ctx) {
   return ctx.show(api::update_team_member(args.team_id, args.user_id, args.role), [&args](Output& out, const json&) {
-    out.print_success(fmt::format("User {} role updated to {}", args.user_id, args.role));
+    out.print_success(fmt::format("User {} role updated to {}", sanitize_for_terminal(args.user_id, Keep::Nothing),
+                                   sanitize_for_terminal(args.role, Keep::Nothing)));
   });
 }
 
 Result<void, CliError> run_remove_member(const TeamUsersRemove& args, Context& ctx) {
   return ctx.show_deletion(api::remove_team_member(args.team_id, args.user_id),
                            member_removal_result(args.team_id, args.user_id),
-                           fmt::format("User {} removed from team {}", args.user_id, args.team_id));
+                           fmt::format("User {} removed from team {}", sanitize_for_terminal(args.user_id, Keep::Nothing),
+                                       sanitize_for_terminal(args.team_id, Keep::Nothing)));
 }
 
 template <class R>

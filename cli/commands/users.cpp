@@ -51,7 +51,7 @@ Result<void, CliError> run_update(const UsersUpdate& args, Context& ctx) {
 
 Result<void, CliError> run_delete(const UsersDelete& args, Context& ctx) {
   return ctx.show_deletion(api::delete_user(args.id), deletion_result(args.id),
-                           fmt::format("User {} deleted", args.id));
+                           fmt::format("User {} deleted", sanitize_for_terminal(args.id, Keep::Nothing)));
 }
 
 Result<void, CliError> run_websites(const UsersWebsites& args, Context& ctx) {

@@ -105,7 +105,7 @@ Result<void, CliError> run_delete(const WebsitesDelete& args, Context& ctx) {
   if (ctx.json()) {
     ctx.out.print_json(deletion_result(args.id));
   } else {
-    ctx.out.print_success("Website " + args.id + " deleted");
+    ctx.out.print_success("Website " + sanitize_for_terminal(args.id, Keep::Nothing) + " deleted");
   }
   return {};
 }
@@ -117,7 +117,7 @@ Result<void, CliError> run_reset(const WebsitesReset& args, Context& ctx) {
   if (ctx.json()) {
     ctx.out.print_json({{"id", args.id}, {"ok", true}});
   } else {
-    ctx.out.print_success("Website " + args.id + " data reset");
+    ctx.out.print_success("Website " + sanitize_for_terminal(args.id, Keep::Nothing) + " data reset");
   }
   return {};
 }

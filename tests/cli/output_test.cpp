@@ -1,5 +1,6 @@
 // Tests of the output helpers: exact text of tables, field lines, values, pagination,
 // masking, terminal escaping, colour bytes and the colour decision.
+#include <functional>
 #include <limits>
 #include <sstream>
 
@@ -11,6 +12,7 @@
 #include "api/json_reader.hpp"
 #include "cli/output.hpp"
 #include "cli/style.hpp"
+#include "tests/support/counting_stream.hpp"
 
 namespace vaxtel::cli {
 namespace {
@@ -91,8 +93,9 @@ TEST(RenderObjectFields, SkipsNullsAndKeepsKeyOrder) {
   EXPECT_EQ(render_object_fields(object, k_plain), "  b: true\n  c: x\n  d: {\"q\":1.5}\n");
   EXPECT_EQ(render_object_fields(json::array({1}), k_plain), "");
   EXPECT_EQ(render_object_fields({{"k", "v"}}, k_coloured), "  \x1b[1mk\x1b[0m: v\n");
-  // A value from the server can't move the cursor, but its line breaks stay.
-  EXPECT_EQ(render_object_fields({{"k", "a\x1b[2Jb\nc"}}, k_plain), "  k: a\\x1b[2Jb\nc\n");
+  // A member from the server can't move the cursor, nor start a line of its own.
+  EXPECT_EQ(render_object_fields({{"k", "a\x1b[2Jb\nc\td"}, {"x\ny", 1}}, k_plain),
+            "  k: a\\x1b[2Jb\\nc\\td\n  x\\ny: 1\n");
 }
 
 TEST(JsonFieldText, GivesDisplayTextOrDash) {
@@ -215,7 +218,7 @@ TEST(RenderMemberFields, ShowsStringsAndDashesOnlyTheLinesAlwaysShown) {
       {"not an object", json::parse(R"(["p1"])"), "  ID: -\n"},
       {"a string answer", "p1", "  ID: -\n"},
       {"outside text escaped", json::parse(R"({"id":"a\u001b[31mb","name":"x\ny"})"),
-       "  ID: a\\x1b[31mb\n  Name: x\ny\n"},
+       "  ID: a\\x1b[31mb\n  Name: x\\ny\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -377,6 +380,15 @@ TEST(SanitizeForTerminal, EscapesControlsAndReplacesBadBytes) {
       {"overlong form", "\xC0\xAF", Keep::Nothing, "\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"surrogate", "\xED\xA0\x80", Keep::Nothing, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"four-byte character kept", "\xF0\x9F\x98\x80", Keep::Nothing, "\xF0\x9F\x98\x80"},
+      {"bidi embeddings and overrides, keeping layout",
+       "a\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD\xE2\x80\xAE" "b", Keep::LineFeedsAndTabs,
+       "a\\u{202a}\\u{202b}\\u{202c}\\u{202d}\\u{202e}b"},
+      {"bidi isolates, one line", "\xE2\x81\xA6x\xE2\x81\xA7y\xE2\x81\xA8z\xE2\x81\xA9", Keep::Nothing,
+       "\\u{2066}x\\u{2067}y\\u{2068}z\\u{2069}"},
+      {"an override that would show a name reversed", "invoice\xE2\x80\xAE" "fdp.exe", Keep::Nothing,
+       "invoice\\u{202e}fdp.exe"},
+      {"neighbours of the bidi controls kept", "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA\xE2\x80\x8F",
+       Keep::Nothing, "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA\xE2\x80\x8F"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -485,6 +497,54 @@ TEST_F(OutputTest, ListWithoutRowsPrintsTheWholeAnswer) {
   out.print_list("Sites", {{"ID", "id"}}, text_answer(R"({"data":{"id":"x"},"b":[]})"));
   EXPECT_EQ(m_err.str(), "Sites\n");
   EXPECT_EQ(m_out.str(), "{\n  \"b\": [],\n  \"data\": {\n    \"id\": \"x\"\n  }\n}\n");
+}
+
+TEST(PrintTables, EveryTableIsWrittenInPiecesWithTheRenderedBytes) {
+  // A wide first cell pads every one of 300 rows: 6 MB, which reaches the stream in pieces.
+  const std::string wide(20'000, 'w');
+  std::vector<TableRow> rows = {{wide, "\x1b" "1"}};
+  json values = json::array({{{"a", wide}, {"b", "\x1b" "1"}}});
+  std::string text = R"({"data":[{"a":")" + wide + R"(","b":"\u001b1"})";
+  for (int i = 1; i < 300; ++i) {
+    const std::string name = "r" + std::to_string(i);
+    rows.push_back({name, std::to_string(i)});
+    values.push_back({{"a", name}, {"b", i}});
+    text += R"(,{"a":")" + name + R"(","b":)" + std::to_string(i) + "}";
+  }
+  text += "]}";
+  const auto answer = text_answer(text);
+  ASSERT_TRUE(answer.rows());
+  const std::vector<Column> columns = {{"a", "a"}, {"b", "b", CellRule::any}};
+
+  struct Case {
+    std::string name;
+    Colour colour;
+    std::function<void(Output&)> print;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"print_table", Colour::Off, [&](Output& out) { out.print_table({"a", "b"}, rows); },
+       render_table({"a", "b"}, rows, k_plain)},
+      {"print_table in colour", Colour::On, [&](Output& out) { out.print_table({"a", "b"}, rows); },
+       render_table({"a", "b"}, rows, k_coloured)},
+      {"print_rows of a value", Colour::Off, [&](Output& out) { out.print_rows(columns, values); },
+       render_rows(columns, values, k_plain)},
+      {"print_rows of a text", Colour::Off, [&](Output& out) { out.print_rows(columns, *answer.rows()); },
+       render_rows(columns, values, k_plain)},
+      {"print_value", Colour::Off, [&](Output& out) { out.print_value(values); }, render_value(values, k_plain)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ostringstream out_stream;
+    test::CountingStream err(std::numeric_limits<std::size_t>::max());
+    Output out(out_stream, err, Style(c.colour));
+    c.print(out);
+    EXPECT_GT(c.want.size(), 6'000'000u);
+    // Compared whole, not printed whole: a failure would list megabytes.
+    EXPECT_TRUE(err.head() == c.want) << err.head().size() << " bytes written, " << c.want.size() << " rendered";
+    EXPECT_LE(err.largest_write(), 128u * 1024);
+    EXPECT_EQ(out_stream.str(), "");
+  }
 }
 
 TEST_F(OutputTest, TableAndValueGoToStandardError) {

@@ -147,6 +147,7 @@ TEST_F(AuthE2e, LoginFailuresLeaveTheFileAlone) {
     std::vector<std::string> args;
     bool sends;
     std::string want_message;
+    std::string want_human = {};  // when it differs: the server's text escaped as one line
   };
   const std::string url = server.url();
   const std::vector<Case> cases = {
@@ -156,7 +157,7 @@ TEST_F(AuthE2e, LoginFailuresLeaveTheFileAlone) {
       {"no username", {"auth", "login", "--url", url, "-p", "b"}, false, "--username is required"},
       {"no password", {"auth", "login", "--url", url, "-u", "a"}, false, "--password is required"},
       {"refused", {"auth", "login", "--url", url, "-u", "a", "-p", "wrong"}, true,
-       "Login failed: Invalid\tcredentials"},
+       "Login failed: Invalid\tcredentials", "Login failed: Invalid\\tcredentials"},
   };
   server.on("POST", "/api/auth/login").reply(401, R"({"message":"Invalid\tcredentials"})").times(2);
   for (const auto& c : cases) {
@@ -165,7 +166,7 @@ TEST_F(AuthE2e, LoginFailuresLeaveTheFileAlone) {
     const RunResult human = run(c.args);
     EXPECT_EQ(human.exit_code, 1) << human;
     EXPECT_EQ(human.out, "");
-    EXPECT_EQ(human.err, c.want_message + "\n");
+    EXPECT_EQ(human.err, (c.want_human.empty() ? c.want_message : c.want_human) + "\n");
 
     std::vector<std::string> json_args = {"--json"};
     json_args.insert(json_args.end(), c.args.begin(), c.args.end());

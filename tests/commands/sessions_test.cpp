@@ -1,13 +1,17 @@
 // The sessions views in-process (parse, dispatch, print) against the loopback server: the
 // exact query of each view, headings, the session table and its JSON fallback, the
-// generic rendering, the replay list, --json, the page filter --url against the server
-// URL, date failures, usage errors and the bare groups' help.
+// generic rendering (a table with a huge cell written a row at a time), the replay list,
+// --json, the page filter --url against the server URL, date failures, usage errors and the
+// bare groups' help.
+#include <sys/resource.h>
+
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/counting_stream.hpp"
 #include "tests/support/fake_server.hpp"
 #include "tests/support/in_process.hpp"
 
@@ -148,6 +152,52 @@ TEST_F(SessionsE2e, AListItCannotTabulateGoesToStandardOutputAsJson) {
        .want_err = "Sessions\n"},
   };
   check_cases(server, common(), cases, k_fixed_clock);
+}
+
+// The peak resident memory of this process so far, in KiB.
+long peak_memory_kib() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST_F(SessionsE2e, ATableWithAHugeCellIsWrittenARowAtATime) {
+  // One cell of 100 kB among 1000 rows: padded, the table is 100 MB, which a run must never
+  // hold whole (a larger answer of this shape once ended in "internal error: std::bad_alloc").
+  constexpr std::size_t k_width = 100'000;
+  constexpr std::size_t k_rows = 1000;
+  const std::string huge(k_width, 'x');
+  std::string reply = R"([{"propertyName":")" + huge + R"(","total":1})";
+  for (std::size_t i = 1; i < k_rows; ++i) reply += R"(,{"propertyName":"p)" + std::to_string(i) + R"(","total":2})";
+  reply += "]";
+  server.on("GET", "/api/websites/w1/sessions/s1/properties?").reply(200, reply);
+
+  // Each line: two spaces, the first column filled to the huge cell's width, two spaces and
+  // the second filled to "total".
+  const auto line = [&](const std::string& first, const std::string& second) {
+    return "  " + first + std::string(k_width - first.size(), ' ') + "  " + second +
+           std::string(5 - second.size(), ' ') + "\n";
+  };
+  const std::string heading = "Session Properties\n";
+  const std::string want_head = heading + line("propertyName", "total") + line(std::string(k_width, '-'), "-----") +
+                                line(huge, "1") + line("p1", "2");
+  CountingStream err(want_head.size());
+  RunOptions opts = k_fixed_clock;
+  opts.err_stream = &err;
+
+  const long peak_before = peak_memory_kib();
+  const RunResult r = run_in_process(with(common(), {"properties", "s1"}), opts);
+  const long grown_kib = peak_memory_kib() - peak_before;
+
+  EXPECT_EQ(r.exit_code, 0) << r;
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(err.head() == want_head) << "the heading, the header, the rule and the first two rows differ";
+  const std::size_t line_size = k_width + 10;
+  EXPECT_EQ(err.size(), heading.size() + (k_rows + 2) * line_size);
+  // In pieces of a few lines at most, and memory stayed far below the table's size.
+  EXPECT_LE(err.largest_write(), 4 * line_size);
+  EXPECT_LT(grown_kib, 32 * 1024);
+  server.verify();
 }
 
 TEST_F(SessionsE2e, JsonPrintsTheAnswerAloneOnStandardOutput) {

@@ -35,7 +35,7 @@ RunResult run_in_process(const std::vector<std::string>& args, const RunOptions&
                   .stdout_is_terminal = opts.stdout_tty,
                   .in = in,
                   .out = out,
-                  .err = err};
+                  .err = opts.err_stream != nullptr ? *opts.err_stream : err};
   if (opts.now) {
     const auto now = *opts.now;
     run.now = [now] { return now; };

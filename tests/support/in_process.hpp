@@ -17,7 +17,8 @@ namespace vaxtel::test {
 // Runs `vaxtel` with `args` (argv[1..]) in this process, as run_cli runs the binary: the
 // environment holds HOME, XDG_CONFIG_HOME and `opts.env` only (PATH is not needed);
 // `stdout_tty` makes standard output count as a terminal; `now` fixes the clock. `program`
-// and `timeout` do not apply. Standard input is `stdin_text`, or empty.
+// and `timeout` do not apply. Standard input is `stdin_text`, or empty. Standard error goes
+// to `err_stream` when it is set, and `RunResult::err` stays empty.
 RunResult run_in_process(const std::vector<std::string>& args, const RunOptions& opts = {});
 
 // One case of a command group: the arguments, the one request it must send (none when

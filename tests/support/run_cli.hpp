@@ -71,6 +71,9 @@ struct RunOptions {
   TestHome* home = nullptr;
   // In-process runs only (run_in_process): the instant "now" is; nullopt: the system clock.
   std::optional<std::chrono::system_clock::time_point> now;
+  // In-process runs only: where standard error goes instead of `RunResult::err`, for output
+  // too large to keep whole.
+  std::ostream* err_stream = nullptr;
 };
 
 struct RunResult {
