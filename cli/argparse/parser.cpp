@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "cli/argparse/values.hpp"
+#include "cli/style.hpp"
 
 namespace vaxtel::cli::argparse {
 
@@ -32,6 +33,10 @@ using detail::MatchesAccess;
 using Slot = MatchesAccess::Slot;
 
 bool is_option_like(std::string_view word) { return word.size() >= 2 && word[0] == '-'; }
+
+// A word of the command line as a message quotes it: the word may come from anywhere, so
+// every control in it is escaped and the message stays on its line.
+std::string shown_word(std::string_view word) { return sanitize_for_terminal(word, Keep::Nothing); }
 
 int source_rank(ValueSource source) {
   switch (source) {
@@ -174,7 +179,7 @@ class Parser {
       auto number = parse_i64(value);
       if (!number) {
         return error(level.view.path, ErrorKind::invalid_value,
-                     "invalid value '" + value + "' for '" + usage_form(*slot.arg) + "': " + number.error());
+                     "invalid value '" + shown_word(value) + "' for '" + usage_form(*slot.arg) + "': " + number.error());
       }
       slot.value = *number;
     } else {
@@ -201,7 +206,7 @@ std::optional<ParseOutcome> Parser::take_option(Level& level, const Arg& arg,
   if (&arg == &help_arg() || &arg == &version_arg()) {
     if (attached) {
       return error(path, ErrorKind::unexpected_value,
-                   "unexpected value '" + *attached + "' for '" + usage_form(arg) + "' found; no more were expected");
+                   "unexpected value '" + shown_word(*attached) + "' for '" + usage_form(arg) + "' found; no more were expected");
     }
     if (&arg == &help_arg()) return help_outcome(path, OutcomeKind::help);
     ParseOutcome outcome;
@@ -220,7 +225,7 @@ std::optional<ParseOutcome> Parser::take_option(Level& level, const Arg& arg,
   if (!arg.takes_value()) {
     if (attached) {
       return error(path, ErrorKind::unexpected_value,
-                   "unexpected value '" + *attached + "' for '" + usage_form(arg) + "' found; no more were expected");
+                   "unexpected value '" + shown_word(*attached) + "' for '" + usage_form(arg) + "' found; no more were expected");
     }
     slot.value = true;
     slot.source = ValueSource::command_line;
@@ -238,7 +243,8 @@ std::optional<ParseOutcome> Parser::take_option(Level& level, const Arg& arg,
     if (arg.is_secret()) {
       tips.push_back("to pass a value beginning with '-', use '" + typed + "=<" + arg.value_name() + ">'");
     } else {
-      tips.push_back("to pass '" + m_args[m_pos] + "' as a value, use '" + typed + "=" + m_args[m_pos] + "'");
+      tips.push_back("to pass '" + shown_word(m_args[m_pos]) + "' as a value, use '" + typed + "=" +
+                     shown_word(m_args[m_pos]) + "'");
     }
   }
   return error(path, ErrorKind::missing_value,
@@ -259,9 +265,9 @@ ParseOutcome Parser::unknown_option(const Level& level, const std::string& shown
     }
   }
   if (tips.empty() && !level.view.positionals.empty()) {
-    tips.push_back("to pass '" + shown + "' as a value, use '-- " + shown + "'");
+    tips.push_back("to pass '" + shown_word(shown) + "' as a value, use '-- " + shown_word(shown) + "'");
   }
-  return error(level.view.path, ErrorKind::unknown_argument, "unexpected argument '" + shown + "' found",
+  return error(level.view.path, ErrorKind::unknown_argument, "unexpected argument '" + shown_word(shown) + "' found",
                std::move(tips));
 }
 
@@ -271,7 +277,7 @@ ParseOutcome Parser::help_command(const std::vector<const Command*>& path) {
     const std::string& word = m_args[m_pos++];
     if (!is_valid_utf8(word)) return invalid_utf8(target);
     if (is_option_like(word)) {
-      return error(target, ErrorKind::unknown_argument, "unexpected argument '" + word + "' found");
+      return error(target, ErrorKind::unknown_argument, "unexpected argument '" + shown_word(word) + "' found");
     }
     const Command* sub = target.back()->find_subcommand(word);
     if (sub == nullptr) {
@@ -279,7 +285,7 @@ ParseOutcome Parser::help_command(const std::vector<const Command*>& path) {
       for (const Command& c : target.back()->subcommands()) names.push_back(c.name());
       std::vector<std::string> tips;
       if (auto similar = similar_name(word, names)) tips.push_back("a similar subcommand exists: '" + *similar + "'");
-      return error(target, ErrorKind::invalid_subcommand, "unrecognized subcommand '" + word + "'", std::move(tips));
+      return error(target, ErrorKind::invalid_subcommand, "unrecognized subcommand '" + shown_word(word) + "'", std::move(tips));
     }
     target.push_back(sub);
   }
@@ -365,9 +371,9 @@ std::optional<ParseOutcome> Parser::parse_level(const std::vector<const Command*
       names.emplace_back(k_help_command_name);
       std::vector<std::string> tips;
       if (auto similar = similar_name(word, names)) tips.push_back("a similar subcommand exists: '" + *similar + "'");
-      return error(path, ErrorKind::invalid_subcommand, "unrecognized subcommand '" + word + "'", std::move(tips));
+      return error(path, ErrorKind::invalid_subcommand, "unrecognized subcommand '" + shown_word(word) + "'", std::move(tips));
     }
-    return error(path, ErrorKind::unknown_argument, "unexpected argument '" + word + "' found");
+    return error(path, ErrorKind::unknown_argument, "unexpected argument '" + shown_word(word) + "' found");
   }
   return finish_level(level);
 }

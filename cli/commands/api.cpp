@@ -23,7 +23,7 @@ Result<void, CliError> run_api(const cmd::Api& args, Context& ctx) {
   // Without it the user would see only the other server's refusal.
   if (withheld_from) {
     ctx.out.print(fmt::format("warning: the credential was not sent to {}, which is not the configured server\n",
-                              api::origin_text(*withheld_from)));
+                              sanitize_for_terminal(api::origin_text(*withheld_from), Keep::Nothing)));
   }
   if (!answer) return std::move(answer).error();
   ctx.out.print_json(*answer);

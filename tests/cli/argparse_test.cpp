@@ -286,6 +286,16 @@ TEST(ArgparseErrors, UsageErrorTextsAndKinds) {
        "error: invalid UTF-8 was detected in one or more arguments\n" + usage_tail("mytool status [OPTIONS]")},
       {"help of an unknown subcommand", {"help", "nope"}, {}, ErrorKind::invalid_subcommand,
        "error: unrecognized subcommand 'nope'\n" + root_usage},
+      {"words from anywhere stay on their line", {"run", "b", "--count", "1\n\x1b[2J\xe2\x80\xae"}, {},
+       ErrorKind::invalid_value,
+       "error: invalid value '1\\n\\x1b[2J\\u{202e}' for '--count <COUNT>': invalid digit found in string\n" +
+           run_usage},
+      {"an unknown word stays on its line", {"st\nat\tus"}, {}, ErrorKind::invalid_subcommand,
+       "error: unrecognized subcommand 'st\\nat\\tus'\n\n  tip: a similar subcommand exists: 'status'\n" +
+           root_usage},
+      {"an unknown option stays on its line", {"run", "--x\ny"}, {}, ErrorKind::unknown_argument,
+       "error: unexpected argument '--x\\ny' found\n\n  tip: to pass '--x\\ny' as a value, use '-- --x\\ny'\n" +
+           run_usage},
       {"an error before --help wins", {"run", "--bogus", "--help"}, {}, ErrorKind::unknown_argument,
        "error: unexpected argument '--bogus' found\n\n  tip: to pass '--bogus' as a value, use '-- --bogus'\n" +
            run_usage},

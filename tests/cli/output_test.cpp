@@ -506,7 +506,9 @@ TEST(PrintTables, EveryTableIsWrittenInPiecesWithTheRenderedBytes) {
   json values = json::array({{{"a", wide}, {"b", "\x1b" "1"}}});
   std::string text = R"({"data":[{"a":")" + wide + R"(","b":"\u001b1"})";
   for (int i = 1; i < 300; ++i) {
-    const std::string name = "r" + std::to_string(i);
+    // Built by appending: g++ 12 warns falsely on "r" + std::to_string(i).
+    std::string name = "r";
+    name += std::to_string(i);
     rows.push_back({name, std::to_string(i)});
     values.push_back({{"a", name}, {"b", i}});
     text += R"(,{"a":")" + name + R"(","b":)" + std::to_string(i) + "}";
