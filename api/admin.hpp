@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/client.hpp"
-#include "api/json_reader.hpp"
+#include "api/json_records.hpp"
 #include "api/query.hpp"
 #include "api/shares.hpp"
 

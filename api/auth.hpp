@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "api/client.hpp"
-#include "api/json_reader.hpp"
+#include "api/json_records.hpp"
 
 namespace vaxtel::api {
 

@@ -19,7 +19,7 @@
 #include "api/api_error.hpp"
 #include "api/http.hpp"
 #include "api/json_document.hpp"
-#include "api/json_reader.hpp"
+#include "api/json_records.hpp"
 #include "api/url.hpp"
 
 namespace vaxtel::api {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "api/json_reader.hpp"
+#include "api/json_writer.hpp"
 #include "api/utf8.hpp"
 
 namespace vaxtel::api {

@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "api/client.hpp"
+#include "api/json_records.hpp"
 #include "api/query.hpp"
-#include "api/json_reader.hpp"
 
 namespace vaxtel::api {
 

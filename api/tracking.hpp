@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/client.hpp"
-#include "api/json_reader.hpp"
+#include "api/json_records.hpp"
 
 namespace vaxtel::api {
 

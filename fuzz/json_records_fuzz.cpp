@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "api/json_reader.hpp"
+#include "api/json_records.hpp"
 #include "api/stats.hpp"
 #include "api/tracking.hpp"
 #include "api/websites.hpp"

@@ -13,6 +13,7 @@
 
 #include "api/json_document.hpp"
 #include "api/json_reader.hpp"
+#include "api/json_writer.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

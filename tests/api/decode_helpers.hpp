@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/json_reader.hpp"
+#include "api/json_records.hpp"
 
 namespace vaxtel::api::testing {
 

@@ -1,5 +1,4 @@
-// The JSON reader: syntax, strings, numbers, nesting, positions, streaming, and the
-// writing helpers.
+// The JSON reader: syntax, strings, numbers, nesting, positions and streaming.
 
 #include "api/json_reader.hpp"
 
@@ -9,9 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/api/decode_helpers.hpp"
+#include "api/json_records.hpp"
+#include "api/json_writer.hpp"
 #include "api/stats.hpp"
 #include "api/tracking.hpp"
+#include "tests/api/decode_helpers.hpp"
 
 namespace vaxtel::api {
 namespace {
@@ -32,13 +33,6 @@ std::string check_error(std::string_view text) {
   auto result = check_json(text);
   if (result) return "parsed: " + to_compact(*parse_json(text));
   return result.error().to_string();
-}
-
-// What write_pretty_json writes of `text`.
-std::string written_pretty(std::string_view text) {
-  std::string out;
-  write_pretty_json(text, std::make_shared<nlohmann::detail::output_string_adapter<char, std::string>>(out));
-  return out;
 }
 
 TEST(JsonErrorTest, ShowsPositionOnlyWhenKnown) {
@@ -177,7 +171,6 @@ TEST(ParseJsonTest, NestsAtMost127Levels) {
   EXPECT_EQ(parse_error(nested_objects(128)), "recursion limit exceeded at line 1 column 636");
   EXPECT_TRUE(check_json(nested_objects(127)));
   EXPECT_EQ(check_error(nested_objects(128)), "recursion limit exceeded at line 1 column 636");
-  EXPECT_EQ(written_pretty(nested_objects(127)), to_pretty(*parse_json(nested_objects(127))));
 
   // Levels left after a closed container are free again.
   std::string siblings = "[";
@@ -213,77 +206,6 @@ TEST(ParseJsonTest, NestingLimitCountsTypedAndSkippedLevels) {
   ASSERT_FALSE(item);
   EXPECT_EQ(item.error().to_string(),
             "recursion limit exceeded at line 1 column " + std::to_string(batch_prefix.size() + 124));
-}
-
-TEST(TypedValueTest, ReadsSignedIntegersWithinTheirRange) {
-  struct Case {
-    std::string name;
-    std::string input;
-    std::int64_t value;
-  };
-  const std::vector<Case> valid = {
-      {"largest", "9223372036854775807", INT64_MAX},
-      {"smallest", "-9223372036854775808", INT64_MIN},
-      {"negative", "-1", -1},
-      {"zero with white space", " 0 ", 0},
-  };
-  for (const auto& c : valid) {
-    SCOPED_TRACE(c.name);
-    auto result = decode<std::int64_t>(c.input);
-    ASSERT_TRUE(result) << result.error().to_string();
-    EXPECT_EQ(*result, c.value);
-  }
-}
-
-TEST(TypedValueTest, RejectsValuesOfTheWrongKind) {
-  struct Case {
-    std::string name;
-    std::string error;
-    std::string got;
-  };
-  const std::vector<Case> cases = {
-      {"one above the signed range",
-       "invalid value: integer `9223372036854775808`, expected i64 at line 1 column 19",
-       decode_error<std::int64_t>("9223372036854775808")},
-      {"beyond 64 bits",
-       "invalid value: integer `18446744073709551616`, expected i64 at line 1 column 20",
-       decode_error<std::int64_t>("18446744073709551616")},
-      {"one below the signed range",
-       "invalid type: floating point `-9223372036854775809`, expected i64 at line 1 column 20",
-       decode_error<std::int64_t>("-9223372036854775809")},
-      {"whole fraction", "invalid type: floating point `5.0`, expected i64 at line 1 column 3",
-       decode_error<std::int64_t>("5.0")},
-      {"exponent", "invalid type: floating point `1e3`, expected i64 at line 1 column 3",
-       decode_error<std::int64_t>("1e3")},
-      {"string", "invalid type: string \"12\", expected i64 at line 1 column 4",
-       decode_error<std::int64_t>("\"12\"")},
-      {"string with escapes shown escaped",
-       "invalid type: string \"a\\\"b\\n\", expected i64 at line 1 column 8",
-       decode_error<std::int64_t>(R"("a\"b\n")")},
-      {"null", "invalid type: null, expected i64 at line 1 column 4", decode_error<std::int64_t>("null")},
-      {"boolean", "invalid type: boolean `true`, expected i64 at line 1 column 4",
-       decode_error<std::int64_t>("true")},
-      {"array", "invalid type: sequence, expected i64 at line 1 column 0", decode_error<std::int64_t>("[]")},
-      {"object", "invalid type: map, expected i64 at line 1 column 1", decode_error<std::int64_t>(" {}")},
-      {"trailing text", "trailing characters at line 1 column 4", decode_error<std::int64_t>("42 x")},
-      {"syntax error wins over type", "invalid number at line 1 column 2", decode_error<std::int64_t>("01")},
-      {"integer for a string", "invalid type: integer `5`, expected a string at line 1 column 1",
-       decode_error<std::string>("5")},
-      {"integer for a boolean", "invalid type: integer `1`, expected a boolean at line 1 column 1",
-       decode_error<bool>("1")},
-      {"string for a boolean", "invalid type: string \"true\", expected a boolean at line 1 column 6",
-       decode_error<bool>("\"true\"")},
-      {"object for a list", "invalid type: map, expected a sequence at line 1 column 0",
-       decode_error<std::vector<std::int64_t>>("{}")},
-      {"null for a list", "invalid type: null, expected a sequence at line 1 column 4",
-       decode_error<std::vector<std::int64_t>>("null")},
-      {"bad element of a list", "invalid type: floating point `2.5`, expected i64 at line 1 column 6",
-       decode_error<std::vector<std::int64_t>>("[1,2.5]")},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.got, c.error);
-  }
 }
 
 TEST(JsonReaderStreamTest, ReadsTopLevelArrayElementByElement) {
@@ -421,64 +343,6 @@ TEST(SkipCheckedTest, StopsWhereSkipValueStops) {
   }
 }
 
-TEST(WritePrettyJsonTest, WritesWhatToPrettyWritesOfTheParsedValue) {
-  const std::vector<std::string> texts = {
-      R"({"b":[1,{"d":null,"c":"x"}],"a":{},"e":[],"f":-2.5})",
-      " \n\t{ \"z\" : [ ] , \"y\" : { } , \"x\" :\r\n[ true , false , null ] }\n ",
-      // Names sorted as the decoded names sort, escaped or not, byte order for UTF-8.
-      R"({"b":1,"\u0061":2,"\u00e9":3,"\u00e8":4,"Z":5,"":6,"a\"":7})",
-      // Strings: every escape, controls written as \u00xx, "/" and DEL bare, surrogates,
-      // a lone surrogate and raw invalid UTF-8 replaced.
-      R"(["\"\\\/\b\f\n\r\t", "\u0000\u001f\u007f\u00e9\u20ac", "\ud83d\ude00", "\ud800x", "\udc00"])",
-      "[\"a\xFF\xC3" "b\xE2\x82\", \"\xC3\xA9\xF0\x9F\x98\x80\"]",
-      // Numbers as the parse keeps them.
-      "[0, -0, 1, -1, 18446744073709551615, 18446744073709551616, -9223372036854775808, "
-      "-9223372036854775809, 1.0, 1.5, -0.0, 1e5, 1E+2, 2e-3, 0.1, 1e-400, -1e-400, 123456789012345678901234]",
-      // Brackets, quotes and backslashes inside strings of skipped members.
-      R"({"b":["]\"}",{"x":"[{\\"}],"a":{"q":"}"}})",
-      "\"top\"", "12", "-3.25", "true", "null", "[]", "{}", "[[],{},[[]],{\"a\":{}}]",
-  };
-  for (const auto& text : texts) {
-    SCOPED_TRACE(text);
-    auto value = parse_json(text);
-    ASSERT_TRUE(value);
-    EXPECT_EQ(written_pretty(text), to_pretty(*value));
-  }
-}
-
-TEST(WritePrettyJsonTest, WritesALargeDocumentWhole) {
-  // Many times the writer's piece size, escapes and non-ASCII text throughout.
-  std::string text = R"({"data":[)";
-  for (int i = 0; i < 6000; ++i) {
-    if (i > 0) text += ",";
-    text += R"({"name":"Site \u00e9 )" + std::to_string(i) + R"(","id":)" + std::to_string(i) +
-            R"(,"note":"q\"\n\ud83d\ude00","share":null,"w":)" + std::to_string(i) + ".5}";
-  }
-  text += R"(],"count":6000})";
-  const std::string written = written_pretty(text);
-  EXPECT_GT(written.size(), 500'000u);
-  EXPECT_EQ(written, to_pretty(*parse_json(text)));
-}
-
-TEST(JsonWriterTest, WritesPrettyAndCompactTexts) {
-  auto value = parse_json(R"({"b":[1,{"d":null,"c":"x"}],"a":{},"e":[],"f":-2.5})");
-  ASSERT_TRUE(value);
-  EXPECT_EQ(to_pretty(*value),
-            "{\n"
-            "  \"a\": {},\n"
-            "  \"b\": [\n"
-            "    1,\n"
-            "    {\n"
-            "      \"c\": \"x\",\n"
-            "      \"d\": null\n"
-            "    }\n"
-            "  ],\n"
-            "  \"e\": [],\n"
-            "  \"f\": -2.5\n"
-            "}");
-  EXPECT_EQ(to_compact(*value), R"({"a":{},"b":[1,{"c":"x","d":null}],"e":[],"f":-2.5})");
-}
-
 // Strings are scanned eight bytes at a time: every byte, at every place in a word and in
 // the tail after the last whole word, must end the plain run exactly when it should.
 TEST(JsonStringScanTest, EveryByteAtEveryPlaceIsSeen) {
@@ -549,13 +413,6 @@ TEST(JsonTextTest, ReadsInPlaceUnlessTheTextNeedsDecoding) {
 
   EXPECT_EQ(decode_error<JsonText>("null"), "invalid type: null, expected a string at line 1 column 4");
   EXPECT_EQ(decode_error<JsonText>("\"a"), "EOF while parsing a string at line 1 column 2");
-}
-
-TEST(JsonWriterTest, EscapesAndReplacesInvalidUtf8) {
-  EXPECT_EQ(to_compact(nlohmann::json("\x01\x1f\"\\\b\f\n\r\t/\xC3\xA9")),
-            R"("\u0001\u001f\"\\\b\f\n\r\t/)" "\xC3\xA9\"");
-  EXPECT_EQ(to_compact(nlohmann::json("a\xFF" "b")), "\"a" + k_fffd + "b\"");
-  EXPECT_EQ(to_pretty(nlohmann::json{{"k", "\xC0"}}), "{\n  \"k\": \"" + k_fffd + "\"\n}");
 }
 
 }  // namespace

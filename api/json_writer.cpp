@@ -1,0 +1,267 @@
+// JSON written out: the pretty writer that walks a checked text with the reader's cursor,
+// and the texts nlohmann-json writes of untyped values.
+
+#include "api/json_writer.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "api/json_reader.hpp"
+#include "api/result.hpp"
+
+namespace vaxtel::api {
+
+// ---- pretty writing without a value -----------------------------------------------
+
+namespace {
+
+// A member of an object being written: its name (in the text, or decoded into `owned`)
+// and where its value begins.
+struct PrettyMember {
+  std::string_view name;
+  std::string owned;
+  bool decoded = false;
+  const char* value = nullptr;
+  // A string value, read once while the members are gathered.
+  bool is_string = false;
+  std::string_view text;
+  std::string owned_text;
+  bool text_decoded = false;
+};
+
+}  // namespace
+
+struct JsonReader::PrettySink {
+  explicit PrettySink(const nlohmann::detail::output_adapter_t<char>& adapter)
+      : out(adapter),
+        serializer(std::make_shared<nlohmann::detail::output_string_adapter<char, std::string>>(number),
+                   ' ', nlohmann::json::error_handler_t::replace) {
+    // One list per level that never moves, so a level's members stay put while deeper
+    // levels are written.
+    members.resize(k_max_depth + 2);
+    order.resize(k_max_depth + 2);
+    buffer.reserve(k_chunk + 256);
+  }
+  PrettySink(const PrettySink&) = delete;
+  PrettySink& operator=(const PrettySink&) = delete;
+
+  // The text goes out in large pieces; the adapter is called once per piece.
+  void write(std::string_view text) {
+    buffer.append(text);
+    if (buffer.size() >= k_chunk) flush();
+  }
+  void write(char c) { buffer.push_back(c); }
+  void flush() {
+    if (buffer.empty()) return;
+    out->write_characters(buffer.data(), buffer.size());
+    buffer.clear();
+  }
+  void indent(unsigned width) { buffer.append(width, ' '); }
+  // A number as nlohmann writes the value parse_json makes of it.
+  void number_of(const nlohmann::json& value) {
+    number.clear();
+    serializer.dump(value, true, false, 2, 0);
+    write(number);
+  }
+  // `text` (valid UTF-8) inside quotes, escaped as nlohmann escapes it without ASCII-only
+  // output: the two-letter escapes, \u00XX in lower case for other controls, the rest as is.
+  void quoted(std::string_view text, bool plain) {
+    write('"');
+    if (plain) {
+      write(text);
+    } else {
+      static constexpr char k_hex[] = "0123456789abcdef";
+      const char* run = text.data();
+      const char* const end = text.data() + text.size();
+      for (const char* p = run; p < end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        write(std::string_view(run, static_cast<std::size_t>(p - run)));
+        run = p + 1;
+        switch (c) {
+          case '"': write("\\\""); break;
+          case '\\': write("\\\\"); break;
+          case '\b': write("\\b"); break;
+          case '\f': write("\\f"); break;
+          case '\n': write("\\n"); break;
+          case '\r': write("\\r"); break;
+          case '\t': write("\\t"); break;
+          default: {
+            const char escaped[] = {'\\', 'u', '0', '0', k_hex[c >> 4], k_hex[c & 0xF]};
+            write(std::string_view(escaped, sizeof escaped));
+          }
+        }
+      }
+      write(std::string_view(run, static_cast<std::size_t>(end - run)));
+    }
+    write('"');
+  }
+
+  static constexpr std::size_t k_chunk = 64 * 1024;
+  nlohmann::detail::output_adapter_t<char> out;
+  std::string number;
+  nlohmann::detail::serializer<nlohmann::json> serializer;
+  std::string buffer;
+  std::vector<std::vector<PrettyMember>> members;
+  std::vector<std::vector<const PrettyMember*>> order;
+};
+
+bool JsonReader::write_pretty(PrettySink& sink, unsigned indent) {
+  const auto in_text = [&](std::string_view view) { return view.data() >= m_begin && view.data() < m_end; };
+  char next = 0;
+  if (!peek(next)) return false;
+  switch (next) {
+    case '{': {
+      if (!enter()) return false;
+      const auto level = static_cast<std::size_t>(k_max_depth + 1 - m_depth_left);
+      auto& members = sink.members[level];
+      members.clear();
+      bool first = true;
+      bool has = false;
+      std::string_view key;
+      for (;;) {
+        if (!next_key(first, has, key)) return false;
+        if (!has) break;
+        auto& member = members.emplace_back();
+        if (in_text(key) || key.empty()) {
+          member.name = key;
+        } else {
+          member.owned.assign(key);
+          member.decoded = true;
+        }
+        if (!expect_colon() || !peek(next)) return false;
+        member.value = m_pos;
+        if (next == '"') {
+          ++m_pos;
+          std::string_view text;
+          if (!string_body(m_scratch, text)) return false;
+          member.is_string = true;
+          if (in_text(text) || text.empty()) {
+            member.text = text;
+          } else {
+            member.owned_text.assign(text);
+            member.text_decoded = true;
+          }
+        } else if (!skip_checked()) {
+          return false;
+        }
+      }
+      const char* const after = m_pos;
+      if (members.empty()) {
+        sink.write("{}");
+        leave();
+        return true;
+      }
+      for (auto& member : members) {
+        if (member.decoded) member.name = member.owned;
+        if (member.text_decoded) member.text = member.owned_text;
+      }
+      // The members stay where they are (their names may point into themselves); their
+      // order is sorted apart.
+      auto& order = sink.order[level];
+      order.clear();
+      for (const auto& member : members) order.push_back(&member);
+      std::sort(order.begin(), order.end(),
+                [](const PrettyMember* a, const PrettyMember* b) { return a->name < b->name; });
+      sink.write("{\n");
+      for (std::size_t i = 0; i < order.size(); ++i) {
+        const PrettyMember& member = *order[i];
+        sink.indent(indent + 2);
+        sink.quoted(member.name, !member.decoded);
+        sink.write(": ");
+        if (member.is_string) {
+          sink.quoted(member.text, !member.text_decoded);
+        } else {
+          m_pos = member.value;
+          if (!write_pretty(sink, indent + 2)) return false;
+        }
+        sink.write(i + 1 < order.size() ? ",\n" : "\n");
+      }
+      sink.indent(indent);
+      sink.write('}');
+      m_pos = after;
+      leave();
+      return true;
+    }
+    case '[': {
+      if (!enter()) return false;
+      bool first = true;
+      bool has = false;
+      if (!next_element(first, has)) return false;
+      if (!has) {
+        sink.write("[]");
+        leave();
+        return true;
+      }
+      sink.write("[\n");
+      for (;;) {
+        sink.indent(indent + 2);
+        if (!write_pretty(sink, indent + 2) || !next_element(first, has)) return false;
+        if (!has) break;
+        sink.write(",\n");
+      }
+      sink.write('\n');
+      sink.indent(indent);
+      sink.write(']');
+      leave();
+      return true;
+    }
+    case '"': {
+      ++m_pos;
+      std::string_view view;
+      if (!string_body(m_scratch, view)) return false;
+      // A string read in place has no escapes and valid UTF-8: nothing to escape.
+      sink.quoted(view, in_text(view) || view.empty());
+      return true;
+    }
+    case 't':
+      sink.write("true");
+      return literal("true");
+    case 'f':
+      sink.write("false");
+      return literal("false");
+    case 'n':
+      sink.write("null");
+      return literal("null");
+    default: break;
+  }
+  Number n{};
+  if (!scan_number(n)) return false;
+  if (!n.negative && n.integral && n.end - n.begin < 20) {
+    // Fits 64 bits and has no leading zero: printed as it is written.
+    sink.write(std::string_view(n.begin, static_cast<std::size_t>(n.end - n.begin)));
+    return true;
+  }
+  nlohmann::json scalar;
+  if (!number_to_json(n, scalar)) return false;
+  sink.number_of(scalar);
+  return true;
+}
+
+// ---- entry points ----------------------------------------------------------------
+
+void write_pretty_json(std::string_view text, const nlohmann::detail::output_adapter_t<char>& out) {
+  JsonReader reader(text);
+  JsonReader::PrettySink sink(out);
+  if (!reader.write_pretty(sink, 0)) result_misuse("write_pretty_json of a text that does not read");
+  sink.flush();
+}
+
+std::string to_pretty(const nlohmann::json& value) {
+  return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string to_compact(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string to_pretty(const nlohmann::ordered_json& value) {
+  return value.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::string to_compact(const nlohmann::ordered_json& value) {
+  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace vaxtel::api
