@@ -4,7 +4,6 @@
 
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -112,23 +111,5 @@ inline constexpr std::string_view k_standard_output_lost = "Cannot write to stan
 // lost anything (the report itself, or the answer a Reported failure printed), the failure
 // would go untold there: k_standard_output_lost in red on its standard error instead.
 void report_error(const CliError& error, Output& out);
-
-// `result` with its error turned into a CliError: ApiError, ConfigError and ValueArgError
-// through the constructors above, and the plain message texts of the date functions as Other.
-template <class T, class E>
-Result<T, CliError> to_cli_result(Result<T, E> result) {
-  if (!result) {
-    if constexpr (std::is_same_v<E, std::string>) {
-      return Err{CliError::other(std::move(result).error())};
-    } else {
-      return Err{CliError(std::move(result).error())};
-    }
-  }
-  if constexpr (std::is_void_v<T>) {
-    return {};
-  } else {
-    return Ok{std::move(result).value()};
-  }
-}
 
 }  // namespace vaxtel::cli

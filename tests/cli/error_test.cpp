@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/dates.hpp"
+#include "api/result.hpp"
 #include "cli/error.hpp"
 #include "cli/value_args.hpp"
 
@@ -68,22 +68,24 @@ TEST(CliErrorConversion, EachSourceLandsInItsVariant) {
   EXPECT_EQ(cli_error_to_string(from_value), "Cannot read body.json: No such file or directory");
 }
 
-TEST(ToCliResult, PassesValuesAndConvertsErrors) {
-  auto date = to_cli_result(parse_date_expr("nonsense"));
-  ASSERT_FALSE(date);
-  EXPECT_EQ(date.error(), CliError::other("Cannot parse date: nonsense"));
-
-  auto good = to_cli_result(Result<int, ConfigError>(7));
+TEST(CliErrorConversion, ResultsOfLowerLayersConvertAsTheyAreReturned) {
+  // A runner returns a lower layer's result as it is; a success keeps its value.
+  const Result<int, CliError> good = Result<int, ConfigError>(7);
   ASSERT_TRUE(good);
   EXPECT_EQ(*good, 7);
 
-  auto bad = to_cli_result(Result<void, ConfigError>(ConfigError{"Permission denied"}));
-  ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error(), CliError::config("Permission denied"));
+  const Result<void, CliError> config = Result<void, ConfigError>(ConfigError{"Permission denied"});
+  ASSERT_FALSE(config);
+  EXPECT_EQ(config.error(), CliError::config("Permission denied"));
 
-  auto value = to_cli_result(Result<std::string, ValueArgError>(ValueArgError{"Cannot read stdin: x"}));
+  const Result<std::string, CliError> value =
+      Result<std::string, ValueArgError>(ValueArgError{"Cannot read stdin: x"});
   ASSERT_FALSE(value);
   EXPECT_EQ(value.error(), CliError::other("Cannot read stdin: x"));
+
+  const Result<int, CliError> client = Result<int, api::ApiError>(api::ApiError::api(404, "Website not found"));
+  ASSERT_FALSE(client);
+  EXPECT_EQ(client.error(), CliError(api::ApiError::api(404, "Website not found")));
 }
 
 TEST(ReportError, OneJsonLineOnStandardOutputOrOneRedLineOnStandardError) {
