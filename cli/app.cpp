@@ -24,10 +24,6 @@ namespace vaxtel::cli {
 
 namespace {
 
-constexpr int k_exit_success = 0;
-constexpr int k_exit_failure = 1;
-constexpr int k_exit_usage = 2;
-
 void write(TextOut stream, const std::string& text) {
   stream << text;
   stream.flush();

@@ -19,10 +19,6 @@ namespace {
 
 using namespace vaxtel::cli;
 
-constexpr int k_exit_success = 0;
-constexpr int k_exit_failure = 1;
-constexpr int k_exit_fatal = 101;
-
 void write(std::FILE* stream, const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stream);
   std::fflush(stream);
