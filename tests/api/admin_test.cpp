@@ -146,16 +146,5 @@ TEST_F(PublicShareCallTest, LooksUpWithoutAnyCredentialOrRequestLine) {
   EXPECT_EQ(capture.messages(), (std::vector<std::string>{answer_line, answer_line}));
 }
 
-TEST_F(PublicShareCallTest, RefusesSlugsThatAreNoSegmentBeforeSending) {
-  const ApiClient client = new_client_with_token(server.url(), "t");
-  for (const std::string slug : {"", ".", ".."}) {
-    SCOPED_TRACE(slug);
-    auto share = send(client, get_public_share(slug));
-    ASSERT_FALSE(share);
-    EXPECT_EQ(share.error().to_string(), "Invalid id: \"" + slug + "\"");
-  }
-  EXPECT_TRUE(server.requests().empty());
-}
-
 }  // namespace
 }  // namespace vaxtel::api

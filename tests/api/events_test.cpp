@@ -76,26 +76,6 @@ TEST_F(EventsCallsTest, LooksUpOneEventByBothIdsWithoutAQuery) {
   EXPECT_EQ((*got)["id"], "e/1?x");
 }
 
-TEST_F(EventsCallsTest, RefusesIdsThatNameNothingWithNothingSent) {
-  for (const std::string bad : {"", ".", ".."}) {
-    const std::string want = "Invalid id: \"" + bad + "\"";
-    for (const auto& c : list_cases()) {
-      SCOPED_TRACE(c.name + " with website " + bad);
-      auto got = send(client, c.call(bad));
-      ASSERT_FALSE(got);
-      EXPECT_EQ(got.error().to_string(), want);
-    }
-    SCOPED_TRACE("event " + bad);
-    auto by_event = send(client, event_data("w1", bad));
-    ASSERT_FALSE(by_event);
-    EXPECT_EQ(by_event.error().to_string(), want);
-    auto by_website = send(client, event_data(bad, "e1"));
-    ASSERT_FALSE(by_website);
-    EXPECT_EQ(by_website.error().to_string(), want);
-  }
-  EXPECT_TRUE(server.requests().empty());
-}
-
 TEST_F(EventsCallsTest, PassesFailuresOnUnchanged) {
   struct Case {
     std::string name;

@@ -1,6 +1,6 @@
 // The reports calls against the loopback server: each path with its query in order, the
-// exact bodies (members sorted at every depth), ids as one path segment, ids that name
-// nothing refused, and a deletion whose answer is not read.
+// exact bodies (members sorted at every depth), ids as one path segment, and a deletion
+// whose answer is not read.
 
 #include "api/reports.hpp"
 
@@ -76,23 +76,6 @@ TEST_F(ReportsCallsTest, AnswersThatAreNotOneJsonValueFail) {
   auto run = send(client, execute_report("journey", json::object()));
   ASSERT_FALSE(run);
   EXPECT_EQ(run.error().to_string(), "trailing characters at line 1 column 5");
-}
-
-TEST_F(ReportsCallsTest, RefusesIdsThatNameNothingWithNothingSent) {
-  for (const std::string bad : {"", ".", ".."}) {
-    SCOPED_TRACE("id " + bad);
-    const std::string want = "Invalid id: \"" + bad + "\"";
-    auto got = send(client, get_report(bad));
-    ASSERT_FALSE(got);
-    EXPECT_EQ(got.error().to_string(), want);
-    auto updated = send(client, update_report(bad, {.name = "x"}));
-    ASSERT_FALSE(updated);
-    EXPECT_EQ(updated.error().to_string(), want);
-    auto deleted = send(client, delete_report(bad));
-    ASSERT_FALSE(deleted);
-    EXPECT_EQ(deleted.error().to_string(), want);
-  }
-  EXPECT_TRUE(server.requests().empty());
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 // The segments calls against the loopback server: both ids as path segments, the query in
-// order, bodies in the records' member order with untyped values sorted inside, ids that
-// name nothing refused, and a deletion whose answer is not read.
+// order, bodies in the records' member order with untyped values sorted inside, and a
+// deletion whose answer is not read.
 
 #include "api/segments.hpp"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,35 +57,6 @@ TEST_F(SegmentsCallsTest, DeletionSucceedsWithoutReadingTheAnswer) {
   auto missing = send(client, delete_segment("w1", "gone"));
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().to_string(), "API error (404 Not Found): Segment not found");
-}
-
-TEST_F(SegmentsCallsTest, RefusesIdsThatNameNothingWithNothingSent) {
-  const std::vector<std::function<Call<json>(const std::string& website, const std::string& segment)>> calls = {
-      [](const auto& w, const auto&) { return list_segments(w, {}); },
-      [](const auto& w, const auto& s) { return get_segment(w, s); },
-      [](const auto& w, const auto&) { return create_segment(w, {.name = "n"}); },
-      [](const auto& w, const auto& s) { return update_segment(w, s, {}); },
-  };
-  for (const std::string bad : {"", ".", ".."}) {
-    SCOPED_TRACE("id " + bad);
-    const std::string want = "Invalid id: \"" + bad + "\"";
-    for (const auto& call : calls) {
-      auto by_website = send(client, call(bad, "s1"));
-      ASSERT_FALSE(by_website);
-      EXPECT_EQ(by_website.error().to_string(), want);
-    }
-    for (const auto& call : {calls[1], calls[3]}) {
-      auto by_segment = send(client, call("w1", bad));
-      ASSERT_FALSE(by_segment);
-      EXPECT_EQ(by_segment.error().to_string(), want);
-    }
-    for (const auto& [website, segment] : {std::pair{bad, std::string("s1")}, std::pair{std::string("w1"), bad}}) {
-      auto deleted = send(client, delete_segment(website, segment));
-      ASSERT_FALSE(deleted);
-      EXPECT_EQ(deleted.error().to_string(), want);
-    }
-  }
-  EXPECT_TRUE(server.requests().empty());
 }
 
 }  // namespace

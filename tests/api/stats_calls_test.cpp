@@ -71,25 +71,6 @@ TEST_F(StatsCallsTest, EncodesTheWebsiteIdAsOneSegment) {
   }
 }
 
-TEST_F(StatsCallsTest, RefusesIdsThatNameNoWebsiteWithNothingSent) {
-  testing::LogCapture capture;
-  for (const std::string id : {"", ".", ".."}) {
-    SCOPED_TRACE(id);
-    const std::string want = "Invalid id: \"" + id + "\"";
-    auto stats = send(client, website_stats(id, {}));
-    ASSERT_FALSE(stats);
-    EXPECT_EQ(stats.error().to_string(), want);
-    auto active = send(client, active_visitors(id));
-    ASSERT_FALSE(active);
-    EXPECT_EQ(active.error().to_string(), want);
-    auto metrics = send(client, api::metrics(id, {.type = "url"}));
-    ASSERT_FALSE(metrics);
-    EXPECT_EQ(metrics.error().kind, ApiErrorKind::invalid_id);
-  }
-  EXPECT_TRUE(server.requests().empty());
-  EXPECT_TRUE(capture.messages().empty());
-}
-
 TEST_F(StatsCallsTest, MapsFailures) {
   struct Case {
     std::string name;

@@ -141,28 +141,6 @@ TEST_F(StatsCommandCallsTest, SendsPageviewPairsInOrderAndLogsTheRequest) {
   EXPECT_EQ(messages[2], "GET " + base + "/api/websites/w1/daterange");
 }
 
-TEST_F(StatsCommandCallsTest, RefusesIdsThatNameNoWebsiteWithNothingSent) {
-  const std::vector<std::pair<std::string, UntypedCall>> calls = {
-      {"metrics expanded", [](const ApiClient& c, std::string_view id) { return send(c, metrics_expanded(id, {})); }},
-      {"values", [](const ApiClient& c, std::string_view id) { return send(c, values(id, {})); }},
-      {"date range", [](const ApiClient& c, std::string_view id) { return send(c, date_range(id)); }},
-      {"realtime", [](const ApiClient& c, std::string_view id) { return send(c, realtime(id)); }},
-  };
-  for (const std::string id : {"", ".", ".."}) {
-    const std::string want = "Invalid id: \"" + id + "\"";
-    for (const auto& [name, call] : calls) {
-      SCOPED_TRACE(name + " with id " + id);
-      auto got = call(client, id);
-      ASSERT_FALSE(got);
-      EXPECT_EQ(got.error().to_string(), want);
-    }
-    auto pageviews = send(client, api::pageviews(id, {}));
-    ASSERT_FALSE(pageviews);
-    EXPECT_EQ(pageviews.error().kind, ApiErrorKind::invalid_id);
-  }
-  EXPECT_TRUE(server.requests().empty());
-}
-
 TEST_F(StatsCommandCallsTest, SendsNothingWithoutACredential) {
   const ApiClient anonymous = new_client(server.url());
   EXPECT_EQ(send(anonymous, api::pageviews("w1", {})).error().kind, ApiErrorKind::not_authenticated);

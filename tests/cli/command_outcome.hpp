@@ -11,7 +11,7 @@
 #include "api/client.hpp"
 #include "api/result.hpp"
 #include "cli/context.hpp"
-#include "cli/definition.hpp"
+#include "cli/group.hpp"
 #include "cli/error.hpp"
 #include "cli/output.hpp"
 
@@ -61,7 +61,8 @@ struct Setting {
 };
 
 // Runs the top-level record `record` (a group's variant or a command's record) through its
-// declaration, printing through `out`.
+// declaration, printing through `out`. The declaration comes from the group's own header,
+// which the test includes; the whole definition table is not needed.
 template <class Record>
 Result<void, CliError> run_command(const Record& record, Output& out, Setting setting = {}) {
   std::istringstream in(setting.stdin_text);

@@ -170,41 +170,22 @@ TEST(DefinitionInvariants, TheCheckFindsEachKindOfFault) {
 // ---------------------------------------------------------------------------------------
 // The top-level table and the fixed texts.
 
-TEST(DefinitionTree, TopLevelCommandsInOrderWithTheirSettings) {
+// Names, about texts and order of the top-level commands, and the version, are checked
+// byte for byte by the root help and version goldens (tests/e2e/help_test.cpp); here what
+// the help does not show.
+TEST(DefinitionTree, TopLevelCommandsAreGroupsOrNot) {
   struct Row {
     std::string name;
-    std::string about;
     bool group;
   };
   const std::vector<Row> rows = {
-      {"dashboard", "Quick dashboard overview for the default website", false},
-      {"today", "Today's stats snapshot for the default website", false},
-      {"health", "Check if the Vaxtel instance is reachable", false},
-      {"auth", "Authentication: login, logout, verify", true},
-      {"config", "Manage CLI configuration", true},
-      {"me", "Current user profile and account", false},
-      {"websites", "Website management", true},
-      {"stats", "Website analytics and statistics", true},
-      {"events", "Event tracking data", true},
-      {"sessions", "Session analytics", true},
-      {"replays", "Session replays (list recordings + playback links)", true},
-      {"users", "User management (admin)", true},
-      {"teams", "Team management", true},
-      {"reports", "Report management and generation", true},
-      {"segments", "Segment management", true},
-      {"boards", "Custom dashboards (boards) \xE2\x80\x94 list, build, and discover widgets", true},
-      {"links", "Short link management", true},
-      {"pixels", "Tracking pixel management", true},
-      {"track", "Send a tracking event", false},
-      {"batch", "Send batch tracking events from a file", false},
-      {"admin", "Admin operations", true},
-      {"share", "Shared link access", true},
-      {"api", "Raw API requests", false},
+      {"dashboard", false}, {"today", false}, {"health", false},  {"auth", true},    {"config", true},
+      {"me", false},        {"websites", true}, {"stats", true},  {"events", true},  {"sessions", true},
+      {"replays", true},    {"users", true},  {"teams", true},    {"reports", true}, {"segments", true},
+      {"boards", true},     {"links", true},  {"pixels", true},   {"track", false},  {"batch", false},
+      {"admin", true},      {"share", true},  {"api", false},
   };
   const Command root = build_cli_command();
-  EXPECT_EQ(root.name(), "vaxtel");
-  EXPECT_EQ(root.about(), "CLI for self-hosted Vaxtel analytics instances");
-  EXPECT_EQ(root.version(), "0.1.0");
   EXPECT_TRUE(root.requires_subcommand());
   EXPECT_TRUE(root.shows_help_when_bare());
   ASSERT_EQ(root.subcommands().size(), rows.size());
@@ -212,7 +193,6 @@ TEST(DefinitionTree, TopLevelCommandsInOrderWithTheirSettings) {
     const Command& cmd = root.subcommands()[i];
     SCOPED_TRACE(rows[i].name);
     EXPECT_EQ(cmd.name(), rows[i].name);
-    EXPECT_EQ(cmd.about(), rows[i].about);
     EXPECT_EQ(cmd.requires_subcommand(), rows[i].group);
     EXPECT_EQ(cmd.shows_help_when_bare(), rows[i].group);
     EXPECT_FALSE(cmd.version());
@@ -266,22 +246,16 @@ const Command& command_at(const Command& root, const std::vector<std::string>& n
   return *cmd;
 }
 
+// The root's, stats', track's, batch's, replays list's and api's are in help goldens.
 TEST(DefinitionTree, AfterHelpTexts) {
   struct Row {
     std::vector<std::string> path;
     std::string text;
   };
   const std::vector<Row> rows = {
-      {{},
-       "Getting started:\n  vaxtel auth login --url https://analytics.example.com\n  vaxtel websites list\n"
-       "  vaxtel stats summary -w <website-id>\n  vaxtel track \"page_view\" -w <website-id> --url /hello\n"
-       "  vaxtel today\n"},
       {{"websites"},
        "Examples:\n  vaxtel websites list\n  vaxtel websites get <id>\n"
        "  vaxtel websites create --name \"My Site\" --domain example.com\n"},
-      {{"stats"},
-       "Examples:\n  vaxtel stats summary\n  vaxtel stats active\n  vaxtel stats metrics --type path\n"
-       "  vaxtel stats breakdown --type browser\n"},
       {{"stats", "summary"},
        "Examples:\n  vaxtel stats summary\n  vaxtel stats summary --period 7d\n"
        "  vaxtel stats summary -s 2024-01-01 -e 2024-01-31\n"},
@@ -305,21 +279,12 @@ TEST(DefinitionTree, AfterHelpTexts) {
        "  vaxtel boards create --body @b.json\n"},
       {{"boards", "update"}, ""},
       {{"boards", "list"}, ""},
-      {{"track"},
-       "Examples:\n  vaxtel track \"button_click\" -w <website-id> --data '{\"key\":\"val\"}'\n"
-       "  vaxtel track \"page_view\" --url /pricing\n"},
-      {{"batch"}, "Examples:\n  vaxtel batch --file events.json\n"},
       {{"auth", "login"},
        "Examples:\n  vaxtel auth login --url https://analytics.example.com\n"
        "  vaxtel auth login --url https://analytics.example.com --username admin --password plumbo\n"
        "  vaxtel auth login --api-key <key>\n  TOKEN=$(vaxtel auth login -u admin -p plumbo --token-only)\n"},
-      {{"replays", "list"},
-       "Each replay prints a playback URL \xE2\x80\x94 open it in a browser (logged in to\n"
-       "Vaxtel) to watch the session. Use --json to get the playbackUrl field.\n\nExamples:\n"
-       "  vaxtel replays list -w <website-id> -s 7d\n  vaxtel replays list --json | jq '.[].playbackUrl'\n"},
       {{"share", "create"}, "Examples:\n  vaxtel share create -w <website-id> --name \"Acme client\"\n"},
       {{"events"}, ""},
-      {{"api"}, ""},
   };
   const Command root = build_cli_command();
   for (const Row& row : rows) {
@@ -455,6 +420,7 @@ TEST(DefinitionTree, SubcommandArguments) {
   }
 }
 
+// Those of replays list, track, batch, share delete and api are in help goldens.
 TEST(DefinitionTree, HelpTextsOfArguments) {
   struct Row {
     std::vector<std::string> path;
@@ -495,13 +461,6 @@ TEST(DefinitionTree, HelpTextsOfArguments) {
       {{"events", "data", "values"}, "event", "Event name"},
       {{"events", "data", "values"}, "property_name", "Property name"},
       {{"events", "data", "get"}, "event_id", "Event data ID"},
-      {{"replays", "list"}, "end", "End date/time"},
-      {{"replays", "list"}, "period", "Period shorthand (7d, 30d, 90d, 1y)"},
-      {{"track"}, "website", "Website ID override"},
-      {{"track"}, "url", "Page URL"},
-      {{"track"}, "data", "Custom data as JSON"},
-      {{"track"}, "hostname", "Hostname override"},
-      {{"batch"}, "file", "JSON file with array of events"},
       {{"boards", "list"}, "query", ""},
       {{"boards", "get"}, "id", "Board ID"},
       {{"boards", "components"}, "component_type", "Widget type to show in detail (e.g. MetricsTable)"},
@@ -516,10 +475,6 @@ TEST(DefinitionTree, HelpTextsOfArguments) {
       {{"boards", "delete"}, "yes", "Skip confirmation"},
       {{"share", "create"}, "name", "Human-readable name for the share link"},
       {{"share", "get"}, "share_id", "Share slug (the token in /share/<slug>)"},
-      {{"share", "delete"}, "id", "Share ID (the `id` from `share list`, not the slug)"},
-      {{"api"}, "method", "HTTP method (GET, POST, PUT, DELETE)"},
-      {{"api"}, "path", "API path (e.g. /api/websites)"},
-      {{"api"}, "body", "Request body (JSON string or @file.json)"},
   };
   const Command root = build_cli_command();
   for (const Row& row : rows) {

@@ -2,6 +2,7 @@
 // bodies from text, file and standard input sent re-serialised, the reply printed sorted
 // in both modes, the credential withheld from other origins, and failures.
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 
 #include "tests/support/fake_server.hpp"
 #include "tests/support/in_process.hpp"
+#include "tests/support/run_cli.hpp"
 
 // Cases and run options name only what they set.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -60,6 +62,15 @@ TEST_F(ApiE2e, SendsTheRequestAsAskedAndPrintsTheReplySorted) {
        "/api/x?", R"({"k":"v"})", "\"done\"", "\"done\"\n"},
       {"DELETE with an empty reply prints null", {"api", "-X", "DELETE", "/api/x/1"}, std::nullopt, "DELETE",
        "/api/x/1?", "", "", "null\n"},
+      {"the query kept as written", {"api", "/api/websites?page=2&q=a%20b"}, std::nullopt, "GET",
+       "/api/websites?page=2&q=a%20b", "", "[1,2]", "[\n  1,\n  2\n]\n"},
+      {"a body sorted at every depth",
+       {"api", "-X", "PATCH", "/api/x", "--body", R"({"z": [1, {"y": 2, "x": 1}], "a": null})"}, std::nullopt,
+       "PATCH", "/api/x?", R"({"a":null,"z":[1,{"x":1,"y":2}]})", "true", "true\n"},
+      {"standard input kept as UTF-8", {"api", "-X", "POST", "/api/x", "--body", "@-"}, "[3, \"\xC3\xA9\"]", "POST",
+       "/api/x?", "[3,\"\xC3\xA9\"]", "\"ok\"", "\"ok\"\n"},
+      {"GET carries a given body", {"api", "/api/x", "--body", "1"}, std::nullopt, "GET", "/api/x?", "1", "null",
+       "null\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -76,8 +87,9 @@ TEST_F(ApiE2e, SendsTheRequestAsAskedAndPrintsTheReplySorted) {
 
 TEST_F(ApiE2e, CredentialGoesOnlyToTheBaseUrlsOrigin) {
   FakeServer other;
-  other.on("GET", "/x").reply(200, R"({"at":"other"})").times(2);
+  other.on("GET", "/x").reply(200, R"({"at":"other"})").times(4);
   server.on("GET", "/api/me").with_header("x-vaxtel-api-key", "k3y").reply(200, R"({"at":"base"})");
+  server.on("GET", "/api/me").with_header("Authorization", "Bearer t0k").reply(200, R"({"at":"base"})");
   struct Case {
     std::string name;
     std::string path;
@@ -92,16 +104,26 @@ TEST_F(ApiE2e, CredentialGoesOnlyToTheBaseUrlsOrigin) {
       {"path that moves the host", "@127.0.0.1:" + std::to_string(other.port()) + "/x",
        "{\n  \"at\": \"other\"\n}\n", warning},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const RunResult r = run({"api", c.path});
-    EXPECT_EQ(r.exit_code, 0) << r;
-    EXPECT_EQ(r.out, c.want_out);
-    EXPECT_EQ(r.err, c.want_err);
+  // Both kinds of credential; libcurl turns the user part of "base@other" into a Basic
+  // header of its own, which must not carry the token.
+  for (const Env& credential : {Env{{"VAXTEL_API_KEY", "k3y"}}, Env{{"VAXTEL_TOKEN", "t0k"}}}) {
+    Env env = credential;
+    env["VAXTEL_URL"] = server.url();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name + " with " + credential.begin()->first);
+      const RunResult r = run_in_process({"api", c.path}, RunOptions{.env = env, .home = &home});
+      EXPECT_EQ(r.exit_code, 0) << r;
+      EXPECT_EQ(r.out, c.want_out);
+      EXPECT_EQ(r.err, c.want_err);
+    }
   }
   for (const auto& request : other.requests()) {
     SCOPED_TRACE(request.describe());
     EXPECT_FALSE(request.has_header("x-vaxtel-api-key"));
+    for (const auto& value : request.header_values("Authorization")) {
+      EXPECT_EQ(value.find("t0k"), std::string::npos);
+      EXPECT_FALSE(value.starts_with("Bearer"));
+    }
   }
   other.verify();
 }
@@ -152,40 +174,30 @@ TEST_F(ApiE2e, SchemesInAnyCaseAreAbsoluteUrls) {
 
 TEST_F(ApiE2e, FailuresAreReportedOnce) {
   const std::string forbidden = R"({"message":"admins only","status":403})";
-  struct Case {
-    std::string name;
-    std::vector<std::string> args;
-    int status;  // 0: nothing may be sent
-    std::string reply;
-    std::string want_message;
+  const std::vector<FailureCase> cases = {
+      {.name = "OPTIONS refused before sending", .args = {"api", "-X", "OPTIONS", "/api/x"},
+       .want = "Unexpected response: Unknown HTTP method: OPTIONS"},
+      {.name = "head refused upper-cased", .args = {"api", "-X", "head", "/api/x"},
+       .want = "Unexpected response: Unknown HTTP method: HEAD"},
+      {.name = "body not JSON", .args = {"api", "-X", "POST", "/api/x", "--body", "{'a':1}"},
+       .want = "key must be a string at line 1 column 2"},
+      {.name = "empty body value", .args = {"api", "-X", "POST", "/api/x", "--body", ""},
+       .want = "EOF while parsing a value at line 1 column 0"},
+      {.name = "body file missing", .args = {"api", "-X", "POST", "/api/x", "--body", "@/nonexistent/b.json"},
+       .want = "Cannot read /nonexistent/b.json: No such file or directory"},
+      {.name = "403 with the whole body", .args = {"api", "/api/x"}, .route = "/api/x?", .status = 403,
+       .reply = forbidden, .want = "API error (403 Forbidden): " + forbidden},
+      {.name = "401 is no login hint", .args = {"api", "/api/x"}, .route = "/api/x?", .status = 401,
+       .want = "API error (401 Unauthorized): "},
+      {.name = "404 plain text", .args = {"api", "/api/x"}, .route = "/api/x?", .status = 404, .reply = "not here",
+       .want = "API error (404 Not Found): not here"},
+      {.name = "500", .args = {"api", "/api/x"}, .route = "/api/x?", .status = 500, .reply = "oops",
+       .want = "API error (500 Internal Server Error): oops"},
+      {.name = "a 2xx page that is not JSON", .args = {"api", "/api/x"}, .route = "/api/x?",
+       .reply = "<html><body>Sign in</body></html>", .want = "expected value at line 1 column 1"},
   };
-  const std::vector<Case> cases = {
-      {"OPTIONS refused before sending", {"api", "-X", "OPTIONS", "/api/x"}, 0, "",
-       "Unexpected response: Unknown HTTP method: OPTIONS"},
-      {"head refused", {"api", "-X", "head", "/api/x"}, 0, "", "Unexpected response: Unknown HTTP method: HEAD"},
-      {"body not JSON", {"api", "-X", "POST", "/api/x", "--body", "{'a':1}"}, 0, "",
-       "key must be a string at line 1 column 2"},
-      {"body file missing", {"api", "-X", "POST", "/api/x", "--body", "@/nonexistent/b.json"}, 0, "",
-       "Cannot read /nonexistent/b.json: No such file or directory"},
-      {"403 with the whole body", {"api", "/api/x"}, 403, forbidden, "API error (403 Forbidden): " + forbidden},
-      {"500", {"api", "/api/x"}, 500, "oops", "API error (500 Internal Server Error): oops"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.status != 0) server.on("GET", "/api/x").reply(c.status, c.reply).times(2);
-    const auto before = server.requests().size();
-    const RunResult human = run(c.args);
-    EXPECT_EQ(human.exit_code, 1) << human;
-    EXPECT_EQ(human.out, "");
-    EXPECT_EQ(human.err, c.want_message + "\n");
-    std::vector<std::string> json_args = c.args;
-    json_args.insert(json_args.begin(), "--json");
-    const RunResult json = run(json_args);
-    EXPECT_EQ(json.exit_code, 1) << json;
-    EXPECT_EQ(json.out, nlohmann::json({{"error", c.want_message}}).dump() + "\n");
-    EXPECT_EQ(json.err, "");
-    EXPECT_EQ(server.requests().size(), before + (c.status != 0 ? 2 : 0));
-  }
+  check_failures(server, {}, cases,
+                 RunOptions{.env = {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}}, .home = &home});
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
-// dashboard, today and health in-process (parse, dispatch, print) against the loopback server: the
-// requests, the split between the streams, exit statuses, the order in which failures are
-// reported, and that the overviews' requests overlap.
+// dashboard, today and health in-process against the loopback server, through the whole
+// program or a command run with a fixed clock: the requests and their ranges, the split
+// between the streams, exit statuses, the order in which failures are reported, that the
+// overviews' requests overlap, the ten top pages, escaped page paths and colour.
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "cli/commands/convenience.hpp"
+#include "tests/cli/command_outcome.hpp"
 #include "tests/support/fake_server.hpp"
 #include "tests/support/in_process.hpp"
 
@@ -152,35 +156,47 @@ TEST_F(ConvenienceE2e, DashboardTakesTheWebsiteFromTheConfigurationFile) {
 }
 
 TEST_F(ConvenienceE2e, OverviewsReportTheFirstFailureInFixedOrderAndPrintNothingElse) {
+  // Replies as "status body" texts; today sends no pages request.
   struct Case {
     std::string name;
     std::string command;
-    int stats_status;
-    int active_status;
-    int pages_status;  // dashboard only
+    std::string stats, active, pages;
     std::string want;
   };
+  const std::string stats_ok = "200 " + k_stats;
+  const std::string active_ok = "200 " + k_active;
+  const std::string pages_ok = "200 " + k_pages;
   const std::vector<Case> cases = {
-      {"dashboard: active fails, stats fails too", "dashboard", 500, 502, 200,
-       "API error (500 Internal Server Error): stats broke"},
-      {"dashboard: active fails alone", "dashboard", 200, 502, 200, "API error (502 Bad Gateway): active broke"},
-      {"dashboard: pages and active fail", "dashboard", 200, 401, 500, "Not authenticated"},
-      {"dashboard: pages fail alone", "dashboard", 200, 200, 404, "API error (404 Not Found): pages broke"},
-      {"today: both fail", "today", 403, 500, 0, "Not authenticated"},
-      {"today: active fails", "today", 200, 500, 0, "API error (500 Internal Server Error): active broke"},
+      {"dashboard: active fails, stats fails too", "dashboard", R"(500 {"message":"stats broke"})",
+       R"(502 {"message":"active broke"})", pages_ok, "API error (500 Internal Server Error): stats broke"},
+      {"dashboard: active fails alone", "dashboard", stats_ok, R"(502 {"message":"active broke"})", pages_ok,
+       "API error (502 Bad Gateway): active broke"},
+      {"dashboard: pages and active fail", "dashboard", stats_ok, "401 ", "500 x", "Not authenticated"},
+      {"dashboard: pages fail alone", "dashboard", stats_ok, active_ok, R"(404 {"message":"pages broke"})",
+       "API error (404 Not Found): pages broke"},
+      {"dashboard: stats and pages fail", "dashboard", "401 ", active_ok, "500 x", "Not authenticated"},
+      {"dashboard: active and pages fail, active undecodable", "dashboard", stats_ok, "200 {}", "500 x",
+       "missing field `visitors` at line 1 column 2"},
+      {"dashboard: all fail", "dashboard", "502 gateway", "500 a", "500 b", "API error (502 Bad Gateway): gateway"},
+      {"today: both fail", "today", R"(403 {"message":"stats broke"})", R"(500 {"message":"active broke"})", "",
+       "Not authenticated"},
+      {"today: both fail, stats undecodable", "today", "200 []", "403 ", "",
+       "invalid length 0, expected struct WebsiteStats with 6 elements at line 1 column 2"},
+      {"today: active fails", "today", stats_ok, R"(500 {"message":"active broke"})", "",
+       "API error (500 Internal Server Error): active broke"},
+      {"today: active fails with an empty body", "today", stats_ok, "503 ", "",
+       "API error (503 Service Unavailable): "},
   };
-  const auto body = [](int status, const std::string& ok, const std::string& what) {
-    return status == 200 ? ok : R"({"message":")" + what + R"( broke"})";
+  const auto answer = [&](const std::string& path, const std::string& reply) {
+    server.on("GET", path).reply(std::stoi(reply.substr(0, 3)), reply.substr(4));
   };
   for (const auto& c : cases) {
     for (const bool json : {false, true}) {
       SCOPED_TRACE(c.name + (json ? ", json" : ""));
       const std::size_t before = server.requests().size();
-      server.on("GET", "/api/websites/w1/stats").reply(c.stats_status, body(c.stats_status, k_stats, "stats"));
-      server.on("GET", "/api/websites/w1/active").reply(c.active_status, body(c.active_status, k_active, "active"));
-      if (c.command == "dashboard") {
-        server.on("GET", "/api/websites/w1/metrics").reply(c.pages_status, body(c.pages_status, k_pages, "pages"));
-      }
+      answer("/api/websites/w1/stats", c.stats);
+      answer("/api/websites/w1/active", c.active);
+      if (c.command == "dashboard") answer("/api/websites/w1/metrics", c.pages);
       std::vector<std::string> args = {c.command};
       if (json) args.push_back("--json");
       const RunResult r = run(args);
@@ -268,6 +284,7 @@ TEST_F(ConvenienceE2e, HealthSucceedsOnlyWhenTheServerSaysOk) {
        "\n",
        ""},
       {"not a health answer", {"health"}, 200, R"({"status":"ok"})", 1, "", "missing field `ok` at line 1 column 15\n"},
+      {"not JSON", {"health"}, 200, "OK", 1, "", "expected value at line 1 column 1\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -303,3 +320,219 @@ TEST_F(ConvenienceE2e, HealthNeedsACredentialAlthoughItSendsNone) {
 
 }  // namespace
 }  // namespace vaxtel::test
+
+namespace vaxtel::cli {
+namespace {
+
+using namespace std::chrono_literals;
+
+// 2024-03-05T15:20:30.123Z; midnight of that day is 1709596800000.
+constexpr std::int64_t k_now_ms = 1709652030123;
+const Clock k_clock = [] { return std::chrono::system_clock::time_point(std::chrono::milliseconds(k_now_ms)); };
+
+const std::string k_stats = R"({"pageviews":120,"visitors":40,"visits":55,"bounces":12,"totaltime":3600})";
+const std::string k_stats_compared =
+    R"({"pageviews":120,"visitors":40,"visits":55,"bounces":12,"totaltime":3600,)"
+    R"("comparison":{"pageviews":100,"visitors":30,"visits":50,"bounces":10,"totaltime":3000}})";
+const std::string k_active = R"({"visitors":3})";
+
+// `n` pages "/p1".."/pn" with counts n..1.
+std::string pages_json(int n) {
+  std::string text = "[";
+  for (int i = 1; i <= n; ++i) {
+    if (i > 1) text += ",";
+    text += R"({"x":"/p)" + std::to_string(i) + R"(","y":)" + std::to_string(n + 1 - i) + "}";
+  }
+  return text + "]";
+}
+
+class ConvenienceTest : public test::FakeServerTest {
+ protected:
+  template <class Run>
+  Result<void, CliError> capture(OutputMode mode, Run run) {
+    out.str("");
+    err.str("");
+    Output output(out, err, Style(Colour::Off), mode);
+    return run(output);
+  }
+  Result<void, CliError> dashboard(OutputMode mode) {
+    return capture(mode, [&](Output& o) {
+      return testing::run_command(cmd::Dashboard{}, o, {.client = client, .website = "w1", .now = k_clock});
+    });
+  }
+  Result<void, CliError> today(OutputMode mode) {
+    return capture(mode, [&](Output& o) {
+      return testing::run_command(cmd::Today{}, o, {.client = client, .website = "w1", .now = k_clock});
+    });
+  }
+  Result<void, CliError> health(OutputMode mode) {
+    return capture(mode, [&](Output& o) { return testing::run_command(cmd::Health{}, o, {.client = client}); });
+  }
+
+  api::ApiClient client = api::new_client_with_token(server.url(), "t0k");
+  std::ostringstream out;
+  std::ostringstream err;
+};
+
+std::string error_text(const Result<void, CliError>& result) {
+  return result ? "succeeded" : cli_error_to_string(result.error());
+}
+
+TEST_F(ConvenienceTest, DashboardAsksForTheLast24HoursAndShowsTenPages) {
+  server.on("GET", "/api/websites/w1/stats?startAt=1709565630123&endAt=1709652030123")
+      .with_header("Authorization", "Bearer t0k")
+      .reply(200, k_stats_compared);
+  server.on("GET", "/api/websites/w1/active?").with_header("Authorization", "Bearer t0k").reply(200, k_active);
+  server.on("GET", "/api/websites/w1/metrics?startAt=1709565630123&endAt=1709652030123&type=path")
+      .with_header("Authorization", "Bearer t0k")
+      .reply(200, pages_json(12));
+
+  auto result = dashboard(OutputMode::Human);
+  ASSERT_TRUE(result) << error_text(result);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err.str(),
+            "Dashboard (last 24h)\n"
+            "  Active Now: 3\n"
+            "  Pageviews: 120\n"
+            "  Visitors: 40\n"
+            "  Visits: 55\n"
+            "  Bounces: 12\n"
+            "  Total Time: 3600\n"
+            "\n"
+            "Top Pages\n"
+            "  URL   Views\n"
+            "  ----  -----\n"
+            "  /p1   12   \n"
+            "  /p2   11   \n"
+            "  /p3   10   \n"
+            "  /p4   9    \n"
+            "  /p5   8    \n"
+            "  /p6   7    \n"
+            "  /p7   6    \n"
+            "  /p8   5    \n"
+            "  /p9   4    \n"
+            "  /p10  3    \n");
+}
+
+TEST_F(ConvenienceTest, DashboardJsonHoldsEveryPageAndANullComparison) {
+  server.on("GET", "/api/websites/w1/stats").reply(200, k_stats);
+  server.on("GET", "/api/websites/w1/active").reply(200, k_active);
+  server.on("GET", "/api/websites/w1/metrics").reply(200, pages_json(11));
+
+  auto result = dashboard(OutputMode::Json);
+  ASSERT_TRUE(result) << error_text(result);
+  EXPECT_EQ(err.str(), "");
+  std::string pages;
+  for (int i = 1; i <= 11; ++i) {
+    pages += "    {\n      \"x\": \"/p" + std::to_string(i) + "\",\n      \"y\": " + std::to_string(12 - i) + "\n    }";
+    pages += i < 11 ? ",\n" : "\n";
+  }
+  EXPECT_EQ(out.str(),
+            "{\n"
+            "  \"active\": {\n"
+            "    \"visitors\": 3\n"
+            "  },\n"
+            "  \"stats\": {\n"
+            "    \"bounces\": 12,\n"
+            "    \"comparison\": null,\n"
+            "    \"pageviews\": 120,\n"
+            "    \"totaltime\": 3600,\n"
+            "    \"visitors\": 40,\n"
+            "    \"visits\": 55\n"
+            "  },\n"
+            "  \"topPages\": [\n" +
+                pages +
+                "  ]\n"
+                "}\n");
+}
+
+TEST_F(ConvenienceTest, DashboardWithoutPages) {
+  struct Case {
+    std::string name;
+    OutputMode mode;
+    std::string want_out;
+    std::string want_err_tail;
+  };
+  const std::vector<Case> cases = {
+      {"human", OutputMode::Human, "", "Top Pages\n  (no results)\n"},
+      {"json", OutputMode::Json, "  \"topPages\": []\n}\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.on("GET", "/api/websites/w1/stats").reply(200, k_stats);
+    server.on("GET", "/api/websites/w1/active").reply(200, k_active);
+    server.on("GET", "/api/websites/w1/metrics").reply(200, "[]");
+    auto result = dashboard(c.mode);
+    ASSERT_TRUE(result) << error_text(result);
+    EXPECT_TRUE(out.str().ends_with(c.want_out)) << out.str();
+    EXPECT_TRUE(err.str().ends_with(c.want_err_tail)) << err.str();
+  }
+}
+
+TEST_F(ConvenienceTest, TodayRunsFromMidnightUtcToNow) {
+  server.on("GET", "/api/websites/w1/stats?startAt=1709596800000&endAt=1709652030123")
+      .with_header("Authorization", "Bearer t0k")
+      .reply(200, k_stats_compared)
+      .times(2);
+  server.on("GET", "/api/websites/w1/active?").with_header("Authorization", "Bearer t0k").reply(200, k_active).times(2);
+
+  auto human = today(OutputMode::Human);
+  ASSERT_TRUE(human) << error_text(human);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err.str(),
+            "Today\n"
+            "  Active Now: 3\n"
+            "  Pageviews: 120\n"
+            "  Visitors: 40\n"
+            "  Visits: 55\n"
+            "  Bounces: 12\n"
+            "  Total Time: 3600\n");
+
+  auto json = today(OutputMode::Json);
+  ASSERT_TRUE(json) << error_text(json);
+  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(out.str(),
+            "{\n"
+            "  \"active\": {\n"
+            "    \"visitors\": 3\n"
+            "  },\n"
+            "  \"stats\": {\n"
+            "    \"bounces\": 12,\n"
+            "    \"comparison\": {\n"
+            "      \"bounces\": 10,\n"
+            "      \"pageviews\": 100,\n"
+            "      \"totaltime\": 3000,\n"
+            "      \"visitors\": 30,\n"
+            "      \"visits\": 50\n"
+            "    },\n"
+            "    \"pageviews\": 120,\n"
+            "    \"totaltime\": 3600,\n"
+            "    \"visitors\": 40,\n"
+            "    \"visits\": 55\n"
+            "  }\n"
+            "}\n");
+}
+
+TEST_F(ConvenienceTest, PagePathsFromTheServerAreEscaped) {
+  server.on("GET", "/api/websites/w1/stats").reply(200, k_stats);
+  server.on("GET", "/api/websites/w1/active").reply(200, k_active);
+  server.on("GET", "/api/websites/w1/metrics").reply(200, R"([{"x":"/a\u001b[2Jb","y":1}])");
+  auto result = dashboard(OutputMode::Human);
+  ASSERT_TRUE(result) << error_text(result);
+  EXPECT_TRUE(err.str().ends_with("  /a\\x1b[2Jb  1    \n")) << err.str();
+}
+
+TEST_F(ConvenienceTest, HealthLinesInColour) {
+  std::ostringstream colour_err;
+  Output output(out, colour_err, Style(Colour::On));
+  server.on("GET", "/api/heartbeat").reply(200, R"({"ok":true})");
+  EXPECT_TRUE(testing::run_command(cmd::Health{}, output, {.client = client}));
+  server.on("GET", "/api/heartbeat").reply(200, R"({"ok":false})");
+  EXPECT_FALSE(testing::run_command(cmd::Health{}, output, {.client = client}));
+  EXPECT_EQ(colour_err.str(),
+            "\x1b[32mVaxtel instance is healthy.\x1b[0m\n"
+            "\x1b[31mVaxtel instance returned unhealthy status.\x1b[0m\n");
+}
+
+}  // namespace
+}  // namespace vaxtel::cli

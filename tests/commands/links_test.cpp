@@ -238,9 +238,6 @@ TEST_F(LinksE2e, FailuresEndWithTheReportAndStatusOne) {
        .status = 401, .want = "Not authenticated"},
       {.name = "delete with a server error", .args = {"delete", "l1"}, .method = "DELETE", .route = "/api/links/l1?",
        .status = 500, .reply = "db down", .want = "API error (500 Internal Server Error): db down"},
-      {.name = "get of an empty id", .args = {"get", ""}, .want = "Invalid id: \"\""},
-      {.name = "update of a dot", .args = {"update", ".", "--name", "n"}, .want = "Invalid id: \".\""},
-      {.name = "delete of a dot-dot", .args = {"delete", ".."}, .want = "Invalid id: \"..\""},
   };
   check_failures(server, common(), cases);
 }

@@ -1,5 +1,6 @@
 // The me command run in-process against the loopback server: each subcommand's request
-// (method, path, query, credential, body) and what it prints, in human and JSON form.
+// (method, path, query, credential, body), what it prints in human and JSON form (field
+// lines, list tables with their page line, cells escaped), and its failures.
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,14 +34,19 @@ TEST_F(MeE2e, EachSubcommandSendsItsRequestAndPrintsTheAnswer) {
     std::string want_out;
     std::string want_err;
   };
-  const std::string profile = R"({"username":"ada","id":"u1","role":"admin","createdAt":null})";
+  const std::string profile =
+      R"({"username":"ada","id":"u1","role":"admin","isAdmin":true,"createdAt":null,"teams":["t"]})";
   const std::string websites =
       R"({"data":[{"id":"w1","name":"Blog","domain":"blog.test"},{"id":"w2","name":"Shop","domain":null}],"count":27})";
   const std::vector<Case> cases = {
       {"bare me is the profile", {"me"}, "GET", "/api/me?", "", profile, "",
-       "Profile\n  id: u1\n  role: admin\n  username: ada\n"},
+       "Profile\n  id: u1\n  isAdmin: true\n  role: admin\n  teams: [\"t\"]\n  username: ada\n"},
+      {"profile", {"me", "profile"}, "GET", "/api/me?", "", profile, "",
+       "Profile\n  id: u1\n  isAdmin: true\n  role: admin\n  teams: [\"t\"]\n  username: ada\n"},
       {"profile, json", {"me", "profile", "--json"}, "GET", "/api/me?", "", profile,
-       "{\n  \"createdAt\": null,\n  \"id\": \"u1\",\n  \"role\": \"admin\",\n  \"username\": \"ada\"\n}\n", ""},
+       "{\n  \"createdAt\": null,\n  \"id\": \"u1\",\n  \"isAdmin\": true,\n  \"role\": \"admin\",\n"
+       "  \"teams\": [\n    \"t\"\n  ],\n  \"username\": \"ada\"\n}\n",
+       ""},
       {"password", {"me", "password", "--current", "old pw", "--new", "n3w"}, "POST", "/api/me/password?",
        R"({"currentPassword":"old pw","newPassword":"n3w"})", "{}", "", "Password changed successfully.\n"},
       {"password, json", {"--json", "me", "password", "--current", "a", "--new", "b"}, "POST", "/api/me/password?",
@@ -66,6 +72,30 @@ TEST_F(MeE2e, EachSubcommandSendsItsRequestAndPrintsTheAnswer) {
        ""},
       {"teams, empty", {"me", "teams", "--query", "x y"}, "GET", "/api/me/teams?page=1&pageSize=25&query=x+y", "",
        R"({"data":[],"count":0})", "", "My Teams\n  (no results)\n  Showing 1-0 of 0 (page 1 of 0)\n"},
+      {"websites, cells that are not text", {"me", "websites"}, "GET", "/api/me/websites?page=1&pageSize=25", "",
+       R"({"data":[{"id":"w1","name":"Blog","domain":"blog.test"},{"id":7,"name":"Shop","domain":null},)"
+       R"({"name":"Docs"},"odd"],"count":4})",
+       "",
+       "My Websites\n"
+       "  ID  Name  Domain   \n"
+       "  --  ----  ---------\n"
+       "  w1  Blog  blog.test\n"
+       "  -   Shop  -        \n"
+       "  -   Docs  -        \n"
+       "  -   -     -        \n"
+       "  Showing 1-4 of 4 (page 1 of 1)\n"},
+      {"teams, count not an integer: no page line", {"me", "teams"}, "GET", "/api/me/teams?page=1&pageSize=25", "",
+       R"({"data":[{"id":"t1","name":"Core","domain":"x"}],"count":1.0})", "",
+       "My Teams\n  ID  Name\n  --  ----\n  t1  Core\n"},
+      {"count beyond 64 bits: no page line", {"me", "teams"}, "GET", "/api/me/teams?page=1&pageSize=25", "",
+       R"({"data":[],"count":18446744073709551615})", "", "My Teams\n  (no results)\n"},
+      {"no data member: fields, no page", {"me", "teams"}, "GET", "/api/me/teams?page=1&pageSize=25", "",
+       R"({"count":2,"teams":[1]})", "", "My Teams\n  count: 2\n  teams: [1]\n"},
+      {"data not an array: fields", {"me", "websites"}, "GET", "/api/me/websites?page=1&pageSize=25", "",
+       R"({"data":{"id":"w"}})", "", "My Websites\n  data: {\"id\":\"w\"}\n"},
+      {"cells escaped", {"me", "teams"}, "GET", "/api/me/teams?page=1&pageSize=25", "",
+       R"({"data":[{"id":"t\n1","name":"a\u001b[2Jb"}]})", "",
+       "My Teams\n  ID    Name     \n  ----  ---------\n  t\\n1  a\\x1b[2Jb\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -81,36 +111,25 @@ TEST_F(MeE2e, EachSubcommandSendsItsRequestAndPrintsTheAnswer) {
 }
 
 TEST_F(MeE2e, FailuresAreReportedOnce) {
-  struct Case {
-    std::string name;
-    std::vector<std::string> args;
-    int status;  // 0: no request may arrive
-    std::string reply;
-    std::string want_message;
+  const std::vector<FailureCase> cases = {
+      {.name = "password without either sends nothing", .args = {"me", "password"}, .want = "--current is required"},
+      {.name = "password without --current sends nothing", .args = {"me", "password", "--new", "x"},
+       .want = "--current is required"},
+      {.name = "password without --new sends nothing", .args = {"me", "password", "--current", "x"},
+       .want = "--new is required"},
+      {.name = "refused", .args = {"me"}, .route = "/api/me?", .status = 401, .reply = R"({"message":"expired"})",
+       .want = "Not authenticated"},
+      {.name = "forbidden", .args = {"me", "profile"}, .route = "/api/me?", .status = 403,
+       .want = "Not authenticated"},
+      {.name = "server message", .args = {"me"}, .route = "/api/me?", .status = 500,
+       .reply = R"({"message":"db down"})", .want = "API error (500 Internal Server Error): db down"},
+      {.name = "empty answer to a list", .args = {"me", "teams"}, .route = "/api/me/teams?page=1&pageSize=25",
+       .want = "EOF while parsing a value at line 1 column 0"},
+      {.name = "password refused", .args = {"me", "password", "--current", "a", "--new", "b"}, .method = "POST",
+       .route = "/api/me/password?", .status = 400, .reply = R"({"message":"too short"})",
+       .want = "API error (400 Bad Request): too short"},
   };
-  const std::vector<Case> cases = {
-      {"password without --current sends nothing", {"me", "password", "--new", "x"}, 0, "",
-       "--current is required"},
-      {"password without --new sends nothing", {"me", "password", "--current", "x"}, 0, "", "--new is required"},
-      {"refused", {"me"}, 401, R"({"message":"expired"})", "Not authenticated"},
-      {"server message", {"me"}, 500, R"({"message":"db down"})", "API error (500 Internal Server Error): db down"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.status != 0) server.on("GET", "/api/me").reply(c.status, c.reply).times(2);
-    const auto before = server.requests().size();
-    const RunResult human = run_in_process(c.args, RunOptions{.env = env()});
-    EXPECT_EQ(human.exit_code, 1) << human;
-    EXPECT_EQ(human.out, "");
-    EXPECT_EQ(human.err, c.want_message + "\n");
-    std::vector<std::string> json_args = c.args;
-    json_args.push_back("--json");
-    const RunResult json = run_in_process(json_args, RunOptions{.env = env()});
-    EXPECT_EQ(json.exit_code, 1) << json;
-    EXPECT_EQ(json.out, "{\"error\":\"" + c.want_message + "\"}\n");
-    EXPECT_EQ(json.err, "");
-    EXPECT_EQ(server.requests().size(), before + (c.status != 0 ? 2 : 0));
-  }
+  check_failures(server, {}, cases, RunOptions{.env = env()});
 }
 
 // An empty credential still is one: it is sent empty rather than falling through.

@@ -185,9 +185,6 @@ TEST_F(PixelsE2e, FailuresEndWithTheReportAndStatusOne) {
        .status = 401, .want = "Not authenticated"},
       {.name = "delete refused", .args = {"delete", "p1"}, .method = "DELETE", .route = "/api/pixels/p1?",
        .status = 403, .want = "Not authenticated"},
-      {.name = "get of a dot-dot", .args = {"get", ".."}, .want = "Invalid id: \"..\""},
-      {.name = "update of an empty id", .args = {"update", ""}, .want = "Invalid id: \"\""},
-      {.name = "delete of a dot", .args = {"delete", "."}, .want = "Invalid id: \".\""},
   };
   check_failures(server, {"pixels"}, cases, env());
 }

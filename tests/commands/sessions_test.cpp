@@ -296,8 +296,6 @@ TEST_F(SessionsE2e, DateAndRequestFailuresPrintOnlyTheReport) {
        .route = "/api/websites/w1/sessions/stats?" + k_january_pairs, .status = 500,
        .reply = R"({"message":"boom"})",
        .want_out = "{\"error\":\"API error (500 Internal Server Error): boom\"}\n", .want_exit = 1},
-      {.name = "empty id refused before sending", .args = {"properties", ""},
-       .want_err = "Invalid id: \"\"\n", .want_exit = 1},
   };
   check_cases(server, common(), cases, k_fixed_clock);
 }

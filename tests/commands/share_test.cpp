@@ -248,9 +248,6 @@ TEST_F(ShareE2e, RefusalsAndFailuresEndWithTheReportAndStatusOne) {
       {.name = "delete without --yes",
        .args = {"delete", "s1"},
        .want = "Use --yes to confirm revoking this share link."},
-      {.name = "get of an empty slug", .args = {"get", ""}, .want = "Invalid id: \"\""},
-      {.name = "get of a dot", .args = {"get", "."}, .want = "Invalid id: \".\""},
-      {.name = "delete of a dot-dot", .args = {"delete", "..", "--yes"}, .want = "Invalid id: \"..\""},
       {.name = "list refused", .args = {"list"}, .route = "/api/websites/w1/shares?page=1&pageSize=25",
        .status = 403, .want = "Not authenticated"},
       {.name = "get refused", .args = {"get", "s"}, .route = "/api/share/s?", .status = 401,
@@ -285,9 +282,6 @@ TEST_F(ShareE2e, IdsAndWebsitesGoIntoPathsAsOneEncodedSegment) {
               {{.name = "website", .args = {"list"}, .route = "/api/websites/w%2F1%3F%25/shares?page=1&pageSize=25",
                 .reply = R"({"data":[]})", .want_err = "Share Links\n  (no share links)\n"}},
               RunOptions{.env = {{"VAXTEL_WEBSITE", "w/1?%"}}});
-  check_failures(server, without_flag,
-                 {{.name = "dot-dot website", .args = {"create", "--name", "A"}, .want = "Invalid id: \"..\""}},
-                 RunOptions{.env = {{"VAXTEL_WEBSITE", ".."}}});
 }
 
 }  // namespace

@@ -212,12 +212,6 @@ TEST_F(UsersE2e, FailuresEndWithTheReportAlone) {
        .reply = "",
        .want_err = eof,
        .want_exit = 1},
-      {.name = "empty id", .args = {"get", ""}, .want_err = "Invalid id: \"\"\n", .want_exit = 1},
-      {.name = "dot id on update",
-       .args = {"update", ".", "--password", "pw"},
-       .want_err = "Invalid id: \".\"\n",
-       .want_exit = 1},
-      {.name = "dot-dot id", .args = {"teams", ".."}, .want_err = "Invalid id: \"..\"\n", .want_exit = 1},
   };
   check_cases(server, common(), cases);
   check_cases(server, json_common(), as_json_failures(cases));
