@@ -9,11 +9,12 @@
 
 #include "api/api_error.hpp"
 #include "cli/config.hpp"
-#include "cli/output.hpp"
 #include "api/result.hpp"
 #include "cli/value_args.hpp"
 
 namespace vaxtel::cli {
+
+class Output;
 
 // The server URL the help and the error texts show as an example.
 inline constexpr std::string_view k_example_server_url = "https://analytics.example.com";

@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "api/json_document.hpp"
 #include "api/json_reader.hpp"
 #include "api/result.hpp"
 #include "api/url.hpp"

@@ -25,8 +25,12 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "api/json_document.hpp"
 #include "cli/style.hpp"
+
+namespace vaxtel::api {
+class JsonDocument;
+struct JsonArrayText;
+}  // namespace vaxtel::api
 
 namespace vaxtel::cli {
 

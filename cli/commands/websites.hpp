@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "cli/group.hpp"
+#include "cli/output.hpp"
 
 namespace vaxtel::cli {
 

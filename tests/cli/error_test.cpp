@@ -6,6 +6,7 @@
 
 #include "api/result.hpp"
 #include "cli/error.hpp"
+#include "cli/output.hpp"
 #include "cli/value_args.hpp"
 
 namespace vaxtel::cli {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "api/json_document.hpp"
 #include "api/json_reader.hpp"
 #include "cli/output.hpp"
 #include "cli/style.hpp"
