@@ -1,4 +1,4 @@
-// The command context's checked accessors, the answer views and the time range.
+// The command context's checked accessors, the showing of results and the time range.
 #include "cli/context.hpp"
 
 namespace vaxtel::cli {
@@ -14,9 +14,44 @@ const std::string& Context::website() const {
 }
 
 Result<void, CliError> Context::show_list(const api::Call<nlohmann::json>& call, std::string_view heading,
-                                          const std::vector<Column>& columns) const {
-  return show(call,
-              [&](Output& output, const api::JsonDocument& answer) { output.print_list(heading, columns, answer); });
+                                          const std::vector<Member>& columns, const ListForm& form) const {
+  return show(call, [&](Output& output, const api::JsonDocument& answer) {
+    output.print_list(heading, columns, answer, form);
+  });
+}
+
+Result<void, CliError> Context::show_object(const api::Call<nlohmann::json>& call, std::string_view heading) const {
+  return show(call, [&](Output& output, const nlohmann::json& answer) {
+    output.print(render_heading(heading, output.style()) + render_object_fields(answer, output.style()));
+  });
+}
+
+void Context::show_change(const nlohmann::json& answer, std::string_view success,
+                          const std::vector<Member>& fields) const {
+  if (json()) {
+    out.print_json(answer);
+  } else {
+    print_change(answer, success, fields);
+  }
+}
+
+void Context::print_change(const nlohmann::json& answer, std::string_view success,
+                           const std::vector<Member>& fields) const {
+  out.print_success(success);
+  out.print(render_fields(answer, fields, out.style()));
+}
+
+Result<void, CliError> Context::show_deletion(const api::Call<void>& call, std::string_view message,
+                                              std::string_view id) const {
+  return show_done(call, deletion_result(id), fill_in(message, {id}));
+}
+
+void Context::show_done(const nlohmann::json& result, std::string_view message) const {
+  if (json()) {
+    out.print_json(result);
+  } else {
+    out.print_success(message);
+  }
 }
 
 Result<void, CliError> Context::show_value(const api::Call<nlohmann::json>& call, std::string_view heading) const {
@@ -26,16 +61,11 @@ Result<void, CliError> Context::show_value(const api::Call<nlohmann::json>& call
   });
 }
 
-Result<void, CliError> Context::show_deletion(const api::Call<void>& call, const nlohmann::json& result,
-                                              std::string_view message) const {
-  auto deleted = send(call);
-  if (!deleted) return std::move(deleted).error();
-  if (json()) {
-    out.print_json(result);
-  } else {
-    out.print_success(message);
-  }
-  return {};
+Result<void, CliError> Context::show_json(const api::Call<nlohmann::json>& call, std::string_view heading) const {
+  return show(call, [&](Output& output, const api::JsonDocument& answer) {
+    output.print_heading(heading);
+    output.print_json(answer);
+  });
 }
 
 Result<api::TimeRange, CliError> Context::range(const std::optional<std::string>& start,

@@ -56,20 +56,34 @@ struct Context {
     return api::send_all(client(), calls...);
   }
 
-  // Sends `call` and prints its answer: with --json whole as pretty JSON on standard output,
-  // otherwise through `human(out, answer)`. On failure nothing is printed.
-  // The answer is kept as its checked text: --json writes it without building its value,
-  // and `human` gets the text-kept answer when it takes one, else the value.
-  template <class Human>
-  Result<void, CliError> show(const api::Call<nlohmann::json>& call, Human&& human) const {
-    auto answer = send(as_document(call));
-    if (!answer) return std::move(answer).error();
-    if (json()) {
-      out.print_json(*answer);
-    } else if constexpr (std::is_invocable_v<Human&, Output&, const api::JsonDocument&>) {
-      human(out, *answer);
+  // Showing a result, each kind one way: with --json the answer (or the result) as pretty
+  // JSON on standard output, otherwise a rendering for a person on standard error. Those
+  // that send a call print nothing when it fails and return its error.
+
+  // Sends `call` and prints its answer: with --json as it came (a typed record through
+  // print_record), otherwise through `human(out, answer)`. An untyped answer is kept as
+  // its checked text: --json writes it without building its value, and `human` gets the
+  // text-kept answer when it takes one, else the value.
+  template <class T, class Human>
+  Result<void, CliError> show(const api::Call<T>& call, Human&& human) const {
+    if constexpr (std::is_same_v<T, nlohmann::json>) {
+      auto answer = send(as_document(call));
+      if (!answer) return std::move(answer).error();
+      if (json()) {
+        out.print_json(*answer);
+      } else if constexpr (std::is_invocable_v<Human&, Output&, const api::JsonDocument&>) {
+        human(out, *answer);
+      } else {
+        human(out, answer->value());
+      }
     } else {
-      human(out, answer->value());
+      auto answer = send(call);
+      if (!answer) return std::move(answer).error();
+      if (json()) {
+        print_record(*answer);
+      } else {
+        human(out, *answer);
+      }
     }
     return {};
   }
@@ -79,19 +93,57 @@ struct Context {
     return {call.request};
   }
 
-  // `show` for a list: otherwise `heading` and the answer's rows as a table with
-  // `columns`, or the whole answer as JSON when it has none (see Output::print_list).
+  // A list: otherwise `heading` and the answer's rows as a table with `columns`, as `form`
+  // says (see Output::print_list).
   Result<void, CliError> show_list(const api::Call<nlohmann::json>& call, std::string_view heading,
-                                   const std::vector<Column>& columns) const;
+                                   const std::vector<Member>& columns, const ListForm& form = {}) const;
 
-  // `show` for an answer of any shape: otherwise `heading` and the answer's human rendering
-  // (see render_value).
+  // One object: otherwise `heading` and the field lines of `fields`, or, without `fields`,
+  // of every member (see render_object_fields). A typed record's fields name the members
+  // of its JSON.
+  template <class T>
+  Result<void, CliError> show_object(const api::Call<T>& call, std::string_view heading,
+                                     const std::vector<Member>& fields) const {
+    return show(call, [&](Output& output, const T& answer) {
+      output.print(render_heading(heading, output.style()) + render_fields(as_value(answer), fields, output.style()));
+    });
+  }
+  Result<void, CliError> show_object(const api::Call<nlohmann::json>& call, std::string_view heading) const;
+
+  // A created or changed object: otherwise the green `success` and the field lines of
+  // `fields`. The second form shows an answer already had.
+  template <class T>
+  Result<void, CliError> show_change(const api::Call<T>& call, std::string_view success,
+                                     const std::vector<Member>& fields = {}) const {
+    return show(call, [&](Output&, const T& answer) { print_change(as_value(answer), success, fields); });
+  }
+  void show_change(const nlohmann::json& answer, std::string_view success, const std::vector<Member>& fields) const;
+
+  // A deletion: sends `call`, then shows {"deleted": true, "id": `id`} or `message`, whose
+  // "{}" stands for `id` (see fill_in), as show_done does.
+  Result<void, CliError> show_deletion(const api::Call<void>& call, std::string_view message,
+                                       std::string_view id) const;
+
+  // Another action whose answer says nothing: `result` with --json, else the green
+  // `message`, which must have its outside values escaped (see fill_in). The first form
+  // sends `call` first.
+  template <class T>
+  Result<void, CliError> show_done(const api::Call<T>& call, const nlohmann::json& result,
+                                   std::string_view message) const {
+    auto sent = send(call);
+    if (!sent) return std::move(sent).error();
+    show_done(result, message);
+    return {};
+  }
+  void show_done(const nlohmann::json& result, std::string_view message) const;
+
+  // An answer of any shape: otherwise `heading` and the answer's human rendering (see
+  // render_value).
   Result<void, CliError> show_value(const api::Call<nlohmann::json>& call, std::string_view heading) const;
 
-  // Sends the deletion `call`, then prints `result` with --json, else the green `message`.
-  // On failure nothing is printed.
-  Result<void, CliError> show_deletion(const api::Call<void>& call, const nlohmann::json& result,
-                                       std::string_view message) const;
+  // An answer that is JSON for a person too: on standard output in both modes, a person
+  // also getting `heading` before it.
+  Result<void, CliError> show_json(const api::Call<nlohmann::json>& call, std::string_view heading) const;
 
   // The time range of a command's date options against `now` (see resolve_time_range).
   // Fails with the date message as Other.
@@ -105,6 +157,14 @@ struct Context {
   void print_record(const T& record) const {
     out.print_json_text(api::record_to_pretty(record));
   }
+
+ private:
+  static const nlohmann::json& as_value(const nlohmann::json& answer) { return answer; }
+  template <class T>
+  static nlohmann::json as_value(const T& record) {
+    return api::to_value(record);
+  }
+  void print_change(const nlohmann::json& answer, std::string_view success, const std::vector<Member>& fields) const;
 };
 
 }  // namespace vaxtel::cli

@@ -321,67 +321,61 @@ std::string render_pagination(std::optional<std::int64_t> page, std::optional<st
                      *page, pages);
 }
 
-std::string json_field_text(const json& value, std::string_view key) {
-  if (!value.is_object()) return "-";
-  const auto member = value.find(key);
-  if (member == value.end() || member->is_null()) return "-";
-  return field_text(*member);
+std::optional<std::string> member_text(const json& value, std::string_view key, MemberRule rule) {
+  const auto member = value.is_object() ? value.find(key) : value.end();
+  const bool found = value.is_object() && member != value.end();
+  if (found && member->is_string()) return member->get<std::string>();
+  if (rule == MemberRule::text_if_given) return std::nullopt;
+  if (rule == MemberRule::text || !found || member->is_null()) return "-";
+  return compact_json(*member);
 }
 
-const std::string* string_member(const json& value, std::string_view key) {
-  if (!value.is_object()) return nullptr;
-  const auto member = value.find(key);
-  if (member == value.end() || !member->is_string()) return nullptr;
-  return &member->get_ref<const std::string&>();
-}
-
-std::string string_cell(const json& value, std::string_view key) {
-  const std::string* text = string_member(value, key);
-  return text != nullptr ? *text : "-";
+std::string cell_text(const Member& column, const json& row) {
+  if (column.text) return column.text(row);
+  return member_text(row, column.key, column.rule).value_or("-");
 }
 
 namespace {
 
-std::vector<std::string> column_headers(const std::vector<Column>& columns) {
+std::vector<std::string> column_headers(const std::vector<Member>& columns) {
   std::vector<std::string> headers;
   headers.reserve(columns.size());
-  for (const auto& column : columns) headers.push_back(column.header);
+  for (const auto& column : columns) headers.push_back(column.label);
   return headers;
 }
 
 // The shown cells of one row of a list.
-void row_cells(RowCells& cells, const std::vector<Column>& columns, const json& element) {
+void row_cells(RowCells& cells, const std::vector<Member>& columns, const json& element) {
   cells.clear();
   for (const auto& column : columns) {
-    if (column.cell != nullptr) {
-      cells.add(column.cell(element));
-    } else if (column.rule == CellRule::strings) {
-      const std::string* text = string_member(element, column.member);
-      cells.add(text != nullptr ? std::string_view(*text) : std::string_view("-"));
+    // A string member is shown where it lies, not copied.
+    const auto member = element.is_object() && !column.text ? element.find(column.key) : element.end();
+    if (member != element.end() && member->is_string()) {
+      cells.add(std::string_view(member->get_ref<const std::string&>()));
     } else {
-      cells.add(json_field_text(element, column.member));
+      cells.add(cell_text(column, element));
     }
   }
 }
 
 // The same from an element read in place: only a column that makes its cell from the
 // whole row builds the row's value.
-void row_cells(RowCells& cells, const std::vector<Column>& columns, const api::JsonElement& element) {
+void row_cells(RowCells& cells, const std::vector<Member>& columns, const api::JsonElement& element) {
   cells.clear();
   std::optional<json> whole;
   for (const auto& column : columns) {
-    if (column.cell != nullptr) {
+    if (column.text) {
       if (!whole) whole = element.value();
-      cells.add(column.cell(*whole));
+      cells.add(column.text(*whole));
       continue;
     }
-    const auto member = element.member(column.member);
+    const auto member = element.member(column.key);
     auto text = member ? api::string_value(*member) : std::nullopt;
     if (text && text->decoded) {
       cells.add(std::move(*text->decoded));
     } else if (text) {
       cells.add(text->in_place);
-    } else if (column.rule == CellRule::strings || !member || *member == "null") {
+    } else if (column.rule != MemberRule::any || !member || *member == "null") {
       cells.add(std::string_view("-"));
     } else {
       auto value = api::parse_json(*member);
@@ -392,7 +386,7 @@ void row_cells(RowCells& cells, const std::vector<Column>& columns, const api::J
 }
 
 // Visits the shown cells of each element of `rows`, read one at a time.
-auto text_rows(const std::vector<Column>& columns, api::JsonArrayText rows) {
+auto text_rows(const std::vector<Member>& columns, api::JsonArrayText rows) {
   return [&columns, rows](const auto& visit) {
     RowCells cells;
     api::for_each_element(rows, [&](const api::JsonElement& element) {
@@ -403,7 +397,7 @@ auto text_rows(const std::vector<Column>& columns, api::JsonArrayText rows) {
 }
 
 // Visits the shown cells of each element of `rows`; a value that is not an array has none.
-auto json_rows(const std::vector<Column>& columns, const json& rows) {
+auto json_rows(const std::vector<Member>& columns, const json& rows) {
   return [&columns, &rows](const auto& visit) {
     if (!rows.is_array()) return;
     RowCells cells;
@@ -416,23 +410,19 @@ auto json_rows(const std::vector<Column>& columns, const json& rows) {
 
 }  // namespace
 
-std::string render_rows(const std::vector<Column>& columns, const json& rows, const Style& style) {
+std::string render_rows(const std::vector<Member>& columns, const json& rows, const Style& style) {
   return render_table_text(column_headers(columns), json_rows(columns, rows), style);
 }
 
-std::string render_rows(const std::vector<Column>& columns, api::JsonArrayText rows, const Style& style) {
+std::string render_rows(const std::vector<Member>& columns, api::JsonArrayText rows, const Style& style) {
   return render_table_text(column_headers(columns), text_rows(columns, rows), style);
 }
 
-std::string render_member_fields(const json& value, const std::vector<MemberField>& fields, const Style& style) {
+std::string render_fields(const json& value, const std::vector<Member>& fields, const Style& style) {
   std::string text;
   for (const auto& field : fields) {
-    const auto member = value.is_object() ? value.find(field.member) : value.end();
-    if (value.is_object() && member != value.end() && member->is_string()) {
-      text += render_field(field.label, member->get_ref<const std::string&>(), style);
-    } else if (field.shown == Shown::always) {
-      text += render_field(field.label, "-", style);
-    }
+    const auto shown = field.text ? field.text(value) : member_text(value, field.key, field.rule);
+    if (shown) text += render_field(field.label, *shown, style);
   }
   return text;
 }
@@ -470,6 +460,34 @@ json member_removal_result(std::string_view team_id, std::string_view user_id) {
   return {{"deleted", true}, {"teamId", team_id}, {"userId", user_id}};
 }
 
+namespace {
+
+// `pattern` with each "{}" replaced in order by `shown(value)` of the next of `values`;
+// `fewer` and `more` say which way the counts of a caller differ.
+template <class Shown>
+std::string fill_placeholders(std::string_view pattern, std::initializer_list<std::string_view> values,
+                              const Shown& shown, const char* fewer, const char* more) {
+  std::string text;
+  const auto* next = values.begin();
+  std::size_t pos = 0;
+  for (std::size_t hole; (hole = pattern.find("{}", pos)) != std::string_view::npos; pos = hole + 2) {
+    if (next == values.end()) result_misuse(fewer);
+    text += pattern.substr(pos, hole - pos);
+    text += shown(*next++);
+  }
+  if (next != values.end()) result_misuse(more);
+  text += pattern.substr(pos);
+  return text;
+}
+
+}  // namespace
+
+std::string fill_in(std::string_view pattern, std::initializer_list<std::string_view> values) {
+  return fill_placeholders(
+      pattern, values, [](std::string_view value) { return sanitize_for_terminal(value, Keep::Nothing); },
+      "fill_in: fewer values than placeholders", "fill_in: more values than placeholders");
+}
+
 std::string link_segment(std::string_view id) {
   auto segment = api::path_segment(id);
   if (segment) return std::move(*segment);
@@ -483,17 +501,9 @@ std::string link_segment(std::string_view id) {
 
 std::string server_link(std::string_view base_url, std::string_view pattern,
                         std::initializer_list<std::string_view> ids) {
-  std::string link = api::displayed_url(base_url);
-  const auto* next = ids.begin();
-  std::size_t pos = 0;
-  for (std::size_t hole; (hole = pattern.find("{}", pos)) != std::string_view::npos; pos = hole + 2) {
-    if (next == ids.end()) result_misuse("server_link: fewer ids than placeholders");
-    link += pattern.substr(pos, hole - pos);
-    link += link_segment(*next++);
-  }
-  if (next != ids.end()) result_misuse("server_link: more ids than placeholders");
-  link += pattern.substr(pos);
-  return link;
+  return api::displayed_url(base_url) +
+         fill_placeholders(pattern, ids, link_segment, "server_link: fewer ids than placeholders",
+                           "server_link: more ids than placeholders");
 }
 
 std::string mask_url_password(std::string_view url) {
@@ -590,22 +600,30 @@ void Output::print_table(const std::vector<std::string>& headers, const std::vec
   stream_table(m_err, headers, table_rows(rows), m_style);
 }
 
-void Output::print_rows(const std::vector<Column>& columns, const nlohmann::json& rows) {
+void Output::print_rows(const std::vector<Member>& columns, const nlohmann::json& rows) {
   stream_table(m_err, column_headers(columns), json_rows(columns, rows), m_style);
 }
 
-void Output::print_rows(const std::vector<Column>& columns, api::JsonArrayText rows) {
+void Output::print_rows(const std::vector<Member>& columns, api::JsonArrayText rows) {
   stream_table(m_err, column_headers(columns), text_rows(columns, rows), m_style);
 }
 
-void Output::print_list(std::string_view heading, const std::vector<Column>& columns,
-                        const api::JsonDocument& answer) {
-  print_heading(heading);
-  if (const auto rows = answer.rows()) {
-    print_rows(columns, *rows);
-  } else {
-    print_json(answer);
+void Output::print_list(std::string_view heading, const std::vector<Member>& columns,
+                        const api::JsonDocument& answer, const ListForm& form) {
+  const bool lies_right = form.rows == ListRows::any || (form.rows == ListRows::data) == answer.is_object();
+  const auto rows = lies_right ? answer.rows() : std::nullopt;
+  if (!rows && form.otherwise == NoRows::fields) {
+    // One write, so that nothing comes between the heading and its lines.
+    print(render_heading(heading, m_style) + render_object_fields(answer.value(), m_style));
+    return;
   }
+  print_heading(heading);
+  if (!rows) {
+    print_json(answer);
+    return;
+  }
+  print_rows(columns, *rows);
+  if (form.page && form.page_size) print_pagination(form.page, form.page_size, total_count(answer));
 }
 
 void Output::print_value(const nlohmann::json& value) {

@@ -11,11 +11,12 @@
 // headings are one line each (Keep::Nothing); the messages of print_error and print_success
 // keep their line feeds and tabs (Keep::LineFeedsAndTabs), so an outside value put into one
 // is escaped with Keep::Nothing by its caller. Output::print_json* and Output::print write
-// their text unchanged; json_field_text and mask_secret return raw text, to be printed
+// their text unchanged; member_text, cell_text and mask_secret return raw text, to be printed
 // through one of the escaping helpers.
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <iosfwd>
 #include <optional>
@@ -79,51 +80,54 @@ std::string render_object_fields(const nlohmann::json& value, const Style& style
 std::string render_pagination(std::optional<std::int64_t> page, std::optional<std::int64_t> page_size,
                               std::optional<std::int64_t> total, const Style& style);
 
-// Display text of member `key` of `value`: "-" for a missing member, null or a non-object,
-// the bare string for a string, compact JSON for anything else. Not escaped.
-std::string json_field_text(const nlohmann::json& value, std::string_view key);
-
-// Member `key` of `value` when it is a string; null for anything else.
-const std::string* string_member(const nlohmann::json& value, std::string_view key);
-
-// The string-only cell: member `key` of `value` when it is a string; "-" for anything
-// else (a number, null, a missing member, a value that is not an object). Not escaped.
-std::string string_cell(const nlohmann::json& value, std::string_view key);
-
-// How a column shows its member: only strings (`string_cell`), or any value
-// (`json_field_text`).
-enum class CellRule { strings, any };
-
-// A table column: its header and the member of each row it shows. `cell`, when set, makes
-// the cell from the whole row instead (a nested member, say).
-struct Column {
-  std::string header = {};
-  std::string member = {};
-  CellRule rule = CellRule::strings;
-  std::string (*cell)(const nlohmann::json& row) = nullptr;
+// How a member of an answer is shown: the one rule of every table cell and field line
+// that shows a member.
+enum class MemberRule {
+  text,           // a string as it is; "-" for anything else (a number, null, no member)
+  text_if_given,  // the same, but a field line without a string is left out
+  any,            // a string as it is; "-" for null or no member; any other value as compact JSON
 };
+
+// A member of an answer as a table column or a field line: `label` is the column's header
+// or the line's label, `key` the member shown by `rule`. `text`, when set, makes the text
+// from the whole object instead (a nested member, a link).
+struct Member {
+  std::string label = {};
+  std::string key = {};
+  MemberRule rule = MemberRule::text;
+  std::function<std::string(const nlohmann::json& whole)> text = {};
+};
+
+// The text of member `key` of `value` by `rule` (a value that is not an object has no
+// members); nullopt when a field line is left out. Not escaped.
+std::optional<std::string> member_text(const nlohmann::json& value, std::string_view key, MemberRule rule);
+
+// The cell of `column` for the row `row`: its text, or "-" where a field line is left out.
+std::string cell_text(const Member& column, const nlohmann::json& row);
 
 // `rows` (each an element of a JSON array) as a table with `columns` (see render_table).
-std::string render_rows(const std::vector<Column>& columns, const nlohmann::json& rows, const Style& style);
+std::string render_rows(const std::vector<Member>& columns, const nlohmann::json& rows, const Style& style);
 // The same table from the rows of a checked answer, read one at a time.
-std::string render_rows(const std::vector<Column>& columns, api::JsonArrayText rows, const Style& style);
+std::string render_rows(const std::vector<Member>& columns, api::JsonArrayText rows, const Style& style);
 
-// Whether a field line of a member shows when the member is not a string: with "-"
-// (always), or not at all (when_string).
-enum class Shown { always, when_string };
+// The field lines of `fields` for `value`, in order (see render_field).
+std::string render_fields(const nlohmann::json& value, const std::vector<Member>& fields, const Style& style);
 
-// A field line showing member `member` of an answer under `label`; only a string counts
-// as a value (see string_cell).
-struct MemberField {
-  std::string label = {};
-  std::string member = {};
-  Shown shown = Shown::when_string;
+// Where a list answer keeps its rows: a bare array or the "data" array of an object
+// (any), only the latter (data), or only the former (array).
+enum class ListRows { any, data, array };
+// What a person sees of a list answer without rows: the answer as JSON on standard output,
+// or its members as field lines (see render_object_fields).
+enum class NoRows { json, fields };
+
+// How a list is shown besides its columns; `page` and `page_size`, when given, add the
+// pagination line of the answer's "count" under the table.
+struct ListForm {
+  ListRows rows = ListRows::any;
+  NoRows otherwise = NoRows::json;
+  std::optional<std::int64_t> page = std::nullopt;
+  std::optional<std::int64_t> page_size = std::nullopt;
 };
-
-// The field lines of `fields` for `value`, in order (see render_field). A value that is
-// not an object has no members.
-std::string render_member_fields(const nlohmann::json& value, const std::vector<MemberField>& fields,
-                                 const Style& style);
 
 // The "count" member of a list answer when it is an integer within the signed 64-bit
 // range; nullopt otherwise.
@@ -135,6 +139,12 @@ nlohmann::json deletion_result(std::string_view id);
 // The JSON result of removing a member from a team: {"deleted": true, "teamId": ...,
 // "userId": ...}.
 nlohmann::json member_removal_result(std::string_view team_id, std::string_view user_id);
+
+// The program's own `pattern` with each "{}" replaced in order by the next of `values`,
+// escaped as one line (sanitize_for_terminal, Keep::Nothing): outside values put into a
+// message of print_success or print_error. A count of "{}" that differs from the count of
+// values is a broken invariant that stops the program.
+std::string fill_in(std::string_view pattern, std::initializer_list<std::string_view> values);
 
 // `id` as one path segment of a link shown to the user, encoded as requests encode it; "."
 // and ".." have their dots escaped ("%2E", "%2E%2E") and "" stays empty.
@@ -222,11 +232,12 @@ class Output {
   // The tables of render_table and render_rows, byte for byte, written a row at a time in
   // pieces of about 64 KiB: memory does not grow with the rows or their padding.
   void print_table(const std::vector<std::string>& headers, const std::vector<TableRow>& rows);
-  void print_rows(const std::vector<Column>& columns, const nlohmann::json& rows);
-  void print_rows(const std::vector<Column>& columns, api::JsonArrayText rows);
-  // A list answer after `heading`: its rows (see JsonDocument::rows) as a table with
-  // `columns`, or, when it has none, the whole answer as pretty JSON on standard output.
-  void print_list(std::string_view heading, const std::vector<Column>& columns, const api::JsonDocument& answer);
+  void print_rows(const std::vector<Member>& columns, const nlohmann::json& rows);
+  void print_rows(const std::vector<Member>& columns, api::JsonArrayText rows);
+  // A list answer after `heading`: its rows, where `form` says they lie, as a table with
+  // `columns` and the pagination line `form` asks for; when it has none, what `form` says.
+  void print_list(std::string_view heading, const std::vector<Member>& columns, const api::JsonDocument& answer,
+                  const ListForm& form = {});
   // render_value's text; a table is written as print_table writes one.
   void print_value(const nlohmann::json& value);
   void print_object_fields(const nlohmann::json& value);

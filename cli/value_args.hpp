@@ -2,6 +2,7 @@
 // Option values that carry a document: written out, "@path" for a file, "@-" for standard input.
 
 #include <istream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,5 +40,9 @@ Result<std::string, ValueArgError> read_value_arg(std::string_view value, std::i
 // JSON body: trailing characters at line 1 column 3").
 Result<nlohmann::json, ValueArgError> read_json_arg(std::string_view value, std::string_view prefix,
                                                     std::istream& stdin_stream = process_stdin());
+
+// `read_json_arg` of an argument that may be absent: absent gives nullopt and reads nothing.
+Result<std::optional<nlohmann::json>, ValueArgError> read_json_arg_if_given(
+    const std::optional<std::string>& value, std::string_view prefix, std::istream& stdin_stream = process_stdin());
 
 }  // namespace vaxtel::cli

@@ -1,8 +1,6 @@
 // admin: users, teams, websites and config.
 #include "cli/commands/admin.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include "api/admin.hpp"
 #include "cli/commands/common_args.hpp"
 #include "cli/context.hpp"
@@ -28,10 +26,7 @@ Result<void, CliError> run_websites(const AdminWebsites& args, Context& ctx) {
 
 // The configuration is JSON in both modes; a person also gets its heading.
 Result<void, CliError> run_config(const AdminConfig&, Context& ctx) {
-  return ctx.show(api::server_config(), [](Output& out, const nlohmann::json& config) {
-    out.print_heading("Server Configuration");
-    out.print_json(config);
-  });
+  return ctx.show_json(api::server_config(), "Server Configuration");
 }
 
 template <class R>

@@ -40,18 +40,14 @@ Result<void, CliError> store(Context& ctx, const ConfigEdit& edit) {
 }
 
 Result<void, CliError> login_with_api_key(const AuthLogin& login, Context& ctx) {
-  Output& out = ctx.out;
   auto stored = store(ctx, [&](Config& config) {
     if (login.url) config.url = api::trim_base_url(*login.url);
     config.api_key = *login.api_key;
     config.token.reset();
   });
   if (!stored) return stored;
-  if (ctx.json()) {
-    out.print_json(json{{"status", "ok"}, {"method", "api_key"}, {"url", text_or_null(shown_url(ctx.config))}});
-  } else {
-    out.print_success("Saved API key to config.");
-  }
+  ctx.show_done({{"status", "ok"}, {"method", "api_key"}, {"url", text_or_null(shown_url(ctx.config))}},
+                "Saved API key to config.");
   return {};
 }
 
@@ -96,7 +92,6 @@ Result<void, CliError> login_with_password(const AuthLogin& login, Context& ctx)
 
 Result<void, CliError> run_logout(const AuthLogout&, Context& ctx) {
   const Config& config = ctx.config;
-  Output& out = ctx.out;
   if (config.url && config.token) {
     // Clearing the local credentials must not depend on the server agreeing.
     [[maybe_unused]] auto ignored = api::send(api::new_client_with_token(*config.url, *config.token), api::logout());
@@ -106,11 +101,7 @@ Result<void, CliError> run_logout(const AuthLogout&, Context& ctx) {
     stored_config.api_key.reset();
   });
   if (!stored) return stored;
-  if (ctx.json()) {
-    out.print_json(json{{"status", "ok"}});
-  } else {
-    out.print_success("Logged out. Credentials cleared.");
-  }
+  ctx.show_done({{"status", "ok"}}, "Logged out. Credentials cleared.");
   return {};
 }
 
@@ -145,16 +136,7 @@ Result<void, CliError> run_status(const AuthStatus&, Context& ctx) {
 // Only verify uses a client; one that could not be resolved is reported here.
 Result<void, CliError> run_verify(const AuthVerify&, Context& ctx) {
   if (!ctx.client_if_resolved) return CliError::not_authenticated();
-  Output& out = ctx.out;
-  auto answer = ctx.send(api::verify());
-  if (!answer) return std::move(answer).error();
-  if (ctx.json()) {
-    out.print_json(*answer);
-  } else {
-    out.print_heading("Verified");
-    out.print_object_fields(*answer);
-  }
-  return {};
+  return ctx.show_object(api::verify(), "Verified");
 }
 
 Result<void, CliError> run_login(const AuthLogin& login, Context& ctx) {

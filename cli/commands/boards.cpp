@@ -223,45 +223,29 @@ Result<void, CliError> with_client(const R& args, Context& ctx) {
   return run(args, ctx);
 }
 
+// Board cells and lines show any value (numbers and booleans as text), not only strings.
 Result<void, CliError> run_list(const BoardsList& args, Context& ctx) {
-  auto answer = ctx.send(Context::as_document(api::list_boards({paging_of(args), args.query})));
-  if (!answer) return std::move(answer).error();
-  if (ctx.json()) {
-    ctx.out.print_json(*answer);
-    return {};
-  }
-  ctx.out.print_heading("Boards");
   // Unlike the other lists, only a "data" array is tabulated: a bare array shows as JSON.
-  const auto rows = answer->is_object() ? answer->rows() : std::nullopt;
-  if (!rows) {
-    ctx.out.print_json(*answer);
-    return {};
-  }
-  // Board cells show any value (numbers and booleans as text), not only strings.
-  ctx.out.print_rows({{"ID", "id", CellRule::any}, {"Name", "name", CellRule::any}, {"Type", "type", CellRule::any}},
-                     *rows);
-  return {};
+  return ctx.show_list(
+      api::list_boards({paging_of(args), args.query}), "Boards",
+      {{"ID", "id", MemberRule::any}, {"Name", "name", MemberRule::any}, {"Type", "type", MemberRule::any}},
+      {.rows = ListRows::data});
 }
 
 Result<void, CliError> run_get(const BoardsGet& args, Context& ctx) {
-  auto answer = ctx.send(api::get_board(args.id));
-  if (!answer) return std::move(answer).error();
-  if (ctx.json()) {
-    ctx.out.print_json(*answer);
-    return {};
-  }
-  const Style& style = ctx.out.style();
-  std::string text = render_heading("Board", style);
-  text += render_field("ID", json_field_text(*answer, "id"), style);
-  text += render_field("Name", json_field_text(*answer, "name"), style);
-  text += render_field("Type", json_field_text(*answer, "type"), style);
-  if (const json* parameters = member(*answer, "parameters")) {
-    text += "  " + style.bold("parameters:") + "\n";
-    text += sanitize_for_terminal(render_json(*parameters), Keep::LineFeedsAndTabs);
-  }
-  text += "  " + style.bold("tip:") + " use --json for the full document (e.g. to edit and `boards update`).\n";
-  ctx.out.print(text);
-  return {};
+  return ctx.show(api::get_board(args.id), [](Output& out, const json& board) {
+    const Style& style = out.style();
+    std::string text = render_heading("Board", style);
+    text += render_fields(
+        board, {{"ID", "id", MemberRule::any}, {"Name", "name", MemberRule::any}, {"Type", "type", MemberRule::any}},
+        style);
+    if (const json* parameters = member(board, "parameters")) {
+      text += "  " + style.bold("parameters:") + "\n";
+      text += sanitize_for_terminal(render_json(*parameters), Keep::LineFeedsAndTabs);
+    }
+    text += "  " + style.bold("tip:") + " use --json for the full document (e.g. to edit and `boards update`).\n";
+    out.print(text);
+  });
 }
 
 // create and update: the document read, given a description when it has none and checked
@@ -276,34 +260,17 @@ Result<void, CliError> run_send_document(const R& args, Context& ctx) {
   if (!args.no_validate) {
     if (auto checked = validate_board(*document); !checked) return checked;
   }
-  auto answer = [&] {
-    if constexpr (creating) {
-      return ctx.send(api::create_board(*document));
-    } else {
-      return ctx.send(api::update_board(args.id, *document));
-    }
-  }();
-  if (!answer) return std::move(answer).error();
-  if (ctx.json()) {
-    ctx.out.print_json(*answer);
-    return {};
+  if constexpr (creating) {
+    return ctx.show_change(api::create_board(*document), "Board created",
+                           {{"ID", "id", MemberRule::any}, {"Name", "name", MemberRule::any}});
+  } else {
+    return ctx.show_change(api::update_board(args.id, *document), "Board updated", {{"ID", "id", MemberRule::any}});
   }
-  ctx.out.print_success(creating ? "Board created" : "Board updated");
-  ctx.out.print_field("ID", json_field_text(*answer, "id"));
-  if (creating) ctx.out.print_field("Name", json_field_text(*answer, "name"));
-  return {};
 }
 
 Result<void, CliError> run_delete(const BoardsDelete& args, Context& ctx) {
   if (!args.yes) return CliError::other("Use --yes to confirm deleting this board.");
-  auto deleted = ctx.send(api::delete_board(args.id));
-  if (!deleted) return std::move(deleted).error();
-  if (ctx.json()) {
-    ctx.out.print_json(deletion_result(args.id));
-  } else {
-    ctx.out.print_success(fmt::format("Board {} deleted", sanitize_for_terminal(args.id, Keep::Nothing)));
-  }
-  return {};
+  return ctx.show_deletion(api::delete_board(args.id), "Board {} deleted", args.id);
 }
 
 // The whole catalogue, grouped under its categories in upper case.

@@ -77,17 +77,13 @@ Result<void, CliError> run_show(const ConfigShow&, Context& ctx) {
 
 Result<void, CliError> run_set(const ConfigSet& args, Context& ctx) {
   Config& config = ctx.config;
-  Output& out = ctx.out;
   if (field_for(config, args.key) == nullptr) return unknown_key(args.key);
   auto updated = update_config(ctx.config_file, [&](Config& stored) { *field_for(stored, args.key) = args.value; });
   if (!updated) return std::move(updated).error();
   config = std::move(*updated);
   const std::string value = shown(args.key, args.value);
-  if (ctx.json()) {
-    out.print_json(json{{"key", args.key}, {"value", value}});
-  } else {
-    out.print_success("Set " + args.key + " = " + sanitize_for_terminal(value, Keep::Nothing));
-  }
+  // The key is one of the known ones, which escaping leaves as they are.
+  ctx.show_done({{"key", args.key}, {"value", value}}, fill_in("Set {} = {}", {args.key, value}));
   return {};
 }
 

@@ -28,33 +28,16 @@ std::string count_cell(const json& element) {
 Result<void, CliError> run_list(const EventsList& args, Context& ctx) {
   auto range = ctx.range(args.start, args.end, args.period);
   if (!range) return std::move(range).error();
-  auto answer = ctx.send(Context::as_document(api::events(ctx.website(), {std::move(*range), {paging_of(args), args.query}})));
-  if (!answer) return std::move(answer).error();
-  if (ctx.json()) {
-    ctx.out.print_json(*answer);
-    return {};
-  }
-  ctx.out.print_list("Events", {{"Event", "eventName"}, {"Created", "createdAt"}, {"URL", "url"}}, *answer);
-  return {};
+  return ctx.show_list(api::events(ctx.website(), {std::move(*range), {paging_of(args), args.query}}), "Events",
+                       {{"Event", "eventName"}, {"Created", "createdAt"}, {"URL", "url"}});
 }
 
 Result<void, CliError> run_series(const EventsSeries& args, Context& ctx) {
   auto range = ctx.range(args.start, args.end, args.period);
   if (!range) return std::move(range).error();
-  auto answer = ctx.send(api::event_series(ctx.website(), {std::move(*range), args.unit, args.tz}));
-  if (!answer) return std::move(answer).error();
-  if (ctx.json()) {
-    ctx.out.print_json(*answer);
-    return {};
-  }
-  ctx.out.print_heading("Event Series");
   // Only a bare array is a series; a wrapped one is shown whole.
-  if (!answer->is_array()) {
-    ctx.out.print_json(*answer);
-    return {};
-  }
-  ctx.out.print_rows({{"Time", "x"}, {.header = "Count", .cell = count_cell}}, *answer);
-  return {};
+  return ctx.show_list(api::event_series(ctx.website(), {std::move(*range), args.unit, args.tz}), "Event Series",
+                       {{"Time", "x"}, {.label = "Count", .text = count_cell}}, {.rows = ListRows::array});
 }
 
 Result<void, CliError> run_data_list(const EventDataList& args, Context& ctx) {

@@ -2,41 +2,36 @@
 #include "cli/commands/links.hpp"
 
 #include "cli/commands/common_args.hpp"
-#include "cli/commands/object_views.hpp"
+#include "cli/context.hpp"
 
 namespace vaxtel::cli {
 
 namespace {
 
-const ObjectViews& views() {
-  static const ObjectViews links{
-      .list_heading = "Links",
-      .columns = {{"ID", "id"}, {"URL", "url"}, {"Slug", "slug"}},
-      .noun = "Link",
-      .got = {{"URL", "url"}, {"Slug", "slug"}, {"Created", "createdAt"}},
-      .created = {{"URL", "url"}, {"Slug", "slug"}},
-  };
-  return links;
-}
-
 Result<void, CliError> run_list(const LinksList& args, Context& ctx) {
-  return show_list(ctx, views(), api::list_links(paging_of(args)));
+  return ctx.show_list(api::list_links(paging_of(args)), "Links", {{"ID", "id"}, {"URL", "url"}, {"Slug", "slug"}});
 }
 
 Result<void, CliError> run_get(const LinksGet& args, Context& ctx) {
-  return show_got(ctx, views(), ctx.send(api::get_link(args.id)));
+  return ctx.show_object(api::get_link(args.id), "Link",
+                         {{"ID", "id"},
+                          {"URL", "url", MemberRule::text_if_given},
+                          {"Slug", "slug", MemberRule::text_if_given},
+                          {"Created", "createdAt", MemberRule::text_if_given}});
 }
 
 Result<void, CliError> run_create(const LinksCreate& args, Context& ctx) {
-  return show_created(ctx, views(), ctx.send(api::create_link(args.link)));
+  return ctx.show_change(
+      api::create_link(args.link), "Link created",
+      {{"ID", "id"}, {"URL", "url", MemberRule::text_if_given}, {"Slug", "slug", MemberRule::text_if_given}});
 }
 
 Result<void, CliError> run_update(const LinksUpdate& args, Context& ctx) {
-  return show_updated(ctx, views(), ctx.send(api::update_link(args.id, args.changes)));
+  return ctx.show_change(api::update_link(args.id, args.changes), "Link updated", {{"ID", "id"}});
 }
 
 Result<void, CliError> run_delete(const LinksDelete& args, Context& ctx) {
-  return show_deleted(ctx, views(), args.id, ctx.send(api::delete_link(args.id)));
+  return ctx.show_deletion(api::delete_link(args.id), "Link {} deleted", args.id);
 }
 
 // `--url` of create and update shares its id with the global option, which it shadows at

@@ -12,28 +12,13 @@ namespace vaxtel::cli {
 namespace {
 
 Result<void, CliError> run_profile(const MeProfile&, Context& ctx) {
-  auto answer = ctx.send(api::me());
-  if (!answer) return std::move(answer).error();
-  if (ctx.json()) {
-    ctx.out.print_json(*answer);
-  } else {
-    ctx.out.print_heading("Profile");
-    ctx.out.print_object_fields(*answer);
-  }
-  return {};
+  return ctx.show_object(api::me(), "Profile");
 }
 
 Result<void, CliError> run_password(const MePassword& args, Context& ctx) {
   if (!args.current) return CliError::other("--current is required");
   if (!args.new_) return CliError::other("--new is required");
-  auto answer = ctx.send(api::change_my_password(*args.current, *args.new_));
-  if (!answer) return std::move(answer).error();
-  if (ctx.json()) {
-    ctx.out.print_json(*answer);
-  } else {
-    ctx.out.print_success("Password changed successfully.");
-  }
-  return {};
+  return ctx.show_change(api::change_my_password(*args.current, *args.new_), "Password changed successfully.");
 }
 
 // The two lists: only a "data" array is tabulated; any other answer shows as fields.
@@ -41,24 +26,12 @@ template <class List>
 Result<void, CliError> run_list(const List& args, Context& ctx) {
   constexpr bool websites = std::is_same_v<List, MeWebsites>;
   const api::ListQuery query{paging_of(args), args.query};
-  auto answer = ctx.send(Context::as_document(websites ? api::my_websites(query) : api::my_teams(query)));
-  if (!answer) return std::move(answer).error();
-  if (ctx.json()) {
-    ctx.out.print_json(*answer);
-    return {};
-  }
-
-  ctx.out.print_heading(websites ? "My Websites" : "My Teams");
-  const auto data = answer->is_object() ? answer->rows() : std::nullopt;
-  if (!data) {
-    ctx.out.print_object_fields(answer->value());
-    return {};
-  }
-  std::vector<Column> columns = {{"ID", "id"}, {"Name", "name"}};
+  std::vector<Member> columns = {{"ID", "id"}, {"Name", "name"}};
   if (websites) columns.push_back({"Domain", "domain"});
-  ctx.out.print_rows(columns, *data);
-  ctx.out.print_pagination(args.page, args.page_size, total_count(*answer));
-  return {};
+  const ListForm form{
+      .rows = ListRows::data, .otherwise = NoRows::fields, .page = args.page, .page_size = args.page_size};
+  return ctx.show_list(websites ? api::my_websites(query) : api::my_teams(query),
+                       websites ? "My Websites" : "My Teams", columns, form);
 }
 
 template <class List>

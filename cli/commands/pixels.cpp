@@ -2,41 +2,36 @@
 #include "cli/commands/pixels.hpp"
 
 #include "cli/commands/common_args.hpp"
-#include "cli/commands/object_views.hpp"
+#include "cli/context.hpp"
 
 namespace vaxtel::cli {
 
 namespace {
 
-const ObjectViews& views() {
-  static const ObjectViews pixels{
-      .list_heading = "Pixels",
-      .columns = {{"ID", "id"}, {"Name", "name"}, {"Slug", "slug"}},
-      .noun = "Pixel",
-      .got = {{"Name", "name"}, {"Slug", "slug"}, {"Created", "createdAt"}},
-      .created = {{"Name", "name"}},
-  };
-  return pixels;
-}
-
 Result<void, CliError> run_list(const PixelsList& args, Context& ctx) {
-  return show_list(ctx, views(), api::list_pixels(paging_of(args)));
+  return ctx.show_list(api::list_pixels(paging_of(args)), "Pixels",
+                       {{"ID", "id"}, {"Name", "name"}, {"Slug", "slug"}});
 }
 
 Result<void, CliError> run_get(const PixelsGet& args, Context& ctx) {
-  return show_got(ctx, views(), ctx.send(api::get_pixel(args.id)));
+  return ctx.show_object(api::get_pixel(args.id), "Pixel",
+                         {{"ID", "id"},
+                          {"Name", "name", MemberRule::text_if_given},
+                          {"Slug", "slug", MemberRule::text_if_given},
+                          {"Created", "createdAt", MemberRule::text_if_given}});
 }
 
 Result<void, CliError> run_create(const PixelsCreate& args, Context& ctx) {
-  return show_created(ctx, views(), ctx.send(api::create_pixel(args.pixel)));
+  return ctx.show_change(api::create_pixel(args.pixel), "Pixel created",
+                         {{"ID", "id"}, {"Name", "name", MemberRule::text_if_given}});
 }
 
 Result<void, CliError> run_update(const PixelsUpdate& args, Context& ctx) {
-  return show_updated(ctx, views(), ctx.send(api::update_pixel(args.id, args.changes)));
+  return ctx.show_change(api::update_pixel(args.id, args.changes), "Pixel updated", {{"ID", "id"}});
 }
 
 Result<void, CliError> run_delete(const PixelsDelete& args, Context& ctx) {
-  return show_deleted(ctx, views(), args.id, ctx.send(api::delete_pixel(args.id)));
+  return ctx.show_deletion(api::delete_pixel(args.id), "Pixel {} deleted", args.id);
 }
 
 Group<PixelsCommand> declare_pixels() {

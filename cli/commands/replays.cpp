@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -102,15 +103,18 @@ void print_replays(const nlohmann::json& response, std::string_view base_url, st
     out.print(text);
     return;
   }
-  for (const auto& item : items) {
-    text += '\n';
-    text += render_field("Session", json_field_text(item, "sessionId"), style);
-    text += render_field("When", json_field_text(item, "createdAt"), style);
-    text += render_field("Country", json_field_text(item, "country"), style);
-    text += render_field("Events", json_field_text(item, "eventCount"), style);
-    text += render_field("Duration", duration_text(item), style);
-    text += render_field("Playback", playback_link(base_url, website_id, json_field_text(item, "id")), style);
-  }
+  const std::vector<Member> fields = {
+      {"Session", "sessionId", MemberRule::any},
+      {"When", "createdAt", MemberRule::any},
+      {"Country", "country", MemberRule::any},
+      {"Events", "eventCount", MemberRule::any},
+      {.label = "Duration", .text = duration_text},
+      {.label = "Playback",
+       .text = [&](const nlohmann::json& item) {
+         return playback_link(base_url, website_id, *member_text(item, "id", MemberRule::any));
+       }},
+  };
+  for (const auto& item : items) text += '\n' + render_fields(item, fields, style);
   out.print(text);
 }
 

@@ -11,7 +11,6 @@
 
 #include "api/reports.hpp"
 #include "cli/commands/common_args.hpp"
-#include "cli/commands/saved_objects.hpp"
 #include "cli/context.hpp"
 #include "cli/value_args.hpp"
 
@@ -20,6 +19,7 @@ namespace vaxtel::cli {
 namespace {
 
 constexpr const char* k_body_help = "Report body JSON or @file.json";
+constexpr const char* k_invalid_body = "Invalid JSON body: ";
 
 // Each kind's subcommand name, which is also its report type in the path and the
 // heading, and its about text; in the order of ReportKind.
@@ -47,41 +47,40 @@ Result<void, CliError> run_list(const ReportsList& args, Context& ctx) {
 }
 
 Result<void, CliError> run_get(const ReportsGet& args, Context& ctx) {
-  return show_saved(ctx, "Report", ctx.send(api::get_report(args.id)));
+  return ctx.show_object(api::get_report(args.id), "Report",
+                         {{"ID", "id"},
+                          {"Name", "name"},
+                          {"Type", "type"},
+                          {"Created", "createdAt", MemberRule::text_if_given}});
 }
 
 Result<void, CliError> run_create(const ReportsCreate& args, Context& ctx) {
-  auto parameters = read_parameters(args.body, ctx);
+  auto parameters = read_json_arg_if_given(args.body, k_invalid_body, ctx.in.get());
   if (!parameters) return std::move(parameters).error();
   api::NewReport report{.website_id = ctx.website(), .type = args.report_type, .name = args.name};
   if (*parameters) report.parameters = std::move(**parameters);
-  return show_change(ctx, "Report created", ChangeLines::id_and_name, ctx.send(api::create_report(report)));
+  return ctx.show_change(api::create_report(report), "Report created", {{"ID", "id"}, {"Name", "name"}});
 }
 
 Result<void, CliError> run_update(const ReportsUpdate& args, Context& ctx) {
-  auto parameters = read_parameters(args.body, ctx);
+  auto parameters = read_json_arg_if_given(args.body, k_invalid_body, ctx.in.get());
   if (!parameters) return std::move(parameters).error();
-  return show_change(ctx, "Report updated", ChangeLines::id,
-                     ctx.send(api::update_report(args.id, {args.name, std::move(*parameters)})));
+  return ctx.show_change(api::update_report(args.id, {args.name, std::move(*parameters)}), "Report updated",
+                         {{"ID", "id"}});
 }
 
 Result<void, CliError> run_delete(const ReportsDelete& args, Context& ctx) {
-  return show_deletion(ctx, fmt::format("Report {} deleted", sanitize_for_terminal(args.id, Keep::Nothing)), args.id,
-                       ctx.send(api::delete_report(args.id)));
+  return ctx.show_deletion(api::delete_report(args.id), "Report {} deleted", args.id);
 }
 
 // Runs a report of `report_type` with the body argument `body`: an object without a
 // member named exactly "websiteId" gets the website id; any other value goes as it is.
 // The answer goes to standard output in both modes, so scripts read the same document.
 Result<void, CliError> run_report(Context& ctx, std::string_view report_type, std::string_view body) {
-  auto document = read_json_arg(body, "Invalid JSON body: ", ctx.in.get());
+  auto document = read_json_arg(body, k_invalid_body, ctx.in.get());
   if (!document) return std::move(document).error();
   if (document->is_object() && !document->contains("websiteId")) (*document)["websiteId"] = ctx.website();
-  auto answer = ctx.send(api::execute_report(report_type, *document));
-  if (!answer) return std::move(answer).error();
-  if (!ctx.json()) ctx.out.print_heading(fmt::format("Report: {}", report_type));
-  ctx.out.print_json(*answer);
-  return {};
+  return ctx.show_json(api::execute_report(report_type, *document), fmt::format("Report: {}", report_type));
 }
 
 template <ReportKind K>

@@ -3,19 +3,19 @@
 
 #include <utility>
 
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "api/segments.hpp"
 #include "cli/commands/common_args.hpp"
-#include "cli/commands/saved_objects.hpp"
 #include "cli/context.hpp"
+#include "cli/value_args.hpp"
 
 namespace vaxtel::cli {
 
 namespace {
 
 constexpr const char* k_body_help = "Segment body JSON or @file.json";
+constexpr const char* k_invalid_body = "Invalid JSON body: ";
 
 Result<void, CliError> run_list(const SegmentsList& args, Context& ctx) {
   return ctx.show_list(api::list_segments(ctx.website(), paging_of(args)), "Segments",
@@ -23,28 +23,31 @@ Result<void, CliError> run_list(const SegmentsList& args, Context& ctx) {
 }
 
 Result<void, CliError> run_get(const SegmentsGet& args, Context& ctx) {
-  return show_saved(ctx, "Segment", ctx.send(api::get_segment(ctx.website(), args.id)));
+  return ctx.show_object(api::get_segment(ctx.website(), args.id), "Segment",
+                         {{"ID", "id"},
+                          {"Name", "name"},
+                          {"Type", "type"},
+                          {"Created", "createdAt", MemberRule::text_if_given}});
 }
 
 Result<void, CliError> run_create(const SegmentsCreate& args, Context& ctx) {
-  auto parameters = read_parameters(args.body, ctx);
+  auto parameters = read_json_arg_if_given(args.body, k_invalid_body, ctx.in.get());
   if (!parameters) return std::move(parameters).error();
   api::NewSegment segment{.name = args.name};
   if (*parameters) segment.parameters = std::move(**parameters);
-  return show_change(ctx, "Segment created", ChangeLines::id_and_name,
-                     ctx.send(api::create_segment(ctx.website(), segment)));
+  return ctx.show_change(api::create_segment(ctx.website(), segment), "Segment created",
+                         {{"ID", "id"}, {"Name", "name"}});
 }
 
 Result<void, CliError> run_update(const SegmentsUpdate& args, Context& ctx) {
-  auto parameters = read_parameters(args.body, ctx);
+  auto parameters = read_json_arg_if_given(args.body, k_invalid_body, ctx.in.get());
   if (!parameters) return std::move(parameters).error();
-  return show_change(ctx, "Segment updated", ChangeLines::id,
-                     ctx.send(api::update_segment(ctx.website(), args.id, {args.name, std::move(*parameters)})));
+  return ctx.show_change(api::update_segment(ctx.website(), args.id, {args.name, std::move(*parameters)}),
+                         "Segment updated", {{"ID", "id"}});
 }
 
 Result<void, CliError> run_delete(const SegmentsDelete& args, Context& ctx) {
-  return show_deletion(ctx, fmt::format("Segment {} deleted", sanitize_for_terminal(args.id, Keep::Nothing)), args.id,
-                       ctx.send(api::delete_segment(ctx.website(), args.id)));
+  return ctx.show_deletion(api::delete_segment(ctx.website(), args.id), "Segment {} deleted", args.id);
 }
 
 Group<SegmentsCommand> declare_segments() {

@@ -4,8 +4,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
-
-#include <fmt/format.h>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -27,10 +26,13 @@ std::string public_url(const Context& ctx, std::string_view slug) {
 }
 
 // "Name", "URL" and "ID" of a share link. Unlike the other groups' field lines these show
-// any member (json_field_text: numbers in decimal, "-" for missing or null).
-std::string link_fields(const json& link, std::string_view url, const Style& style) {
-  return render_field("Name", json_field_text(link, "name"), style) + render_field("URL", url, style) +
-         render_field("ID", json_field_text(link, "id"), style);
+// any member (numbers in decimal, "-" for missing or null); the address ends in "-" when
+// the link has no slug.
+std::vector<Member> link_fields(const Context& ctx) {
+  return {{"Name", "name", MemberRule::any},
+          {.label = "URL",
+           .text = [&ctx](const json& link) { return public_url(ctx, *member_text(link, "slug", MemberRule::any)); }},
+          {"ID", "id", MemberRule::any}};
 }
 
 // The dispatcher resolves the website id when it can; these subcommands cannot go without.
@@ -53,6 +55,7 @@ Result<void, CliError> run_list(const ShareList& args, Context& ctx) {
     if (data != answer->end() && data->is_array()) links = std::move(*data);
   }
 
+  // Each link is a block of its own, and its public address is part of the answer.
   if (ctx.json()) {
     for (auto& link : links) {
       if (!link.is_object()) continue;
@@ -63,62 +66,36 @@ Result<void, CliError> run_list(const ShareList& args, Context& ctx) {
     ctx.out.print_json(links);
     return {};
   }
-
   const Style& style = ctx.out.style();
   std::string text = render_heading("Share Links", style);
   if (links.empty()) text += "  (no share links)\n";
-  for (const auto& link : links) {
-    text += '\n';
-    text += link_fields(link, public_url(ctx, json_field_text(link, "slug")), style);
-  }
+  const auto fields = link_fields(ctx);
+  for (const auto& link : links) text += '\n' + render_fields(link, fields, style);
   ctx.out.print(text);
   return {};
 }
 
+// The answer gets the link's public address, as the list's links do.
 Result<void, CliError> run_create(const ShareCreate& args, Context& ctx) {
   auto site = website(ctx);
   if (!site) return std::move(site).error();
   auto answer = ctx.send(api::create_share(*site, args.name));
   if (!answer) return std::move(answer).error();
-
-  // Without a slug the address ends in "-", as the field line shows it.
-  const std::string url = public_url(ctx, json_field_text(*answer, "slug"));
-  if (ctx.json()) {
-    if (answer->is_object()) (*answer)["publicUrl"] = url;
-    ctx.out.print_json(*answer);
-    return {};
-  }
-  ctx.out.print_success("Share link created");
-  ctx.out.print(link_fields(*answer, url, ctx.out.style()));
+  if (answer->is_object()) (*answer)["publicUrl"] = public_url(ctx, *member_text(*answer, "slug", MemberRule::any));
+  ctx.show_change(*answer, "Share link created", link_fields(ctx));
   return {};
 }
 
 // The public lookup: sent without the credential the dispatcher resolved.
 Result<void, CliError> run_get(const ShareGet& args, Context& ctx) {
-  auto share = ctx.send(api::get_public_share(args.share_id));
-  if (!share) return std::move(share).error();
-  if (ctx.json()) {
-    ctx.print_record(*share);
-    return {};
-  }
-  const Style& style = ctx.out.style();
-  std::string text = render_heading("Share", style);
-  if (share->website_id) text += render_field("Website ID", *share->website_id, style);
-  if (share->token) text += render_field("Token", *share->token, style);
-  ctx.out.print(text);
-  return {};
+  return ctx.show_object(api::get_public_share(args.share_id), "Share",
+                         {{"Website ID", "websiteId", MemberRule::text_if_given},
+                          {"Token", "token", MemberRule::text_if_given}});
 }
 
 Result<void, CliError> run_delete(const ShareDelete& args, Context& ctx) {
   if (!args.yes) return CliError::other("Use --yes to confirm revoking this share link.");
-  auto sent = ctx.send(api::delete_share(args.id));
-  if (!sent) return sent;
-  if (ctx.json()) {
-    ctx.out.print_json(deletion_result(args.id));
-  } else {
-    ctx.out.print_success(fmt::format("Share link {} revoked", sanitize_for_terminal(args.id, Keep::Nothing)));
-  }
-  return {};
+  return ctx.show_deletion(api::delete_share(args.id), "Share link {} revoked", args.id);
 }
 
 Group<ShareCommand> declare_share() {

@@ -85,166 +85,107 @@ namespace {
 
 using nlohmann::json;
 
-// A heading and its body as one write, so nothing comes between them.
-void print_with_heading(Output& out, std::string_view heading, const std::string& body) {
-  out.print(render_heading(heading, out.style()) + body);
-}
-
-// An untyped answer: as JSON, or its members as field lines under `heading`.
-Result<void, CliError> print_untyped(Context& ctx, std::string_view heading, Result<json, CliError> answer) {
-  if (!answer) return std::move(answer).error();
-  if (ctx.json()) {
-    ctx.out.print_json(*answer);
-    return {};
-  }
-  print_with_heading(ctx.out, heading, render_object_fields(*answer, ctx.out.style()));
-  return {};
-}
-
 Result<void, CliError> run_summary(const StatsSummary& args, Context& ctx) {
   auto range = ctx.range(args.start, args.end, args.period);
   if (!range) return std::move(range).error();
-  auto stats = ctx.send(
-      api::website_stats(ctx.website(), {.range = std::move(*range), .compare = args.compare, .filters = args.filters}));
-  if (!stats) return std::move(stats).error();
-  if (ctx.json()) {
-    ctx.print_record(*stats);
-    return {};
-  }
-  // The lines follow the answer: a comparison the server sends is shown even unasked.
-  const auto& previous = stats->comparison;
-  auto before = [&](std::int64_t api::StatsComparison::*counter) -> std::optional<std::int64_t> {
-    if (!previous) return std::nullopt;
-    return (*previous).*counter;
-  };
-  const Style& style = ctx.out.style();
-  std::string text = render_heading("Summary", style);
-  text += render_stat_with_change("Pageviews", stats->pageviews, before(&api::StatsComparison::pageviews), style);
-  text += render_stat_with_change("Visitors", stats->visitors, before(&api::StatsComparison::visitors), style);
-  text += render_stat_with_change("Visits", stats->visits, before(&api::StatsComparison::visits), style);
-  text += render_stat_with_change("Bounces", stats->bounces, before(&api::StatsComparison::bounces), style);
-  text += render_stat_with_change("Total Time", stats->totaltime, before(&api::StatsComparison::totaltime), style);
-  ctx.out.print(text);
-  return {};
+  const api::SummaryQuery query{.range = std::move(*range), .compare = args.compare, .filters = args.filters};
+  return ctx.show(api::website_stats(ctx.website(), query), [](Output& out, const api::WebsiteStats& stats) {
+    // The lines follow the answer: a comparison the server sends is shown even unasked.
+    const auto& previous = stats.comparison;
+    auto before = [&](std::int64_t api::StatsComparison::*counter) -> std::optional<std::int64_t> {
+      if (!previous) return std::nullopt;
+      return (*previous).*counter;
+    };
+    const Style& style = out.style();
+    std::string text = render_heading("Summary", style);
+    text += render_stat_with_change("Pageviews", stats.pageviews, before(&api::StatsComparison::pageviews), style);
+    text += render_stat_with_change("Visitors", stats.visitors, before(&api::StatsComparison::visitors), style);
+    text += render_stat_with_change("Visits", stats.visits, before(&api::StatsComparison::visits), style);
+    text += render_stat_with_change("Bounces", stats.bounces, before(&api::StatsComparison::bounces), style);
+    text += render_stat_with_change("Total Time", stats.totaltime, before(&api::StatsComparison::totaltime), style);
+    out.print(text);
+  });
 }
 
 Result<void, CliError> run_active(const StatsActive&, Context& ctx) {
-  auto active = ctx.send(api::active_visitors(ctx.website()));
-  if (!active) return std::move(active).error();
-  if (ctx.json()) {
-    ctx.print_record(*active);
-    return {};
-  }
-  ctx.out.print(render_heading("Active Visitors", ctx.out.style()) +
-                render_field("Count", std::to_string(active->visitors), ctx.out.style()));
-  return {};
+  return ctx.show_object(api::active_visitors(ctx.website()), "Active Visitors",
+                         {{"Count", "visitors", MemberRule::any}});
 }
 
 Result<void, CliError> run_pageviews(const StatsPageviews& args, Context& ctx) {
   auto range = ctx.range(args.start, args.end, args.period);
   if (!range) return std::move(range).error();
-  auto pageviews = ctx.send(api::pageviews(
-      ctx.website(),
-      {.range = std::move(*range), .unit = args.unit, .timezone = args.tz, .url = args.url, .referrer = args.referrer}));
-  if (!pageviews) return std::move(pageviews).error();
-  if (ctx.json()) {
-    ctx.print_record(*pageviews);
-    return {};
-  }
-  // Points are paired by position; the longer list's surplus has no partner to show.
-  const std::size_t count = std::min(pageviews->pageviews.size(), pageviews->sessions.size());
-  std::vector<TableRow> rows;
-  rows.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    rows.push_back({pageviews->pageviews[i].x, std::to_string(pageviews->pageviews[i].y),
-                    std::to_string(pageviews->sessions[i].y)});
-  }
-  ctx.out.print_heading("Pageviews");
-  ctx.out.print_table({"Date", "Pageviews", "Sessions"}, rows);
-  return {};
+  const api::PageviewsQuery query{
+      .range = std::move(*range), .unit = args.unit, .timezone = args.tz, .url = args.url, .referrer = args.referrer};
+  return ctx.show(api::pageviews(ctx.website(), query), [](Output& out, const api::PageviewsResponse& pageviews) {
+    // Points are paired by position; the longer list's surplus has no partner to show.
+    const std::size_t count = std::min(pageviews.pageviews.size(), pageviews.sessions.size());
+    std::vector<TableRow> rows;
+    rows.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      rows.push_back({pageviews.pageviews[i].x, std::to_string(pageviews.pageviews[i].y),
+                      std::to_string(pageviews.sessions[i].y)});
+    }
+    out.print_heading("Pageviews");
+    out.print_table({"Date", "Pageviews", "Sessions"}, rows);
+  });
 }
 
 Result<void, CliError> run_metrics(const StatsMetrics& args, Context& ctx) {
   auto range = ctx.range(args.start, args.end, args.period);
   if (!range) return std::move(range).error();
-  auto metrics = ctx.send(api::metrics(ctx.website(), {.range = std::move(*range),
-                                                       .type = normalize_metric_type(args.metric_type),
-                                                       .url = args.url,
-                                                       .referrer = args.referrer,
-                                                       .country = args.country,
-                                                       .limit = args.limit}));
-  if (!metrics) return std::move(metrics).error();
-  if (ctx.json()) {
-    ctx.print_record(*metrics);
-    return {};
-  }
-  std::vector<TableRow> rows;
-  rows.reserve(metrics->size());
-  for (const auto& metric : *metrics) rows.push_back({metric.x, std::to_string(metric.y)});
-  ctx.out.print_heading(fmt::format("Metrics ({})", args.metric_type));
-  ctx.out.print_table({args.metric_type, "Count"}, rows);
-  return {};
+  const api::MetricsQuery query{.range = std::move(*range),
+                                .type = normalize_metric_type(args.metric_type),
+                                .url = args.url,
+                                .referrer = args.referrer,
+                                .country = args.country,
+                                .limit = args.limit};
+  return ctx.show(api::metrics(ctx.website(), query), [&args](Output& out, const std::vector<api::Metric>& metrics) {
+    std::vector<TableRow> rows;
+    rows.reserve(metrics.size());
+    for (const auto& metric : metrics) rows.push_back({metric.x, std::to_string(metric.y)});
+    out.print_heading(fmt::format("Metrics ({})", args.metric_type));
+    out.print_table({args.metric_type, "Count"}, rows);
+  });
 }
+
+// A series of any shape: only a bare array is tabulated, anything else shows as fields.
+constexpr ListForm k_bare_series{.rows = ListRows::array, .otherwise = NoRows::fields};
 
 Result<void, CliError> run_breakdown(const StatsBreakdown& args, Context& ctx) {
   auto range = ctx.range(args.start, args.end, args.period);
   if (!range) return std::move(range).error();
-  auto answer = ctx.send(api::metrics_expanded(
-      ctx.website(),
-      {.range = std::move(*range), .type = normalize_metric_type(args.breakdown_type), .limit = args.limit}));
-  if (!answer) return std::move(answer).error();
-  if (ctx.json()) {
-    ctx.out.print_json(*answer);
-    return {};
-  }
-  const std::string heading = fmt::format("Breakdown ({})", args.breakdown_type);
-  if (!answer->is_array()) {
-    print_with_heading(ctx.out, heading, render_object_fields(*answer, ctx.out.style()));
-    return {};
-  }
-  const std::vector<Column> columns = {{args.breakdown_type, "name", CellRule::any},
-                                       {"Visitors", "visitors", CellRule::any},
-                                       {"Visits", "visits", CellRule::any},
-                                       {"Pageviews", "pageviews", CellRule::any},
-                                       {"Bounces", "bounces", CellRule::any}};
-  ctx.out.print_heading(heading);
-  ctx.out.print_rows(columns, *answer);
-  return {};
+  const api::ExpandedMetricsQuery query{
+      .range = std::move(*range), .type = normalize_metric_type(args.breakdown_type), .limit = args.limit};
+  return ctx.show_list(api::metrics_expanded(ctx.website(), query), fmt::format("Breakdown ({})", args.breakdown_type),
+                       {{args.breakdown_type, "name", MemberRule::any},
+                        {"Visitors", "visitors", MemberRule::any},
+                        {"Visits", "visits", MemberRule::any},
+                        {"Pageviews", "pageviews", MemberRule::any},
+                        {"Bounces", "bounces", MemberRule::any}},
+                       k_bare_series);
 }
 
 // A value's cell: its "value" member when that is text, a bare text itself, else "-".
 std::string value_cell(const json& element) {
   if (element.is_string()) return element.get<std::string>();
-  return string_cell(element, "value");
+  return *member_text(element, "value", MemberRule::text);
 }
 
 Result<void, CliError> run_values(const StatsValues& args, Context& ctx) {
   auto range = ctx.range(args.start, args.end);
   if (!range) return std::move(range).error();
-  auto answer = ctx.send(
-      api::values(ctx.website(), {.range = std::move(*range), .type = normalize_metric_type(args.metric_type)}));
-  if (!answer) return std::move(answer).error();
-  if (ctx.json()) {
-    ctx.out.print_json(*answer);
-    return {};
-  }
-  const std::string heading = fmt::format("Values ({})", args.metric_type);
-  if (!answer->is_array()) {
-    print_with_heading(ctx.out, heading, render_object_fields(*answer, ctx.out.style()));
-    return {};
-  }
-  const std::vector<Column> columns = {{.header = "Value", .cell = value_cell}};
-  ctx.out.print_heading(heading);
-  ctx.out.print_rows(columns, *answer);
-  return {};
+  return ctx.show_list(
+      api::values(ctx.website(), {.range = std::move(*range), .type = normalize_metric_type(args.metric_type)}),
+      fmt::format("Values ({})", args.metric_type), {{.label = "Value", .text = value_cell}}, k_bare_series);
 }
 
 Result<void, CliError> run_range(const StatsRange&, Context& ctx) {
-  return print_untyped(ctx, "Date Range", ctx.send(api::date_range(ctx.website())));
+  return ctx.show_object(api::date_range(ctx.website()), "Date Range");
 }
 
 Result<void, CliError> run_realtime(const StatsRealtime&, Context& ctx) {
-  return print_untyped(ctx, "Realtime", ctx.send(api::realtime(ctx.website())));
+  return ctx.show_object(api::realtime(ctx.website()), "Realtime");
 }
 
 // A summary filter; `url` shares its id with the global option, which it shadows here.

@@ -4,7 +4,6 @@
 
 #include <utility>
 
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "api/teams.hpp"
@@ -23,34 +22,24 @@ Result<void, CliError> run_list(const TeamsList& args, Context& ctx) {
 }
 
 Result<void, CliError> run_get(const TeamsGet& args, Context& ctx) {
-  return ctx.show(api::team(args.id), [](Output& out, const json& team) {
-    out.print_heading("Team");
-    out.print_field("ID", string_cell(team, "id"));
-    out.print_field("Name", string_cell(team, "name"));
-    if (const std::string* code = string_member(team, "accessCode")) out.print_field("Access Code", *code);
-    if (const std::string* created = string_member(team, "createdAt")) out.print_field("Created", *created);
-  });
+  return ctx.show_object(api::team(args.id), "Team",
+                         {{"ID", "id"},
+                          {"Name", "name"},
+                          {"Access Code", "accessCode", MemberRule::text_if_given},
+                          {"Created", "createdAt", MemberRule::text_if_given}});
 }
 
 Result<void, CliError> run_create(const TeamsCreate& args, Context& ctx) {
-  return ctx.show(api::create_team(args.name), [](Output& out, const json& team) {
-    out.print_success("Team created");
-    out.print_field("ID", string_cell(team, "id"));
-    out.print_field("Name", string_cell(team, "name"));
-  });
+  return ctx.show_change(api::create_team(args.name), "Team created", {{"ID", "id"}, {"Name", "name"}});
 }
 
 Result<void, CliError> run_update(const TeamsUpdate& args, Context& ctx) {
   const api::TeamFields changes{.name = args.name, .access_code = args.access_code};
-  return ctx.show(api::update_team(args.id, changes), [](Output& out, const json& team) {
-    out.print_success("Team updated");
-    out.print_field("ID", string_cell(team, "id"));
-  });
+  return ctx.show_change(api::update_team(args.id, changes), "Team updated", {{"ID", "id"}});
 }
 
 Result<void, CliError> run_delete(const TeamsDelete& args, Context& ctx) {
-  return ctx.show_deletion(api::delete_team(args.id), deletion_result(args.id),
-                           fmt::format("Team {} deleted", sanitize_for_terminal(args.id, Keep::Nothing)));
+  return ctx.show_deletion(api::delete_team(args.id), "Team {} deleted", args.id);
 }
 
 Result<void, CliError> run_join(const TeamsJoin& args, Context& ctx) {
@@ -77,41 +66,34 @@ Result<void, CliError> run_pixels(const TeamsPixels& args, Context& ctx) {
 std::string member_username(const json& member) {
   if (!member.is_object()) return "-";
   const auto user = member.find("user");
-  return user == member.end() ? "-" : string_cell(*user, "username");
+  return user == member.end() ? "-" : *member_text(*user, "username", MemberRule::text);
 }
 
 Result<void, CliError> run_members(const TeamUsersList& args, Context& ctx) {
   return ctx.show_list(api::team_members(args.team_id, paging_of(args)), "Team Users",
-                       {{"User ID", "userId"}, {"Role", "role"}, {.header = "Username", .cell = member_username}});
+                       {{"User ID", "userId"}, {"Role", "role"}, {.label = "Username", .text = member_username}});
 }
 
 Result<void, CliError> run_member(const TeamUsersGet& args, Context& ctx) {
-  return ctx.show(api::team_member(args.team_id, args.user_id), [](Output& out, const json& member) {
-    out.print_heading("Team User");
-    out.print_field("User ID", string_cell(member, "userId"));
-    out.print_field("Role", string_cell(member, "role"));
-  });
+  return ctx.show_object(api::team_member(args.team_id, args.user_id), "Team User",
+                         {{"User ID", "userId"}, {"Role", "role"}});
 }
 
 Result<void, CliError> run_add_member(const TeamUsersAdd& args, Context& ctx) {
-  return ctx.show(api::add_team_member(args.team_id, args.user_id, args.role), [&args](Output& out, const json&) {
-    out.print_success(fmt::format("User {} added to team {}", sanitize_for_terminal(args.user_id, Keep::Nothing),
-                                   sanitize_for_terminal(args.team_id, Keep::Nothing)));
-  });
+  return ctx.show_change(api::add_team_member(args.team_id, args.user_id, args.role),
+                         fill_in("User {} added to team {}", {args.user_id, args.team_id}));
 }
 
 Result<void, CliError> run_update_member(const TeamUsersUpdate& args, Context& ctx) {
-  return ctx.show(api::update_team_member(args.team_id, args.user_id, args.role), [&args](Output& out, const json&) {
-    out.print_success(fmt::format("User {} role updated to {}", sanitize_for_terminal(args.user_id, Keep::Nothing),
-                                   sanitize_for_terminal(args.role, Keep::Nothing)));
-  });
+  return ctx.show_change(api::update_team_member(args.team_id, args.user_id, args.role),
+                         fill_in("User {} role updated to {}", {args.user_id, args.role}));
 }
 
+// The result names the team and the user, not one id.
 Result<void, CliError> run_remove_member(const TeamUsersRemove& args, Context& ctx) {
-  return ctx.show_deletion(api::remove_team_member(args.team_id, args.user_id),
-                           member_removal_result(args.team_id, args.user_id),
-                           fmt::format("User {} removed from team {}", sanitize_for_terminal(args.user_id, Keep::Nothing),
-                                       sanitize_for_terminal(args.team_id, Keep::Nothing)));
+  return ctx.show_done(api::remove_team_member(args.team_id, args.user_id),
+                       member_removal_result(args.team_id, args.user_id),
+                       fill_in("User {} removed from team {}", {args.user_id, args.team_id}));
 }
 
 template <class R>

@@ -40,18 +40,15 @@ Result<void, CliError> run_track(const cmd::Track& track, Context& ctx) {
     item.payload.data = std::move(*data);
   }
 
-  auto answer = ctx.send(api::send_event(item));
-  if (!answer) return std::move(answer).error();
-  if (ctx.json()) {
-    ctx.print_record(*answer);
-    return {};
-  }
-  ctx.out.print_success("Event sent");
-  ctx.out.print_heading("Response");
-  if (answer->session_id) ctx.out.print_field("Session ID", *answer->session_id);
-  if (answer->visit_id) ctx.out.print_field("Visit ID", *answer->visit_id);
-  if (answer->cache) ctx.out.print_field("Cache", *answer->cache);
-  return {};
+  return ctx.show(api::send_event(item), [](Output& out, const api::SendResponse& answer) {
+    out.print_success("Event sent");
+    out.print(render_heading("Response", out.style()) +
+              render_fields(api::to_value(answer),
+                            {{"Session ID", "sessionId", MemberRule::text_if_given},
+                             {"Visit ID", "visitId", MemberRule::text_if_given},
+                             {"Cache", "cache", MemberRule::text_if_given}},
+                            out.style()));
+  });
 }
 
 CliError invalid_batch(const std::string& path, const api::JsonError& error) {

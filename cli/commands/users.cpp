@@ -3,9 +3,6 @@
 
 #include <utility>
 
-#include <fmt/format.h>
-#include <nlohmann/json.hpp>
-
 #include "api/admin.hpp"
 #include "api/users.hpp"
 #include "cli/commands/common_args.hpp"
@@ -15,43 +12,29 @@ namespace vaxtel::cli {
 
 namespace {
 
-using nlohmann::json;
-
 Result<void, CliError> run_list(const UsersList& args, Context& ctx) {
   return ctx.show_list(api::admin_users(paging_of(args), args.search), "Users",
                        {{"ID", "id"}, {"Username", "username"}, {"Role", "role"}});
 }
 
 Result<void, CliError> run_get(const UsersGet& args, Context& ctx) {
-  return ctx.show(api::user(args.id), [](Output& out, const json& user) {
-    out.print_heading("User");
-    out.print_field("ID", string_cell(user, "id"));
-    out.print_field("Username", string_cell(user, "username"));
-    out.print_field("Role", string_cell(user, "role"));
-    if (const std::string* created = string_member(user, "createdAt")) out.print_field("Created", *created);
-  });
+  return ctx.show_object(
+      api::user(args.id), "User",
+      {{"ID", "id"}, {"Username", "username"}, {"Role", "role"}, {"Created", "createdAt", MemberRule::text_if_given}});
 }
 
 Result<void, CliError> run_create(const UsersCreate& args, Context& ctx) {
   const api::UserFields fields{.username = args.username, .password = args.password, .role = args.role};
-  return ctx.show(api::create_user(fields), [](Output& out, const json& user) {
-    out.print_success("User created");
-    out.print_field("ID", string_cell(user, "id"));
-    out.print_field("Username", string_cell(user, "username"));
-  });
+  return ctx.show_change(api::create_user(fields), "User created", {{"ID", "id"}, {"Username", "username"}});
 }
 
 Result<void, CliError> run_update(const UsersUpdate& args, Context& ctx) {
   const api::UserFields changes{.username = args.username, .password = args.password, .role = args.role};
-  return ctx.show(api::update_user(args.id, changes), [](Output& out, const json& user) {
-    out.print_success("User updated");
-    out.print_field("ID", string_cell(user, "id"));
-  });
+  return ctx.show_change(api::update_user(args.id, changes), "User updated", {{"ID", "id"}});
 }
 
 Result<void, CliError> run_delete(const UsersDelete& args, Context& ctx) {
-  return ctx.show_deletion(api::delete_user(args.id), deletion_result(args.id),
-                           fmt::format("User {} deleted", sanitize_for_terminal(args.id, Keep::Nothing)));
+  return ctx.show_deletion(api::delete_user(args.id), "User {} deleted", args.id);
 }
 
 Result<void, CliError> run_websites(const UsersWebsites& args, Context& ctx) {

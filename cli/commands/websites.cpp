@@ -30,111 +30,53 @@ CliError write_failure(int error) {
                          (error != 0 ? std::system_category().message(error) : std::string("output stream error")));
 }
 
-void print_if_given(Output& out, std::string_view label, const std::optional<std::string>& value) {
-  if (value) out.print_field(label, *value);
-}
-
-void print_name_lines(Output& out, const api::Website& website) {
-  out.print_field("ID", website.id);
-  out.print_field("Name", website.name);
-  print_if_given(out, "Domain", website.domain);
-}
-
-// What a creation or an update prints: `message`, then the website's id, name and domain.
-Result<void, CliError> show_saved(Context& ctx, Result<api::Website, CliError> website, std::string_view message) {
-  if (!website) return std::move(website).error();
-  if (ctx.json()) {
-    ctx.print_record(*website);
-    return {};
-  }
-  ctx.out.print_success(message);
-  print_name_lines(ctx.out, *website);
-  return {};
-}
-
 Result<void, CliError> run_list(const WebsitesList& args, Context& ctx) {
-  auto answer = ctx.send(Context::as_document(api::list_websites({{paging_of(args), args.query}, args.order_by})));
-  if (!answer) return std::move(answer).error();
-  if (ctx.json()) {
-    ctx.out.print_json(*answer);
-    return {};
-  }
-  ctx.out.print_heading("Websites");
   // Only a "data" array is tabulated; anything else, a bare array included, is shown whole.
-  const auto rows = answer->is_object() ? answer->rows() : std::nullopt;
-  if (!rows) {
-    ctx.out.print_json(*answer);
-    return {};
-  }
-  const std::vector<Column> columns = {{"ID", "id"}, {"Name", "name"}, {"Domain", "domain"}};
-  ctx.out.print_rows(columns, *rows);
-  ctx.out.print_pagination(args.page, args.page_size, total_count(*answer));
-  return {};
+  return ctx.show_list(api::list_websites({{paging_of(args), args.query}, args.order_by}), "Websites",
+                       {{"ID", "id"}, {"Name", "name"}, {"Domain", "domain"}},
+                       {.rows = ListRows::data, .page = args.page, .page_size = args.page_size});
 }
 
 Result<void, CliError> run_get(const WebsitesGet& args, Context& ctx) {
-  auto website = ctx.send(api::get_website(args.id));
-  if (!website) return std::move(website).error();
-  if (ctx.json()) {
-    ctx.print_record(*website);
-    return {};
-  }
-  ctx.out.print_heading("Website");
-  print_name_lines(ctx.out, *website);
-  print_if_given(ctx.out, "Share ID", website->share_id);
-  print_if_given(ctx.out, "User ID", website->user_id);
-  print_if_given(ctx.out, "Team ID", website->team_id);
-  print_if_given(ctx.out, "Created", website->created_at);
-  print_if_given(ctx.out, "Updated", website->updated_at);
-  return {};
+  return ctx.show_object(api::get_website(args.id), "Website",
+                         {{"ID", "id"},
+                          {"Name", "name"},
+                          {"Domain", "domain", MemberRule::text_if_given},
+                          {"Share ID", "shareId", MemberRule::text_if_given},
+                          {"User ID", "userId", MemberRule::text_if_given},
+                          {"Team ID", "teamId", MemberRule::text_if_given},
+                          {"Created", "createdAt", MemberRule::text_if_given},
+                          {"Updated", "updatedAt", MemberRule::text_if_given}});
 }
 
 Result<void, CliError> run_create(const WebsitesCreate& args, Context& ctx) {
   const api::CreateWebsiteRequest body{args.name, args.domain, args.share_id, args.team_id};
-  return show_saved(ctx, ctx.send(api::create_website(body)), "Website created.");
+  return ctx.show_change(api::create_website(body), "Website created.",
+                         {{"ID", "id"}, {"Name", "name"}, {"Domain", "domain", MemberRule::text_if_given}});
 }
 
 Result<void, CliError> run_update(const WebsitesUpdate& args, Context& ctx) {
   const api::UpdateWebsiteRequest body{args.name, args.domain, args.share_id};
-  return show_saved(ctx, ctx.send(api::update_website(args.id, body)), "Website updated.");
+  return ctx.show_change(api::update_website(args.id, body), "Website updated.",
+                         {{"ID", "id"}, {"Name", "name"}, {"Domain", "domain", MemberRule::text_if_given}});
 }
 
 Result<void, CliError> run_delete(const WebsitesDelete& args, Context& ctx) {
-  auto deleted = ctx.send(api::delete_website(args.id));
-  if (!deleted) return std::move(deleted).error();
-  if (ctx.json()) {
-    ctx.out.print_json(deletion_result(args.id));
-  } else {
-    ctx.out.print_success("Website " + sanitize_for_terminal(args.id, Keep::Nothing) + " deleted");
-  }
-  return {};
+  return ctx.show_deletion(api::delete_website(args.id), "Website {} deleted", args.id);
 }
 
 Result<void, CliError> run_reset(const WebsitesReset& args, Context& ctx) {
   if (!args.yes) return CliError::other("Use --yes to confirm data reset. This action cannot be undone.");
-  auto answer = ctx.send(api::reset_website(args.id));
-  if (!answer) return std::move(answer).error();
-  if (ctx.json()) {
-    ctx.out.print_json({{"id", args.id}, {"ok", true}});
-  } else {
-    ctx.out.print_success("Website " + sanitize_for_terminal(args.id, Keep::Nothing) + " data reset");
-  }
-  return {};
+  return ctx.show_done(api::reset_website(args.id), {{"id", args.id}, {"ok", true}},
+                       fill_in("Website {} data reset", {args.id}));
 }
 
 Result<void, CliError> run_transfer(const WebsitesTransfer& args, Context& ctx) {
   const api::TransferWebsiteRequest body{args.user_id, args.team_id};
-  auto website = ctx.send(api::transfer_website(args.id, body));
-  if (!website) return std::move(website).error();
-  if (ctx.json()) {
-    ctx.print_record(*website);
-    return {};
-  }
-  ctx.out.print_success("Website transferred.");
-  ctx.out.print_field("ID", website->id);
-  print_if_given(ctx.out, "User ID", website->user_id);
-  print_if_given(ctx.out, "Team ID", website->team_id);
-  return {};
+  return ctx.show_change(api::transfer_website(args.id, body), "Website transferred.",
+                         {{"ID", "id"},
+                          {"User ID", "userId", MemberRule::text_if_given},
+                          {"Team ID", "teamId", MemberRule::text_if_given}});
 }
 
 // Archive bytes would garble a terminal and can carry escape sequences.
@@ -155,8 +97,8 @@ Result<void, CliError> run_export(const WebsitesExport& args, Context& ctx) {
 }
 
 Result<void, CliError> run_reports(const WebsitesReports& args, Context& ctx) {
-  const std::vector<Column> columns = {{"ID", "id"}, {"Name", "name"}, {"Type", "type"}};
-  return ctx.show_list(api::list_website_reports(args.id, paging_of(args)), "Reports", columns);
+  return ctx.show_list(api::list_website_reports(args.id, paging_of(args)), "Reports",
+                       {{"ID", "id"}, {"Name", "name"}, {"Type", "type"}});
 }
 
 template <class R>

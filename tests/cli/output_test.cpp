@@ -99,39 +99,41 @@ TEST(RenderObjectFields, SkipsNullsAndKeepsKeyOrder) {
             "  k: a\\x1b[2Jb\\nc\\td\n  x\\ny: 1\n");
 }
 
-TEST(JsonFieldText, GivesDisplayTextOrDash) {
-  const json object = {{"f", 1.5},  {"i", 10}, {"n", nullptr}, {"o", {{"a", 1}, {"b", "c"}}},
-                       {"s", "str"}, {"t", true}, {"u", json::array({1, 2})}};
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"f", "1.5"}, {"i", "10"}, {"n", "-"}, {"missing", "-"}, {"o", "{\"a\":1,\"b\":\"c\"}"},
-      {"s", "str"}, {"t", "true"}, {"u", "[1,2]"},
+TEST(MemberText, EachRuleGivesItsText) {
+  const json object = {{"f", 1.5},  {"i", 10}, {"n", nullptr}, {"o", {{"a", 1}, {"b", "c"}}}, {"s", "str"},
+                       {"e", ""},   {"d", "-"}, {"t", true},   {"u", json::array({1, 2})}};
+  struct Case {
+    std::string key;
+    std::string text;                          // MemberRule::text
+    std::optional<std::string> text_if_given;  // MemberRule::text_if_given
+    std::string any;                           // MemberRule::any
   };
-  for (const auto& [key, want] : cases) {
-    SCOPED_TRACE(key);
-    EXPECT_EQ(json_field_text(object, key), want);
-  }
-  EXPECT_EQ(json_field_text(json::array({object}), "i"), "-");
-  EXPECT_EQ(json_field_text("text", "i"), "-");
-}
-
-TEST(StringCell, ShowsOnlyStrings) {
-  const json object = {{"s", "str"}, {"e", ""}, {"i", 10}, {"n", nullptr}, {"t", true}, {"o", {{"a", "b"}}}};
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"s", "str"}, {"e", ""}, {"i", "-"}, {"n", "-"}, {"t", "-"}, {"o", "-"}, {"missing", "-"},
+  const std::vector<Case> cases = {
+      {"s", "str", "str", "str"},
+      {"e", "", "", ""},
+      // A string "-" is told apart from no string.
+      {"d", "-", "-", "-"},
+      {"f", "-", std::nullopt, "1.5"},
+      {"i", "-", std::nullopt, "10"},
+      {"t", "-", std::nullopt, "true"},
+      {"o", "-", std::nullopt, "{\"a\":1,\"b\":\"c\"}"},
+      {"u", "-", std::nullopt, "[1,2]"},
+      {"n", "-", std::nullopt, "-"},
+      {"missing", "-", std::nullopt, "-"},
   };
-  for (const auto& [key, want] : cases) {
-    SCOPED_TRACE(key);
-    EXPECT_EQ(string_cell(object, key), want);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(member_text(object, c.key, MemberRule::text), c.text);
+    EXPECT_EQ(member_text(object, c.key, MemberRule::text_if_given), c.text_if_given);
+    EXPECT_EQ(member_text(object, c.key, MemberRule::any), c.any);
   }
-  EXPECT_EQ(string_cell(json::array({object}), "s"), "-");
-  EXPECT_EQ(string_cell("s", "s"), "-");
-  // The member alone: a string "-" is told apart from no string.
-  const json dash = {{"d", "-"}, {"n", nullptr}};
-  ASSERT_NE(string_member(dash, "d"), nullptr);
-  EXPECT_EQ(*string_member(dash, "d"), "-");
-  EXPECT_EQ(string_member(dash, "n"), nullptr);
-  EXPECT_EQ(string_member(dash, "missing"), nullptr);
-  EXPECT_EQ(string_member(json::array({dash}), "d"), nullptr);
+  // A value that is not an object has no members.
+  for (const json& value : {json::array({object}), json("s"), json(nullptr)}) {
+    SCOPED_TRACE(value.dump());
+    EXPECT_EQ(member_text(value, "s", MemberRule::text), "-");
+    EXPECT_EQ(member_text(value, "s", MemberRule::text_if_given), std::nullopt);
+    EXPECT_EQ(member_text(value, "i", MemberRule::any), "-");
+  }
 }
 
 api::JsonDocument text_answer(std::string text) {
@@ -147,27 +149,29 @@ std::string first_member_keys(const json& row) {
 }
 
 TEST(RenderRows, EachColumnFollowsItsRule) {
-  const std::vector<Column> columns = {{"Name", "name"},
-                                       {"Count", "count", CellRule::any},
+  const std::vector<Member> columns = {{"Name", "name"},
+                                       {"Count", "count", MemberRule::any},
                                        {"Count as text", "count"},
-                                       {.header = "Keys", .cell = first_member_keys}};
-  // A string shows bare under either rule; only `any` shows other values.
+                                       {"Given", "count", MemberRule::text_if_given},
+                                       {.label = "Keys", .text = first_member_keys}};
+  // A string shows bare under every rule; only `any` shows other values, and a cell is
+  // never left out.
   const json rows = json::parse(R"([{"name":"a","count":3},{"name":7,"count":null},"odd",{"count":"4"}])");
   EXPECT_EQ(render_rows(columns, rows, Style(Colour::Off)),
-            "  Name  Count  Count as text  Keys     \n"
-            "  ----  -----  -------------  ---------\n"
-            "  a     3      -              countname\n"
-            "  -     -      -              countname\n"
-            "  -     -      -              -        \n"
-            "  -     4      4              count    \n");
+            "  Name  Count  Count as text  Given  Keys     \n"
+            "  ----  -----  -------------  -----  ---------\n"
+            "  a     3      -              -      countname\n"
+            "  -     -      -              -      countname\n"
+            "  -     -      -              -      -        \n"
+            "  -     4      4              4      count    \n");
   EXPECT_EQ(render_rows(columns, json::array(), Style(Colour::Off)), "  (no results)\n");
   EXPECT_EQ(render_rows(columns, json::object(), Style(Colour::Off)), "  (no results)\n");
 }
 
 TEST(RenderRows, EscapesTheCellsOfEveryRule) {
-  const std::vector<Column> columns = {{"Name", "name"},
-                                       {"Tag", "tag", CellRule::any},
-                                       {.header = "Keys", .cell = first_member_keys}};
+  const std::vector<Member> columns = {{"Name", "name"},
+                                       {"Tag", "tag", MemberRule::any},
+                                       {.label = "Keys", .text = first_member_keys}};
   // Keys and values with control characters, invalid UTF-8 and characters wider in bytes.
   const json rows = json::array({{{"name", "a\x1b[2Jb"}, {"tag", {{"\xC3\xA9", 1}}}},
                                  {{"name", "\xC3\xA9t\xC3\xA9"}, {"tag", "x\xFFy"}, {"\t", 0}}});
@@ -179,11 +183,12 @@ TEST(RenderRows, EscapesTheCellsOfEveryRule) {
 }
 
 TEST(RenderRows, ReadFromTheTextTheSameAsFromTheValue) {
-  const std::vector<Column> columns = {{"Name", "name"},
-                                       {"Count", "count", CellRule::any},
+  const std::vector<Member> columns = {{"Name", "name"},
+                                       {"Count", "count", MemberRule::any},
                                        {"Count as text", "count"},
-                                       {"Tag", "tag", CellRule::any},
-                                       {.header = "Keys", .cell = first_member_keys}};
+                                       {"Given", "count", MemberRule::text_if_given},
+                                       {"Tag", "tag", MemberRule::any},
+                                       {.label = "Keys", .text = first_member_keys}};
   const std::vector<std::string> rows = {
       R"([{"name":"a","count":3},{"name":7,"count":null},"odd",{"count":"4"},[1],null,{}])",
       R"([{"name":"a\u001b[2Jb","tag":{"\u00e9":1,"a":[true,1.50,-0]}},{"name":"\u00e9t\u00e9","tag":"x\ud800y","\t":0}])",
@@ -202,32 +207,41 @@ TEST(RenderRows, ReadFromTheTextTheSameAsFromTheValue) {
   }
 }
 
-TEST(RenderMemberFields, ShowsStringsAndDashesOnlyTheLinesAlwaysShown) {
-  const std::vector<MemberField> fields = {
-      {"ID", "id", Shown::always}, {"Name", "name"}, {"Slug", "slug"}, {"Created", "createdAt"}};
+TEST(RenderFields, ShowsEachLineByItsRule) {
+  const std::vector<Member> fields = {{"ID", "id"},
+                                      {"Name", "name", MemberRule::text_if_given},
+                                      {"Slug", "slug", MemberRule::text_if_given},
+                                      {"Created", "createdAt", MemberRule::text_if_given},
+                                      {"Count", "count", MemberRule::any}};
   struct Case {
     std::string name;
     json value;
     std::string want;
   };
   const std::vector<Case> cases = {
-      {"all strings, an empty one kept", json::parse(R"({"createdAt":"t","slug":"","name":"N","id":"p1"})"),
-       "  ID: p1\n  Name: N\n  Slug: \n  Created: t\n"},
+      {"all strings, an empty one kept", json::parse(R"({"createdAt":"t","slug":"","name":"N","id":"p1","count":"7"})"),
+       "  ID: p1\n  Name: N\n  Slug: \n  Created: t\n  Count: 7\n"},
       {"numbers, null, booleans and objects count as absent",
-       json::parse(R"({"id":7,"name":null,"slug":true,"createdAt":{"a":"b"}})"), "  ID: -\n"},
-      {"a string dash is a string", json::parse(R"({"id":"-","name":"-"})"), "  ID: -\n  Name: -\n"},
-      {"not an object", json::parse(R"(["p1"])"), "  ID: -\n"},
-      {"a string answer", "p1", "  ID: -\n"},
-      {"outside text escaped", json::parse(R"({"id":"a\u001b[31mb","name":"x\ny"})"),
-       "  ID: a\\x1b[31mb\n  Name: x\\ny\n"},
+       json::parse(R"({"id":7,"name":null,"slug":true,"createdAt":{"a":"b"},"count":[1]})"),
+       "  ID: -\n  Count: [1]\n"},
+      {"a string dash is a string", json::parse(R"({"id":"-","name":"-","count":null})"),
+       "  ID: -\n  Name: -\n  Count: -\n"},
+      {"not an object", json::parse(R"(["p1"])"), "  ID: -\n  Count: -\n"},
+      {"a string answer", "p1", "  ID: -\n  Count: -\n"},
+      {"outside text escaped", json::parse(R"({"id":"a\u001b[31mb","name":"x\ny","count":{"k\n":1}})"),
+       "  ID: a\\x1b[31mb\n  Name: x\\ny\n  Count: {\"k\\n\":1}\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(render_member_fields(c.value, fields, k_plain), c.want);
+    EXPECT_EQ(render_fields(c.value, fields, k_plain), c.want);
   }
-  EXPECT_EQ(render_member_fields(json::object(), {{"Name", "name"}}, k_plain), "");
-  EXPECT_EQ(render_member_fields(json::parse(R"({"id":"p1"})"), {{"ID", "id", Shown::always}}, k_coloured),
-            "  \x1b[1mID\x1b[0m: p1\n");
+  EXPECT_EQ(render_fields(json::object(), {{"Name", "name", MemberRule::text_if_given}}, k_plain), "");
+  // A line made from the whole object shows whatever it makes, escaped as every line is.
+  EXPECT_EQ(render_fields(json::parse(R"({"a":"1","b":"2"})"),
+                          {{.label = "Both", .text = [](const json& v) { return first_member_keys(v) + "\t"; }}},
+                          k_plain),
+            "  Both: ab\\t\n");
+  EXPECT_EQ(render_fields(json::parse(R"({"id":"p1"})"), {{"ID", "id"}}, k_coloured), "  \x1b[1mID\x1b[0m: p1\n");
 }
 
 TEST(TotalCount, ReadsAnIntegerCountWithinRange) {
@@ -259,6 +273,15 @@ TEST(ResultObjects, DeletionAndMemberRemovalPrintSorted) {
   EXPECT_EQ(render_json(deletion_result("")), "{\n  \"deleted\": true,\n  \"id\": \"\"\n}\n");
   EXPECT_EQ(render_json(member_removal_result("t1", "u\"2")),
             "{\n  \"deleted\": true,\n  \"teamId\": \"t1\",\n  \"userId\": \"u\\\"2\"\n}\n");
+}
+
+// Outside values in a message are escaped as one line; the program's own text is kept.
+TEST(FillIn, EscapesEachValueAsOneLine) {
+  EXPECT_EQ(fill_in("User {} added to team {}", {"u\n1", "t\x1b[2J"}), "User u\\n1 added to team t\\x1b[2J");
+  EXPECT_EQ(fill_in("Team {} deleted", {""}), "Team  deleted");
+  EXPECT_EQ(fill_in("Done\n", {}), "Done\n");
+  EXPECT_EXIT((void)fill_in("{} and {}", {"x"}), ::testing::ExitedWithCode(101), "fewer values");
+  EXPECT_EXIT((void)fill_in("{}", {"x", "y"}), ::testing::ExitedWithCode(101), "more values");
 }
 
 // A bare "." or ".." would be resolved away, so its dots are escaped; "" has no other form.
@@ -486,7 +509,7 @@ TEST_F(OutputTest, AnswerKeptAsTextPrintsAsItsValue) {
   EXPECT_EQ(m_err.str(), "");
 
   m_out.str("");
-  const std::vector<Column> columns = {{"ID", "id", CellRule::any}, {"Name", "name"}, {"Share", "share"}};
+  const std::vector<Member> columns = {{"ID", "id", MemberRule::any}, {"Name", "name"}, {"Share", "share"}};
   out.print_list("Sites", columns, answer);
   EXPECT_GT(m_err.str().size(), 100'000u);
   EXPECT_EQ(m_err.str(), render_heading("Sites", k_plain) + render_rows(columns, (*api::parse_json(text))["data"], k_plain));
@@ -498,6 +521,44 @@ TEST_F(OutputTest, ListWithoutRowsPrintsTheWholeAnswer) {
   out.print_list("Sites", {{"ID", "id"}}, text_answer(R"({"data":{"id":"x"},"b":[]})"));
   EXPECT_EQ(m_err.str(), "Sites\n");
   EXPECT_EQ(m_out.str(), "{\n  \"b\": [],\n  \"data\": {\n    \"id\": \"x\"\n  }\n}\n");
+}
+
+// Where the rows lie, what shows without them, and the pagination line under a page.
+TEST_F(OutputTest, ListFormsChooseTheRowsAndWhatShowsWithoutThem) {
+  const std::string object = R"({"data":[{"id":"a"}],"count":30,"k":"v"})";
+  const std::string bare = R"([{"id":"b"}])";
+  const std::string table_a = "L\n  ID\n  --\n  a \n";
+  const std::string table_b = "L\n  ID\n  --\n  b \n";
+  struct Case {
+    std::string name;
+    std::string answer;
+    ListForm form;
+    std::string want_err;
+    std::string want_out;
+  };
+  const std::vector<Case> cases = {
+      {"any: a data array", object, {}, table_a, ""},
+      {"any: a bare array", bare, {}, table_b, ""},
+      {"data: a bare array shows whole", bare, {.rows = ListRows::data}, "L\n", render_json(json::parse(bare))},
+      {"array: a data array shows whole", object, {.rows = ListRows::array}, "L\n", render_json(json::parse(object))},
+      {"array: a bare array", bare, {.rows = ListRows::array}, table_b, ""},
+      {"no rows as fields", R"({"k":"v","n":null})", {.otherwise = NoRows::fields}, "L\n  k: v\n", ""},
+      {"no rows as fields, a bare array is none", bare, {.rows = ListRows::data, .otherwise = NoRows::fields}, "L\n",
+       ""},
+      {"a page", object, {.page = 2, .page_size = 10}, table_a + "  Showing 11-20 of 30 (page 2 of 3)\n", ""},
+      {"a page without count", R"({"data":[]})", {.page = 1, .page_size = 10}, "L\n  (no results)\n", ""},
+      {"no pagination line without rows", R"({"count":3})", {.page = 1, .page_size = 10},
+       "L\n", "{\n  \"count\": 3\n}\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_out.str("");
+    m_err.str("");
+    Output out = make(Colour::Off);
+    out.print_list("L", {{"ID", "id"}}, text_answer(c.answer), c.form);
+    EXPECT_EQ(m_err.str(), c.want_err);
+    EXPECT_EQ(m_out.str(), c.want_out);
+  }
 }
 
 TEST(PrintTables, EveryTableIsWrittenInPiecesWithTheRenderedBytes) {
@@ -517,7 +578,7 @@ TEST(PrintTables, EveryTableIsWrittenInPiecesWithTheRenderedBytes) {
   text += "]}";
   const auto answer = text_answer(text);
   ASSERT_TRUE(answer.rows());
-  const std::vector<Column> columns = {{"a", "a"}, {"b", "b", CellRule::any}};
+  const std::vector<Member> columns = {{"a", "a"}, {"b", "b", MemberRule::any}};
 
   struct Case {
     std::string name;
