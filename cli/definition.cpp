@@ -1,7 +1,9 @@
 // The root command, the top-level table and the reading of a parse into `Cli`.
 #include "cli/definition.hpp"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "api/version.hpp"
@@ -40,8 +42,13 @@ void add_all(Command& root, std::index_sequence<I...>) {
 }
 
 template <std::size_t I>
+constexpr std::string_view name_of() {
+  return command_name(tag<std::variant_alternative_t<I, Commands>>{});
+}
+
+template <std::size_t I>
 void add_if_named(Command& root, const std::vector<std::string>& args) {
-  if (detail::names_word(&args, k_command_names[I])) root.subcommand(declaration<I>().command_for(args));
+  if (std::find(args.begin(), args.end(), name_of<I>()) != args.end()) root.subcommand(declaration<I>().command());
 }
 
 template <std::size_t... I>
@@ -60,7 +67,7 @@ Result<Commands, ReadError> read_named(const std::string& name, Matches& matches
     return argparse::invalid_subcommand_error(name);
   } else {
     // By name first: looking at a declaration builds it.
-    if (k_command_names[I] != name) return read_named<I + 1>(name, matches);
+    if (name_of<I>() != name) return read_named<I + 1>(name, matches);
     auto read = declaration<I>().read(matches);
     if (!read) return std::move(read).error();
     return Commands{std::in_place_index<I>, std::move(*read)};

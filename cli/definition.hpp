@@ -1,13 +1,11 @@
 #pragma once
 // The program's command line: the root command with its global options, the top-level
-// commands, and the reading of a parse into `Cli`. Each top-level command declares itself
-// beside its record (`describe(tag<Record>)`); adding one adds its alternative to
-// `Commands`.
+// commands, and the reading of a parse into `Cli`. Each top-level command declares and
+// names itself beside its record (`describe(tag<Record>)`, `command_name(tag<Record>)`);
+// adding one adds its alternative to `Commands`.
 
-#include <array>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -46,12 +44,6 @@ using Commands = std::variant<cmd::Dashboard, cmd::Today, cmd::Health, AuthComma
                               LinksCommand, PixelsCommand, cmd::Track, cmd::Batch, AdminCommand, ShareCommand,
                               cmd::Api>;
 
-// The names of the top-level commands, in the order of `Commands`.
-inline constexpr std::array<std::string_view, std::variant_size_v<Commands>> k_command_names = {
-    "dashboard", "today",    "health", "auth",  "config", "me",     "websites", "stats",
-    "events",    "sessions", "replays", "users", "teams",  "reports", "segments", "boards",
-    "links",     "pixels",   "track",  "batch", "admin",  "share",  "api"};
-
 // The root argument record. `url`, `token`, `api_key` and `website` are absent exactly
 // when given nowhere and their variable is unset; an empty value stays present and empty.
 struct Cli {
@@ -70,10 +62,10 @@ struct Cli {
 // Each call yields an equal definition; cannot fail.
 argparse::Command build_cli_command();
 
-// The root with only those commands, at every level, that a word of `args` names, so that
-// the declarations of the others are not built. A parse descends only into a command that
-// a word names, so over this tree it goes exactly as over the whole one; only the texts
-// that list the commands (help and usage errors) need the whole tree.
+// The root with only those top-level commands that a word of `args` names, so that the
+// declarations of the others are not built. A parse descends only into a command that a
+// word names, so over this tree it goes exactly as over the whole one; only the texts that
+// list the commands (help and usage errors) need the whole tree. Cannot fail.
 argparse::Command build_cli_command_for(const std::vector<std::string>& args);
 
 // Adds the top-level commands, in help order, to `root`; cannot fail.

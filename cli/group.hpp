@@ -52,7 +52,10 @@ inline constexpr Needs k_needs_website{Need::yes, Need::yes};
 // not available yet".
 CliError not_available(std::string_view name);
 
-// Names a record type in overloads: `describe(tag<StatsCommand>{})`.
+// Names a record type in overloads: `describe(tag<StatsCommand>{})`. A top-level command's
+// header also has `command_name(tag<Record>)`, its name on the command line, written there
+// once: its declaration takes the name from it, and the top level reads it without
+// building the declaration.
 template <class T>
 struct tag {};
 
@@ -76,7 +79,7 @@ struct IsVariant<std::variant<Ts...>> : std::true_type {};
 // The declaration of a command whose parse yields a `T`: a group of subcommands when `T` is
 // a variant of their records, else a subcommand (or a top-level command) of its own. The
 // tree, the reading and the dispatch go through these two, which answer the same calls:
-// name(), command(), command_for(words), read(matches), needs(record), own_website(record),
+// name(), command(), read(matches), needs(record), own_website(record),
 // check_first(record, context) and run(record, context). No virtual calls: a declaration
 // costs no type objects and no relocated tables at start-up.
 template <class T>
@@ -345,7 +348,7 @@ class Sub {
  public:
   using record_type = R;
 
-  Sub(std::string name, Runner<R> run) : m_name(name), m_command(std::move(name)), m_run(run) {}
+  Sub(std::string_view name, Runner<R> run) : m_name(name), m_command(std::string(name)), m_run(run) {}
 
   Sub& about(std::string text) {
     m_command.about(std::move(text));
@@ -386,8 +389,6 @@ class Sub {
 
   const std::string& name() const { return m_name; }
   argparse::Command command() const { return m_command; }
-  // The same: a subcommand has no subcommands to leave out.
-  argparse::Command command_for(const std::vector<std::string>&) const { return m_command; }
 
   Result<R, argparse::ReadError> read(argparse::Matches& matches) const {
     if (m_pending) {
@@ -433,30 +434,13 @@ class Sub {
 // A command with subcommands (or nested groups) whose records are the alternatives of
 // the variant `V`. It requires a subcommand and shows its help when given bare, unless
 // `bare_means` names the record a bare group stands for.
-//
-// Each subcommand is declared by a function that a run calls only when it needs that
-// subcommand, so a command line builds the declarations it names and no others. (Each
-// group's own declaring function has a name of its own, declare_stats and so on: the
-// start-up order list, cli/startup-order.txt, tells functions apart only by name.)
-//
-//   .sub("summary", [](std::string name) { return Sub<StatsSummary>(std::move(name), run_summary)...; })
 namespace detail {
-// One alternative's declaration: the function that makes it, and what it made, kept for
-// the rest of the run. Declarations are built and read by the main thread only.
-template <class A>
-struct UnitSlot {
-  std::string name;
-  Unit<A> (*declare)(std::string name) = nullptr;
-  mutable std::optional<Unit<A>> unit;
-};
 template <class V>
 struct UnitSlots;
 template <class... Ts>
 struct UnitSlots<std::variant<Ts...>> {
-  using type = std::tuple<UnitSlot<Ts>...>;
+  using type = std::tuple<std::optional<Unit<Ts>>...>;
 };
-
-bool names_word(const std::vector<std::string>* words, std::string_view name);
 }  // namespace detail
 
 template <class V>
@@ -464,7 +448,7 @@ class Group {
  public:
   using record_type = V;
 
-  explicit Group(std::string name) : m_name(name), m_command(std::move(name)) {}
+  explicit Group(std::string_view name) : m_name(name), m_command(std::string(name)) {}
 
   Group& about(std::string text) {
     m_command.about(std::move(text));
@@ -485,20 +469,15 @@ class Group {
     m_bare = [] { return V{std::in_place_index<detail::AlternativeIndex<A, V>::value>}; };
     return *this;
   }
-  // Adds the subcommand `name`, in help order. `declare(name)` makes its declaration (a
-  // Sub or a Group, whose record must be an alternative of `V`) when a run first needs it;
-  // it is a function or a lambda without captures.
-  template <class F>
-  Group& sub(std::string name, F declare) {
-    using U = std::invoke_result_t<F, std::string>;
+  // Adds `unit` (a Sub or a Group) as the next subcommand, in help order; its record must
+  // be an alternative of `V`.
+  template <class U>
+  Group& sub(U unit) {
     using A = typename U::record_type;
     static_assert(std::is_same_v<U, Unit<A>>, "a variant's declaration is a Group, any other record's a Sub");
-    static_assert(std::is_convertible_v<F, U (*)(std::string)>, "a declaration captures nothing");
     constexpr std::size_t index = detail::AlternativeIndex<A, V>::value;
-    auto& slot = std::get<index>(m_slots);
-    slot.name = name;
-    slot.declare = declare;
-    m_entries.push_back({std::move(name), &read_alternative<index>, &command_of<index>});
+    m_entries.push_back({unit.name(), &read_alternative<index>, &command_of<index>});
+    std::get<index>(m_units).emplace(std::move(unit));
     return *this;
   }
 
@@ -507,12 +486,14 @@ class Group {
   // The group with every subcommand. Every alternative must have its subcommand; a group
   // that misses one is a fault of its declaration (exit 101), found by anything that
   // builds the tree.
-  argparse::Command command() const { return tree(nullptr); }
-
-  // The group with only the subcommands that a word of `words` names (all of them when a
-  // word asks for help). A parse descends only into a subcommand that a word names, so
-  // over this tree it goes as over the whole one.
-  argparse::Command command_for(const std::vector<std::string>& words) const { return tree(&words); }
+  argparse::Command command() const {
+    const bool complete = std::apply([](const auto&... unit) { return (unit.has_value() && ...); }, m_units);
+    if (!complete) result_misuse("a group lacks the subcommand of one of its records");
+    argparse::Command command = m_command;
+    for (const auto& entry : m_entries) command.subcommand(entry.command(*this));
+    if (!m_bare) command.require_subcommand().help_when_bare();
+    return command;
+  }
 
   Result<V, argparse::ReadError> read(argparse::Matches& matches) const {
     auto sub = matches.take_subcommand();
@@ -547,34 +528,19 @@ class Group {
   struct Entry {
     std::string name;
     Result<V, argparse::ReadError> (*read)(const Group& group, argparse::Matches& matches);
-    argparse::Command (*command)(const Group& group, const std::vector<std::string>* words);
+    argparse::Command (*command)(const Group& group);
   };
-
-  // The tree below this group: every subcommand when `words` is null, else those it names.
-  argparse::Command tree(const std::vector<std::string>* words) const {
-    const bool complete = std::apply([](const auto&... slot) { return ((slot.declare != nullptr) && ...); }, m_slots);
-    if (!complete) result_misuse("a group lacks the subcommand of one of its records");
-    if (detail::names_word(words, argparse::k_help_command_name)) words = nullptr;
-    argparse::Command command = m_command;
-    for (const auto& entry : m_entries) {
-      if (words == nullptr || detail::names_word(words, entry.name)) command.subcommand(entry.command(*this, words));
-    }
-    if (!m_bare) command.require_subcommand().help_when_bare();
-    return command;
-  }
 
   template <std::size_t I>
   const auto& unit() const {
-    const auto& slot = std::get<I>(m_slots);
-    if (slot.declare == nullptr) result_misuse("a group lacks the subcommand of one of its records");
-    if (!slot.unit) slot.unit.emplace(slot.declare(slot.name));
-    return *slot.unit;
+    const auto& slot = std::get<I>(m_units);
+    if (!slot) result_misuse("a group lacks the subcommand of one of its records");
+    return *slot;
   }
 
   template <std::size_t I>
-  static argparse::Command command_of(const Group& group, const std::vector<std::string>* words) {
-    const auto& unit = group.unit<I>();
-    return words == nullptr ? unit.command() : unit.command_for(*words);
+  static argparse::Command command_of(const Group& group) {
+    return group.unit<I>().command();
   }
 
   template <std::size_t I>
@@ -594,7 +560,8 @@ class Group {
   std::optional<Needs> m_needs;
   V (*m_bare)() = nullptr;
   std::vector<Entry> m_entries;  // in help order
-  typename detail::UnitSlots<V>::type m_slots;
+  // The declaration of each alternative, held by value.
+  typename detail::UnitSlots<V>::type m_units;
 };
 
 }  // namespace vaxtel::cli

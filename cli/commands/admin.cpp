@@ -36,31 +36,21 @@ Sub<R> paged(std::string name, Runner<R> run, std::string about) {
   return list;
 }
 
-// Every subcommand needs a credential, the configuration too, although its request
-// carries none.
-Group<AdminCommand> declare_admin() {
-  Group<AdminCommand> admin("admin");
-  admin.about("Admin operations")
-      .needs(k_needs_client)
-      .sub("users", [](std::string name) {
-        return paged<AdminUsers>(std::move(name), run_users, "Admin user management");
-      })
-      .sub("teams", [](std::string name) {
-        return paged<AdminTeams>(std::move(name), run_teams, "Admin team management");
-      })
-      .sub("websites", [](std::string name) {
-        return paged<AdminWebsites>(std::move(name), run_websites, "Admin website management");
-      })
-      .sub("config", [](std::string name) {
-        return Sub<AdminConfig>(std::move(name), run_config).about("Admin configuration");
-      });
-  return admin;
-}
-
 }  // namespace
 
 const Unit<AdminCommand>& describe(tag<AdminCommand>) {
-  static const Group<AdminCommand> admin = declare_admin();
+  // Every subcommand needs a credential, the configuration too, although its request
+  // carries none.
+  static const Group<AdminCommand> admin = [] {
+    Group<AdminCommand> declared(command_name(tag<AdminCommand>{}));
+    declared.about("Admin operations")
+        .needs(k_needs_client)
+        .sub(paged<AdminUsers>("users", run_users, "Admin user management"))
+        .sub(paged<AdminTeams>("teams", run_teams, "Admin team management"))
+        .sub(paged<AdminWebsites>("websites", run_websites, "Admin website management"))
+        .sub(Sub<AdminConfig>("config", run_config).about("Admin configuration"));
+    return declared;
+  }();
   return admin;
 }
 

@@ -2,6 +2,7 @@
 // admin: users, teams, websites and config. Argument records and their declaration.
 
 #include <cstdint>
+#include <string_view>
 #include <variant>
 
 #include "cli/group.hpp"
@@ -35,5 +36,7 @@ using AdminCommand = std::variant<AdminUsers, AdminTeams, AdminWebsites, AdminCo
 // output. The configuration is asked for without a credential, but like every subcommand
 // it runs only when one is configured.
 const Unit<AdminCommand>& describe(tag<AdminCommand>);
+// Its name on the command line, which its declaration takes from here.
+constexpr std::string_view command_name(tag<AdminCommand>) { return "admin"; }
 
 }  // namespace vaxtel::cli

@@ -34,7 +34,7 @@ Result<void, CliError> run_api(const cmd::Api& args, Context& ctx) {
 
 const Unit<cmd::Api>& describe(tag<cmd::Api>) {
   static const Sub<cmd::Api> api = [] {
-    Sub<cmd::Api> declared("api", run_api);
+    Sub<cmd::Api> declared(command_name(tag<cmd::Api>{}), run_api);
     declared.about("Raw API requests")
         .needs(k_needs_client)
         .arg(opt("method", &cmd::Api::method).short_name('X').help("HTTP method (GET, POST, PUT, DELETE)"))

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "cli/group.hpp"
 
@@ -27,5 +28,7 @@ namespace vaxtel::cli {
 // read, or with Api (unknown method, body not JSON, transport, a status outside 200-299
 // with the whole answer). Prints nothing on failure.
 const Unit<cmd::Api>& describe(tag<cmd::Api>);
+// Its name on the command line, which its declaration takes from here.
+constexpr std::string_view command_name(tag<cmd::Api>) { return "api"; }
 
 }  // namespace vaxtel::cli

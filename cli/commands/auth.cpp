@@ -144,45 +144,35 @@ Result<void, CliError> run_login(const AuthLogin& login, Context& ctx) {
   return login_with_password(login, ctx);
 }
 
-Group<AuthCommand> declare_auth() {
-  Group<AuthCommand> auth("auth");
-  // The subcommands resolve nothing: login and logout must not send a login with
-  // VAXTEL_USERNAME and VAXTEL_PASSWORD for nothing.
-  auth.about("Authentication: login, logout, verify")
-      .needs(k_needs_nothing)
-      .sub("login", [](std::string name) {
-        return Sub<AuthLogin>(std::move(name), run_login)
-            .about("Log in to an Vaxtel instance")
-            .after_help(k_login_examples)
-            .arg(opt("url", &AuthLogin::url).help("Vaxtel instance URL").falls_back_to_global())
-            .arg(opt("username", &AuthLogin::username).short_name('u').help("Username"))
-            .arg(opt("password", &AuthLogin::password).short_name('p').help("Password").secret())
-            .arg(opt("api_key", &AuthLogin::api_key)
-                     .help("Use an API key instead of username/password")
-                     .secret()
-                     .falls_back_to_global())
-            .arg(flag("token_only", &AuthLogin::token_only)
-                     .help("Print only the minted JWT to stdout and do not write the config file"));
-      })
-      .sub("logout", [](std::string name) {
-        return Sub<AuthLogout>(std::move(name), run_logout).about("Log out and clear stored credentials");
-      })
-      .sub("status", [](std::string name) {
-        return Sub<AuthStatus>(std::move(name), run_status).about("Show current authentication status");
-      })
-      // A client that cannot be had is dropped; verify then reports it missing.
-      .sub("verify", [](std::string name) {
-        return Sub<AuthVerify>(std::move(name), run_verify)
-            .about("Verify the stored token is still valid")
-            .needs({.client = Need::optional});
-      });
-  return auth;
-}
-
 }  // namespace
 
 const Unit<AuthCommand>& describe(tag<AuthCommand>) {
-  static const Group<AuthCommand> auth = declare_auth();
+  static const Group<AuthCommand> auth = [] {
+    Group<AuthCommand> declared(command_name(tag<AuthCommand>{}));
+    // The subcommands resolve nothing: login and logout must not send a login with
+    // VAXTEL_USERNAME and VAXTEL_PASSWORD for nothing.
+    declared.about("Authentication: login, logout, verify")
+        .needs(k_needs_nothing)
+        .sub(Sub<AuthLogin>("login", run_login)
+                 .about("Log in to an Vaxtel instance")
+                 .after_help(k_login_examples)
+                 .arg(opt("url", &AuthLogin::url).help("Vaxtel instance URL").falls_back_to_global())
+                 .arg(opt("username", &AuthLogin::username).short_name('u').help("Username"))
+                 .arg(opt("password", &AuthLogin::password).short_name('p').help("Password").secret())
+                 .arg(opt("api_key", &AuthLogin::api_key)
+                          .help("Use an API key instead of username/password")
+                          .secret()
+                          .falls_back_to_global())
+                 .arg(flag("token_only", &AuthLogin::token_only)
+                          .help("Print only the minted JWT to stdout and do not write the config file")))
+        .sub(Sub<AuthLogout>("logout", run_logout).about("Log out and clear stored credentials"))
+        .sub(Sub<AuthStatus>("status", run_status).about("Show current authentication status"))
+        // A client that cannot be had is dropped; verify then reports it missing.
+        .sub(Sub<AuthVerify>("verify", run_verify)
+                 .about("Verify the stored token is still valid")
+                 .needs({.client = Need::optional}));
+    return declared;
+  }();
   return auth;
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "cli/group.hpp"
@@ -45,5 +46,7 @@ using AuthCommand = std::variant<AuthLogin, AuthLogout, AuthStatus, AuthVerify>;
 // (the login's or verify's failure), NotAuthenticated (verify without a client), or Config
 // when the file cannot be written, and print nothing on failure.
 const Unit<AuthCommand>& describe(tag<AuthCommand>);
+// Its name on the command line, which its declaration takes from here.
+constexpr std::string_view command_name(tag<AuthCommand>) { return "auth"; }
 
 }  // namespace vaxtel::cli

@@ -382,68 +382,52 @@ Result<void, CliError> run_scaffold(const BoardsScaffold& args, Context& ctx) {
   return {};
 }
 
-Group<BoardsCommand> declare_boards() {
-  Group<BoardsCommand> boards("boards");
-  boards.about("Custom dashboards (boards) \xE2\x80\x94 list, build, and discover widgets")
-      .after_help(k_group_examples)
-      // The website id is optional for every subcommand.
-      .needs({.client = Need::yes, .website = Need::optional})
-      .sub("list", [](std::string name) {
-        return Sub<BoardsList>(std::move(name), with_client<BoardsList, run_list>)
-            .about("List boards")
-            .arg(page_opt(&BoardsList::page))
-            .arg(page_size_opt(&BoardsList::page_size))
-            .arg(opt("query", &BoardsList::query).short_name('q'));
-      })
-      .sub("get", [](std::string name) {
-        return Sub<BoardsGet>(std::move(name), with_client<BoardsGet, run_get>)
-            .about("Get a board, including its full layout document")
-            .arg(pos("id", &BoardsGet::id).required().help("Board ID"));
-      })
-      .sub("components", [](std::string name) {
-        return Sub<BoardsComponents>(std::move(name), run_components)
-            .about("List available board widgets, or show one widget's props")
-            .after_help(k_components_help)
-            .needs(k_offline)
-            .arg(pos("component_type", &BoardsComponents::component_type)
-                     .help("Widget type to show in detail (e.g. MetricsTable)"));
-      })
-      .sub("scaffold", [](std::string name) {
-        return Sub<BoardsScaffold>(std::move(name), run_scaffold)
-            .about("Print a starter board document to edit and pipe into `create`")
-            .after_help(k_scaffold_help)
-            .needs(k_offline)
-            .arg(opt("with", &BoardsScaffold::with)
-                     .help("Comma-separated widget types (run `boards components` to list them)"))
-            .arg(opt("name", &BoardsScaffold::name).help("Board name"));
-      })
-      .sub("create", [](std::string name) {
-        return Sub<BoardsCreate>(std::move(name), with_client<BoardsCreate, run_send_document<BoardsCreate>>)
-            .about("Create a board from a layout document")
-            .after_help(k_create_help)
-            .arg(opt("body", &BoardsCreate::body).required().help(k_body_help))
-            .arg(flag("no_validate", &BoardsCreate::no_validate).help(k_no_validate_help));
-      })
-      .sub("update", [](std::string name) {
-        return Sub<BoardsUpdate>(std::move(name), with_client<BoardsUpdate, run_send_document<BoardsUpdate>>)
-            .about("Replace a board's layout document")
-            .arg(pos("id", &BoardsUpdate::id).required().help("Board ID"))
-            .arg(opt("body", &BoardsUpdate::body).required().help(k_body_help))
-            .arg(flag("no_validate", &BoardsUpdate::no_validate).help(k_no_validate_help));
-      })
-      .sub("delete", [](std::string name) {
-        return Sub<BoardsDelete>(std::move(name), with_client<BoardsDelete, run_delete>)
-            .about("Delete a board")
-            .arg(pos("id", &BoardsDelete::id).required().help("Board ID"))
-            .arg(flag("yes", &BoardsDelete::yes).help("Skip confirmation"));
-      });
-  return boards;
-}
-
 }  // namespace
 
 const Unit<BoardsCommand>& describe(tag<BoardsCommand>) {
-  static const Group<BoardsCommand> boards = declare_boards();
+  static const Group<BoardsCommand> boards = [] {
+    Group<BoardsCommand> declared(command_name(tag<BoardsCommand>{}));
+    declared.about("Custom dashboards (boards) \xE2\x80\x94 list, build, and discover widgets")
+        .after_help(k_group_examples)
+        // The website id is optional for every subcommand.
+        .needs({.client = Need::yes, .website = Need::optional})
+        .sub(Sub<BoardsList>("list", with_client<BoardsList, run_list>)
+                 .about("List boards")
+                 .arg(page_opt(&BoardsList::page))
+                 .arg(page_size_opt(&BoardsList::page_size))
+                 .arg(opt("query", &BoardsList::query).short_name('q')))
+        .sub(Sub<BoardsGet>("get", with_client<BoardsGet, run_get>)
+                 .about("Get a board, including its full layout document")
+                 .arg(pos("id", &BoardsGet::id).required().help("Board ID")))
+        .sub(Sub<BoardsComponents>("components", run_components)
+                 .about("List available board widgets, or show one widget's props")
+                 .after_help(k_components_help)
+                 .needs(k_offline)
+                 .arg(pos("component_type", &BoardsComponents::component_type)
+                          .help("Widget type to show in detail (e.g. MetricsTable)")))
+        .sub(Sub<BoardsScaffold>("scaffold", run_scaffold)
+                 .about("Print a starter board document to edit and pipe into `create`")
+                 .after_help(k_scaffold_help)
+                 .needs(k_offline)
+                 .arg(opt("with", &BoardsScaffold::with)
+                          .help("Comma-separated widget types (run `boards components` to list them)"))
+                 .arg(opt("name", &BoardsScaffold::name).help("Board name")))
+        .sub(Sub<BoardsCreate>("create", with_client<BoardsCreate, run_send_document<BoardsCreate>>)
+                 .about("Create a board from a layout document")
+                 .after_help(k_create_help)
+                 .arg(opt("body", &BoardsCreate::body).required().help(k_body_help))
+                 .arg(flag("no_validate", &BoardsCreate::no_validate).help(k_no_validate_help)))
+        .sub(Sub<BoardsUpdate>("update", with_client<BoardsUpdate, run_send_document<BoardsUpdate>>)
+                 .about("Replace a board's layout document")
+                 .arg(pos("id", &BoardsUpdate::id).required().help("Board ID"))
+                 .arg(opt("body", &BoardsUpdate::body).required().help(k_body_help))
+                 .arg(flag("no_validate", &BoardsUpdate::no_validate).help(k_no_validate_help)))
+        .sub(Sub<BoardsDelete>("delete", with_client<BoardsDelete, run_delete>)
+                 .about("Delete a board")
+                 .arg(pos("id", &BoardsDelete::id).required().help("Board ID"))
+                 .arg(flag("yes", &BoardsDelete::yes).help("Skip confirmation")));
+    return declared;
+  }();
   return boards;
 }
 

@@ -64,6 +64,8 @@ using BoardsCommand = std::variant<BoardsList, BoardsGet, BoardsComponents, Boar
 // the widget catalogue and `scaffold` prints a starter document, both without a server.
 // create and update read, complete and check their document before anything is sent.
 const Unit<BoardsCommand>& describe(tag<BoardsCommand>);
+// Its name on the command line, which its declaration takes from here.
+constexpr std::string_view command_name(tag<BoardsCommand>) { return "boards"; }
 
 // One setting of a widget: a "select" among `options`, or free "textarea" text (no
 // options). `default_value` is what a starter document gives it, always a text.

@@ -113,34 +113,24 @@ Result<void, CliError> run_path(const ConfigPath&, Context& ctx) {
   return {};
 }
 
-Group<ConfigCommand> declare_config() {
-  Group<ConfigCommand> config("config");
-  config.about("Manage CLI configuration")
-      .needs(k_needs_nothing)
-      .sub("show", [](std::string name) {
-        return Sub<ConfigShow>(std::move(name), run_show).about("Display current configuration");
-      })
-      .sub("set", [](std::string name) {
-        return Sub<ConfigSet>(std::move(name), run_set)
-            .about("Set a configuration value")
-            .arg(pos("key", &ConfigSet::key).required().help("Configuration key (url, default_website_id)"))
-            .arg(pos("value", &ConfigSet::value).required().help("Value to set"));
-      })
-      .sub("get", [](std::string name) {
-        return Sub<ConfigGet>(std::move(name), run_get)
-            .about("Get a configuration value")
-            .arg(pos("key", &ConfigGet::key).required().help("Configuration key"));
-      })
-      .sub("path", [](std::string name) {
-        return Sub<ConfigPath>(std::move(name), run_path).about("Show the config file path");
-      });
-  return config;
-}
-
 }  // namespace
 
 const Unit<ConfigCommand>& describe(tag<ConfigCommand>) {
-  static const Group<ConfigCommand> config = declare_config();
+  static const Group<ConfigCommand> config = [] {
+    Group<ConfigCommand> declared(command_name(tag<ConfigCommand>{}));
+    declared.about("Manage CLI configuration")
+        .needs(k_needs_nothing)
+        .sub(Sub<ConfigShow>("show", run_show).about("Display current configuration"))
+        .sub(Sub<ConfigSet>("set", run_set)
+                 .about("Set a configuration value")
+                 .arg(pos("key", &ConfigSet::key).required().help("Configuration key (url, default_website_id)"))
+                 .arg(pos("value", &ConfigSet::value).required().help("Value to set")))
+        .sub(Sub<ConfigGet>("get", run_get)
+                 .about("Get a configuration value")
+                 .arg(pos("key", &ConfigGet::key).required().help("Configuration key")))
+        .sub(Sub<ConfigPath>("path", run_path).about("Show the config file path"));
+    return declared;
+  }();
   return config;
 }
 

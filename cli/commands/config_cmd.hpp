@@ -2,6 +2,7 @@
 // config: show, set, get and path. Argument records and their declaration.
 
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "cli/group.hpp"
@@ -33,5 +34,7 @@ using ConfigCommand = std::variant<ConfigShow, ConfigSet, ConfigGet, ConfigPath>
 // config key: {key}" for a key other than url, token, api_key and default_website_id
 // (nothing changed), and with Config when the file cannot be written.
 const Unit<ConfigCommand>& describe(tag<ConfigCommand>);
+// Its name on the command line, which its declaration takes from here.
+constexpr std::string_view command_name(tag<ConfigCommand>) { return "config"; }
 
 }  // namespace vaxtel::cli

@@ -107,7 +107,7 @@ Result<void, CliError> run_health(const cmd::Health&, Context& ctx) {
 
 const Unit<cmd::Dashboard>& describe(tag<cmd::Dashboard>) {
   static const Sub<cmd::Dashboard> dashboard = [] {
-    Sub<cmd::Dashboard> declared("dashboard", run_dashboard);
+    Sub<cmd::Dashboard> declared(command_name(tag<cmd::Dashboard>{}), run_dashboard);
     declared.about("Quick dashboard overview for the default website").needs(k_needs_website);
     return declared;
   }();
@@ -116,7 +116,7 @@ const Unit<cmd::Dashboard>& describe(tag<cmd::Dashboard>) {
 
 const Unit<cmd::Today>& describe(tag<cmd::Today>) {
   static const Sub<cmd::Today> today = [] {
-    Sub<cmd::Today> declared("today", run_today);
+    Sub<cmd::Today> declared(command_name(tag<cmd::Today>{}), run_today);
     declared.about("Today's stats snapshot for the default website").needs(k_needs_website);
     return declared;
   }();
@@ -125,7 +125,7 @@ const Unit<cmd::Today>& describe(tag<cmd::Today>) {
 
 const Unit<cmd::Health>& describe(tag<cmd::Health>) {
   static const Sub<cmd::Health> health = [] {
-    Sub<cmd::Health> declared("health", run_health);
+    Sub<cmd::Health> declared(command_name(tag<cmd::Health>{}), run_health);
     declared.about("Check if the Vaxtel instance is reachable").needs(k_needs_client);
     return declared;
   }();

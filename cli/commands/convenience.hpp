@@ -2,6 +2,8 @@
 // dashboard, today and health: quick looks at one server, without arguments of their own.
 // Their records and declarations.
 
+#include <string_view>
+
 #include "cli/group.hpp"
 
 namespace vaxtel::cli::cmd {
@@ -27,10 +29,14 @@ namespace vaxtel::cli {
 // error), or one object with "active", "stats" and every page under "topPages" (JSON
 // mode, standard output).
 const Unit<cmd::Dashboard>& describe(tag<cmd::Dashboard>);
+// Its name on the command line, which its declaration takes from here.
+constexpr std::string_view command_name(tag<cmd::Dashboard>) { return "dashboard"; }
 
 // The counters and the active visitors of the website since midnight UTC, asked for
 // together; fails and prints as the dashboard does, without the pages.
 const Unit<cmd::Today>& describe(tag<cmd::Today>);
+// Its name on the command line, which its declaration takes from here.
+constexpr std::string_view command_name(tag<cmd::Today>) { return "today"; }
 
 // Asks the server whether it is healthy (the request carries no credential, but one must
 // still be configured). A request that fails is returned with nothing printed. A healthy
@@ -38,5 +44,7 @@ const Unit<cmd::Today>& describe(tag<cmd::Today>);
 // prints a red line, or {"ok": false} in JSON mode, and fails with Reported: the run ends
 // with status 1 without a second message.
 const Unit<cmd::Health>& describe(tag<cmd::Health>);
+// Its name on the command line, which its declaration takes from here.
+constexpr std::string_view command_name(tag<cmd::Health>) { return "health"; }
 
 }  // namespace vaxtel::cli

@@ -83,74 +83,56 @@ Sub<R> start_end_view(std::string name, Runner<R> run, std::string about) {
   return view;
 }
 
-Group<EventDataCommand> declare_event_data(std::string name) {
-  Group<EventDataCommand> data(std::move(name));
+Group<EventDataCommand> declare_event_data() {
+  Group<EventDataCommand> data("data");
   data.about("Event data operations")
-      .sub("list", [](std::string name) {
-        return Sub<EventDataList>(std::move(name), run_data_list)
-            .about("List event data")
-            .arg(start_opt(&EventDataList::start))
-            .arg(end_opt(&EventDataList::end))
-            .arg(opt("event", &EventDataList::event))
-            .arg(page_opt(&EventDataList::page))
-            .arg(page_size_opt(&EventDataList::page_size));
-      })
-      .sub("fields", [](std::string name) {
-        return start_end_view<EventDataFields>(std::move(name), run_data_fields, "List event data fields");
-      })
-      .sub("properties", [](std::string name) {
-        return start_end_view<EventDataProperties>(std::move(name), run_data_properties, "List event data properties");
-      })
-      .sub("values", [](std::string name) {
-        return Sub<EventDataValues>(std::move(name), run_data_values)
-            .about("List event data values for a property")
-            .arg(opt("event", &EventDataValues::event).required().help("Event name"))
-            .arg(opt("property_name", &EventDataValues::property_name).required().help("Property name"))
-            .arg(start_opt(&EventDataValues::start))
-            .arg(end_opt(&EventDataValues::end));
-      })
-      .sub("stats", [](std::string name) {
-        return start_end_view<EventDataStats>(std::move(name), run_data_stats, "Event data stats");
-      })
-      .sub("get", [](std::string name) {
-        return Sub<EventDataGet>(std::move(name), run_data_get)
-            .about("Get a specific event data record")
-            .arg(pos("event_id", &EventDataGet::event_id).required().help("Event data ID"));
-      });
+      .sub(Sub<EventDataList>("list", run_data_list)
+               .about("List event data")
+               .arg(start_opt(&EventDataList::start))
+               .arg(end_opt(&EventDataList::end))
+               .arg(opt("event", &EventDataList::event))
+               .arg(page_opt(&EventDataList::page))
+               .arg(page_size_opt(&EventDataList::page_size)))
+      .sub(start_end_view<EventDataFields>("fields", run_data_fields, "List event data fields"))
+      .sub(start_end_view<EventDataProperties>("properties", run_data_properties, "List event data properties"))
+      .sub(Sub<EventDataValues>("values", run_data_values)
+               .about("List event data values for a property")
+               .arg(opt("event", &EventDataValues::event).required().help("Event name"))
+               .arg(opt("property_name", &EventDataValues::property_name).required().help("Property name"))
+               .arg(start_opt(&EventDataValues::start))
+               .arg(end_opt(&EventDataValues::end)))
+      .sub(start_end_view<EventDataStats>("stats", run_data_stats, "Event data stats"))
+      .sub(Sub<EventDataGet>("get", run_data_get)
+               .about("Get a specific event data record")
+               .arg(pos("event_id", &EventDataGet::event_id).required().help("Event data ID")));
   return data;
-}
-
-Group<EventsCommand> declare_events() {
-  Group<EventsCommand> events("events");
-  events.about("Event tracking data")
-      .needs(k_needs_website)
-      .sub("list", [](std::string name) {
-        return Sub<EventsList>(std::move(name), run_list)
-            .about("List events")
-            .arg(start_opt(&EventsList::start))
-            .arg(end_opt(&EventsList::end))
-            .arg(period_opt(&EventsList::period))
-            .arg(opt("query", &EventsList::query))
-            .arg(page_opt(&EventsList::page))
-            .arg(page_size_opt(&EventsList::page_size));
-      })
-      .sub("series", [](std::string name) {
-        return Sub<EventsSeries>(std::move(name), run_series)
-            .about("Event time series")
-            .arg(start_opt(&EventsSeries::start))
-            .arg(end_opt(&EventsSeries::end))
-            .arg(period_opt(&EventsSeries::period))
-            .arg(opt("unit", &EventsSeries::unit).help("Time unit (hour, day, week, month, year)"))
-            .arg(opt("tz", &EventsSeries::tz));
-      })
-      .sub("data", declare_event_data);
-  return events;
 }
 
 }  // namespace
 
 const Unit<EventsCommand>& describe(tag<EventsCommand>) {
-  static const Group<EventsCommand> events = declare_events();
+  static const Group<EventsCommand> events = [] {
+    Group<EventsCommand> declared(command_name(tag<EventsCommand>{}));
+    declared.about("Event tracking data")
+        .needs(k_needs_website)
+        .sub(Sub<EventsList>("list", run_list)
+                 .about("List events")
+                 .arg(start_opt(&EventsList::start))
+                 .arg(end_opt(&EventsList::end))
+                 .arg(period_opt(&EventsList::period))
+                 .arg(opt("query", &EventsList::query))
+                 .arg(page_opt(&EventsList::page))
+                 .arg(page_size_opt(&EventsList::page_size)))
+        .sub(Sub<EventsSeries>("series", run_series)
+                 .about("Event time series")
+                 .arg(start_opt(&EventsSeries::start))
+                 .arg(end_opt(&EventsSeries::end))
+                 .arg(period_opt(&EventsSeries::period))
+                 .arg(opt("unit", &EventsSeries::unit).help("Time unit (hour, day, week, month, year)"))
+                 .arg(opt("tz", &EventsSeries::tz)))
+        .sub(declare_event_data());
+    return declared;
+  }();
   return events;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "cli/group.hpp"
@@ -76,5 +77,7 @@ using EventsCommand = std::variant<EventsList, EventsSeries, EventDataCommand>;
 // the generic rendering of the answer (the data views) on standard error. A date
 // expression that does not resolve fails with its message before anything is sent.
 const Unit<EventsCommand>& describe(tag<EventsCommand>);
+// Its name on the command line, which its declaration takes from here.
+constexpr std::string_view command_name(tag<EventsCommand>) { return "events"; }
 
 }  // namespace vaxtel::cli

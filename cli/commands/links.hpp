@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "api/links.hpp"
@@ -40,5 +41,7 @@ using LinksCommand = std::variant<LinksList, LinksGet, LinksCreate, LinksUpdate,
 
 // The declaration of `links` and its five subcommands.
 const Unit<LinksCommand>& describe(tag<LinksCommand>);
+// Its name on the command line, which its declaration takes from here.
+constexpr std::string_view command_name(tag<LinksCommand>) { return "links"; }
 
 }  // namespace vaxtel::cli

@@ -44,33 +44,23 @@ Sub<List> paged_list(std::string name, std::string about) {
   return list;
 }
 
-Group<MeCommand> declare_me() {
-  Group<MeCommand> me("me");
-  me.about("Current user profile and account")
-      .needs(k_needs_client)
-      .bare_means<MeProfile>()
-      .sub("profile", [](std::string name) {
-        return Sub<MeProfile>(std::move(name), run_profile).about("Show current user profile (default)");
-      })
-      .sub("password", [](std::string name) {
-        return Sub<MePassword>(std::move(name), run_password)
-            .about("Change password")
-            .arg(opt("current", &MePassword::current).help("Current password").secret())
-            .arg(opt("new", &MePassword::new_).help("New password").secret());
-      })
-      .sub("websites", [](std::string name) {
-        return paged_list<MeWebsites>(std::move(name), "List websites accessible to the current user");
-      })
-      .sub("teams", [](std::string name) {
-        return paged_list<MeTeams>(std::move(name), "List teams the current user belongs to");
-      });
-  return me;
-}
-
 }  // namespace
 
 const Unit<MeCommand>& describe(tag<MeCommand>) {
-  static const Group<MeCommand> me = declare_me();
+  static const Group<MeCommand> me = [] {
+    Group<MeCommand> declared(command_name(tag<MeCommand>{}));
+    declared.about("Current user profile and account")
+        .needs(k_needs_client)
+        .bare_means<MeProfile>()
+        .sub(Sub<MeProfile>("profile", run_profile).about("Show current user profile (default)"))
+        .sub(Sub<MePassword>("password", run_password)
+                 .about("Change password")
+                 .arg(opt("current", &MePassword::current).help("Current password").secret())
+                 .arg(opt("new", &MePassword::new_).help("New password").secret()))
+        .sub(paged_list<MeWebsites>("websites", "List websites accessible to the current user"))
+        .sub(paged_list<MeTeams>("teams", "List teams the current user belongs to"));
+    return declared;
+  }();
   return me;
 }
 

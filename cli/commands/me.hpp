@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "cli/group.hpp"
@@ -38,5 +39,7 @@ using MeCommand = std::variant<MeProfile, MePassword, MeWebsites, MeTeams>;
 // as a table with a pagination line, or whole as JSON. The password change fails with
 // Other "--current is required" / "--new is required" before any request.
 const Unit<MeCommand>& describe(tag<MeCommand>);
+// Its name on the command line, which its declaration takes from here.
+constexpr std::string_view command_name(tag<MeCommand>) { return "me"; }
 
 }  // namespace vaxtel::cli

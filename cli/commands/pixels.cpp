@@ -34,47 +34,35 @@ Result<void, CliError> run_delete(const PixelsDelete& args, Context& ctx) {
   return ctx.show_deletion(api::delete_pixel(args.id), "Pixel {} deleted", args.id);
 }
 
-Group<PixelsCommand> declare_pixels() {
-  Group<PixelsCommand> pixels("pixels");
-  pixels.about("Tracking pixel management")
-      .needs(k_needs_client)
-      .sub("list", [](std::string name) {
-        return Sub<PixelsList>(std::move(name), run_list)
-            .about("List tracking pixels")
-            .arg(page_opt(&PixelsList::page))
-            .arg(page_size_opt(&PixelsList::page_size));
-      })
-      .sub("get", [](std::string name) {
-        return Sub<PixelsGet>(std::move(name), run_get)
-            .about("Get pixel details")
-            .arg(pos("id", &PixelsGet::id).required().help("Pixel ID"));
-      })
-      .sub("create", [](std::string name) {
-        return Sub<PixelsCreate>(std::move(name), run_create)
-            .about("Create a tracking pixel")
-            .arg(opt("name", &PixelsCreate::pixel, &api::CreatePixelRequest::name).required())
-            .arg(opt("slug", &PixelsCreate::pixel, &api::CreatePixelRequest::slug).required().help("Pixel slug"))
-            .arg(opt("team_id", &PixelsCreate::pixel, &api::CreatePixelRequest::team_id));
-      })
-      .sub("update", [](std::string name) {
-        return Sub<PixelsUpdate>(std::move(name), run_update)
-            .about("Update a tracking pixel")
-            .arg(pos("id", &PixelsUpdate::id).required().help("Pixel ID"))
-            .arg(opt("name", &PixelsUpdate::changes, &api::UpdatePixelRequest::name))
-            .arg(opt("slug", &PixelsUpdate::changes, &api::UpdatePixelRequest::slug).help("Slug (min 8 chars)"));
-      })
-      .sub("delete", [](std::string name) {
-        return Sub<PixelsDelete>(std::move(name), run_delete)
-            .about("Delete a tracking pixel")
-            .arg(pos("id", &PixelsDelete::id).required().help("Pixel ID"));
-      });
-  return pixels;
-}
-
 }  // namespace
 
 const Unit<PixelsCommand>& describe(tag<PixelsCommand>) {
-  static const Group<PixelsCommand> pixels = declare_pixels();
+  static const Group<PixelsCommand> pixels = [] {
+    Group<PixelsCommand> declared(command_name(tag<PixelsCommand>{}));
+    declared.about("Tracking pixel management")
+        .needs(k_needs_client)
+        .sub(Sub<PixelsList>("list", run_list)
+                 .about("List tracking pixels")
+                 .arg(page_opt(&PixelsList::page))
+                 .arg(page_size_opt(&PixelsList::page_size)))
+        .sub(Sub<PixelsGet>("get", run_get)
+                 .about("Get pixel details")
+                 .arg(pos("id", &PixelsGet::id).required().help("Pixel ID")))
+        .sub(Sub<PixelsCreate>("create", run_create)
+                 .about("Create a tracking pixel")
+                 .arg(opt("name", &PixelsCreate::pixel, &api::CreatePixelRequest::name).required())
+                 .arg(opt("slug", &PixelsCreate::pixel, &api::CreatePixelRequest::slug).required().help("Pixel slug"))
+                 .arg(opt("team_id", &PixelsCreate::pixel, &api::CreatePixelRequest::team_id)))
+        .sub(Sub<PixelsUpdate>("update", run_update)
+                 .about("Update a tracking pixel")
+                 .arg(pos("id", &PixelsUpdate::id).required().help("Pixel ID"))
+                 .arg(opt("name", &PixelsUpdate::changes, &api::UpdatePixelRequest::name))
+                 .arg(opt("slug", &PixelsUpdate::changes, &api::UpdatePixelRequest::slug).help("Slug (min 8 chars)")))
+        .sub(Sub<PixelsDelete>("delete", run_delete)
+                 .about("Delete a tracking pixel")
+                 .arg(pos("id", &PixelsDelete::id).required().help("Pixel ID")));
+    return declared;
+  }();
   return pixels;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "api/pixels.hpp"
@@ -37,5 +38,7 @@ using PixelsCommand = std::variant<PixelsList, PixelsGet, PixelsCreate, PixelsUp
 
 // The declaration of `pixels` and its five subcommands.
 const Unit<PixelsCommand>& describe(tag<PixelsCommand>);
+// Its name on the command line, which its declaration takes from here.
+constexpr std::string_view command_name(tag<PixelsCommand>) { return "pixels"; }
 
 }  // namespace vaxtel::cli

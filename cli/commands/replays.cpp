@@ -138,27 +138,23 @@ Result<void, CliError> run_list(const ReplaysList& args, Context& ctx) {
   return {};
 }
 
-Group<ReplaysCommand> declare_replays() {
-  Group<ReplaysCommand> replays("replays");
-  replays.about("Session replays (list recordings + playback links)")
-      .needs(k_needs_website)
-      .sub("list", [](std::string name) {
-        return Sub<ReplaysList>(std::move(name), run_list)
-            .about("List recorded session replays for the default website")
-            .after_help(k_list_after_help)
-            .arg(start_opt(&ReplaysList::start, "Start date/time or relative (e.g. 7d, today)"))
-            .arg(end_opt(&ReplaysList::end, "End date/time"))
-            .arg(period_opt(&ReplaysList::period, "Period shorthand (7d, 30d, 90d, 1y)"))
-            .arg(page_opt(&ReplaysList::page))
-            .arg(page_size_opt(&ReplaysList::page_size));
-      });
-  return replays;
-}
-
 }  // namespace
 
 const Unit<ReplaysCommand>& describe(tag<ReplaysCommand>) {
-  static const Group<ReplaysCommand> replays = declare_replays();
+  static const Group<ReplaysCommand> replays = [] {
+    Group<ReplaysCommand> declared(command_name(tag<ReplaysCommand>{}));
+    declared.about("Session replays (list recordings + playback links)")
+        .needs(k_needs_website)
+        .sub(Sub<ReplaysList>("list", run_list)
+                 .about("List recorded session replays for the default website")
+                 .after_help(k_list_after_help)
+                 .arg(start_opt(&ReplaysList::start, "Start date/time or relative (e.g. 7d, today)"))
+                 .arg(end_opt(&ReplaysList::end, "End date/time"))
+                 .arg(period_opt(&ReplaysList::period, "Period shorthand (7d, 30d, 90d, 1y)"))
+                 .arg(page_opt(&ReplaysList::page))
+                 .arg(page_size_opt(&ReplaysList::page_size)));
+    return declared;
+  }();
   return replays;
 }
 

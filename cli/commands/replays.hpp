@@ -33,6 +33,8 @@ using ReplaysCommand = std::variant<ReplaysList>;
 // (page and page size sent), printed with print_replays. A date that does not resolve
 // fails with its message before anything is sent.
 const Unit<ReplaysCommand>& describe(tag<ReplaysCommand>);
+// Its name on the command line, which its declaration takes from here.
+constexpr std::string_view command_name(tag<ReplaysCommand>) { return "replays"; }
 
 // Prints the replays in `response` (its "data" array, or `response` itself when it is an
 // array; anything else is an empty list), each with its playback link

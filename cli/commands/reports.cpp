@@ -89,62 +89,50 @@ Result<void, CliError> run_kind(const ReportRun<K>& args, Context& ctx) {
 }
 
 template <ReportKind K>
-Sub<ReportRun<K>> runner(std::string name) {
-  Sub<ReportRun<K>> run(std::move(name), run_kind<K>);
+Sub<ReportRun<K>> runner() {
+  Sub<ReportRun<K>> run(texts_of(K).name, run_kind<K>);
   run.about(texts_of(K).about).arg(opt("body", &ReportRun<K>::body).required().help(k_body_help));
   return run;
-}
-
-Group<ReportsCommand> declare_reports() {
-  Group<ReportsCommand> reports("reports");
-  reports.about("Report management and generation")
-      .needs(k_needs_website)
-      .sub("list", [](std::string name) {
-        return Sub<ReportsList>(std::move(name), run_list)
-            .about("List reports")
-            .arg(page_opt(&ReportsList::page))
-            .arg(page_size_opt(&ReportsList::page_size));
-      })
-      .sub("get", [](std::string name) {
-        return Sub<ReportsGet>(std::move(name), run_get)
-            .about("Get report details")
-            .arg(pos("id", &ReportsGet::id).required().help("Report ID"));
-      })
-      .sub("create", [](std::string name) {
-        return Sub<ReportsCreate>(std::move(name), run_create)
-            .about("Create a report")
-            .arg(opt("report_type", &ReportsCreate::report_type).long_name("type").required().help("Report type"))
-            .arg(opt("name", &ReportsCreate::name).required().help("Report name"))
-            .arg(opt("body", &ReportsCreate::body).help(k_body_help));
-      })
-      .sub("update", [](std::string name) {
-        return Sub<ReportsUpdate>(std::move(name), run_update)
-            .about("Update a report")
-            .arg(pos("id", &ReportsUpdate::id).required().help("Report ID"))
-            .arg(opt("name", &ReportsUpdate::name))
-            .arg(opt("body", &ReportsUpdate::body).help(k_body_help));
-      })
-      .sub("delete", [](std::string name) {
-        return Sub<ReportsDelete>(std::move(name), run_delete)
-            .about("Delete a report")
-            .arg(pos("id", &ReportsDelete::id).required().help("Report ID"));
-      })
-      .sub(texts_of(ReportKind::breakdown).name, runner<ReportKind::breakdown>)
-      .sub(texts_of(ReportKind::funnel).name, runner<ReportKind::funnel>)
-      .sub(texts_of(ReportKind::goal).name, runner<ReportKind::goal>)
-      .sub(texts_of(ReportKind::retention).name, runner<ReportKind::retention>)
-      .sub(texts_of(ReportKind::attribution).name, runner<ReportKind::attribution>)
-      .sub(texts_of(ReportKind::journey).name, runner<ReportKind::journey>)
-      .sub(texts_of(ReportKind::revenue).name, runner<ReportKind::revenue>)
-      .sub(texts_of(ReportKind::utm).name, runner<ReportKind::utm>)
-      .sub(texts_of(ReportKind::performance).name, runner<ReportKind::performance>);
-  return reports;
 }
 
 }  // namespace
 
 const Unit<ReportsCommand>& describe(tag<ReportsCommand>) {
-  static const Group<ReportsCommand> reports = declare_reports();
+  static const Group<ReportsCommand> reports = [] {
+    Group<ReportsCommand> declared(command_name(tag<ReportsCommand>{}));
+    declared.about("Report management and generation")
+        .needs(k_needs_website)
+        .sub(Sub<ReportsList>("list", run_list)
+                 .about("List reports")
+                 .arg(page_opt(&ReportsList::page))
+                 .arg(page_size_opt(&ReportsList::page_size)))
+        .sub(Sub<ReportsGet>("get", run_get)
+                 .about("Get report details")
+                 .arg(pos("id", &ReportsGet::id).required().help("Report ID")))
+        .sub(Sub<ReportsCreate>("create", run_create)
+                 .about("Create a report")
+                 .arg(opt("report_type", &ReportsCreate::report_type).long_name("type").required().help("Report type"))
+                 .arg(opt("name", &ReportsCreate::name).required().help("Report name"))
+                 .arg(opt("body", &ReportsCreate::body).help(k_body_help)))
+        .sub(Sub<ReportsUpdate>("update", run_update)
+                 .about("Update a report")
+                 .arg(pos("id", &ReportsUpdate::id).required().help("Report ID"))
+                 .arg(opt("name", &ReportsUpdate::name))
+                 .arg(opt("body", &ReportsUpdate::body).help(k_body_help)))
+        .sub(Sub<ReportsDelete>("delete", run_delete)
+                 .about("Delete a report")
+                 .arg(pos("id", &ReportsDelete::id).required().help("Report ID")))
+        .sub(runner<ReportKind::breakdown>())
+        .sub(runner<ReportKind::funnel>())
+        .sub(runner<ReportKind::goal>())
+        .sub(runner<ReportKind::retention>())
+        .sub(runner<ReportKind::attribution>())
+        .sub(runner<ReportKind::journey>())
+        .sub(runner<ReportKind::revenue>())
+        .sub(runner<ReportKind::utm>())
+        .sub(runner<ReportKind::performance>());
+    return declared;
+  }();
   return reports;
 }
 

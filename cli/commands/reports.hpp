@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "cli/group.hpp"
@@ -73,5 +74,7 @@ using ReportsCommand =
 // be read, or is not exactly one JSON value ("Invalid JSON body: ..."), fails before
 // anything is sent.
 const Unit<ReportsCommand>& describe(tag<ReportsCommand>);
+// Its name on the command line, which its declaration takes from here.
+constexpr std::string_view command_name(tag<ReportsCommand>) { return "reports"; }
 
 }  // namespace vaxtel::cli

@@ -50,46 +50,34 @@ Result<void, CliError> run_delete(const SegmentsDelete& args, Context& ctx) {
   return ctx.show_deletion(api::delete_segment(ctx.website(), args.id), "Segment {} deleted", args.id);
 }
 
-Group<SegmentsCommand> declare_segments() {
-  Group<SegmentsCommand> segments("segments");
-  segments.about("Segment management")
-      .needs(k_needs_website)
-      .sub("list", [](std::string name) {
-        return Sub<SegmentsList>(std::move(name), run_list)
-            .about("List segments")
-            .arg(page_opt(&SegmentsList::page))
-            .arg(page_size_opt(&SegmentsList::page_size));
-      })
-      .sub("get", [](std::string name) {
-        return Sub<SegmentsGet>(std::move(name), run_get)
-            .about("Get segment details")
-            .arg(pos("id", &SegmentsGet::id).required().help("Segment ID"));
-      })
-      .sub("create", [](std::string name) {
-        return Sub<SegmentsCreate>(std::move(name), run_create)
-            .about("Create a segment")
-            .arg(opt("name", &SegmentsCreate::name).required())
-            .arg(opt("body", &SegmentsCreate::body).help(k_body_help));
-      })
-      .sub("update", [](std::string name) {
-        return Sub<SegmentsUpdate>(std::move(name), run_update)
-            .about("Update a segment")
-            .arg(pos("id", &SegmentsUpdate::id).required().help("Segment ID"))
-            .arg(opt("name", &SegmentsUpdate::name))
-            .arg(opt("body", &SegmentsUpdate::body).help(k_body_help));
-      })
-      .sub("delete", [](std::string name) {
-        return Sub<SegmentsDelete>(std::move(name), run_delete)
-            .about("Delete a segment")
-            .arg(pos("id", &SegmentsDelete::id).required().help("Segment ID"));
-      });
-  return segments;
-}
-
 }  // namespace
 
 const Unit<SegmentsCommand>& describe(tag<SegmentsCommand>) {
-  static const Group<SegmentsCommand> segments = declare_segments();
+  static const Group<SegmentsCommand> segments = [] {
+    Group<SegmentsCommand> declared(command_name(tag<SegmentsCommand>{}));
+    declared.about("Segment management")
+        .needs(k_needs_website)
+        .sub(Sub<SegmentsList>("list", run_list)
+                 .about("List segments")
+                 .arg(page_opt(&SegmentsList::page))
+                 .arg(page_size_opt(&SegmentsList::page_size)))
+        .sub(Sub<SegmentsGet>("get", run_get)
+                 .about("Get segment details")
+                 .arg(pos("id", &SegmentsGet::id).required().help("Segment ID")))
+        .sub(Sub<SegmentsCreate>("create", run_create)
+                 .about("Create a segment")
+                 .arg(opt("name", &SegmentsCreate::name).required())
+                 .arg(opt("body", &SegmentsCreate::body).help(k_body_help)))
+        .sub(Sub<SegmentsUpdate>("update", run_update)
+                 .about("Update a segment")
+                 .arg(pos("id", &SegmentsUpdate::id).required().help("Segment ID"))
+                 .arg(opt("name", &SegmentsUpdate::name))
+                 .arg(opt("body", &SegmentsUpdate::body).help(k_body_help)))
+        .sub(Sub<SegmentsDelete>("delete", run_delete)
+                 .about("Delete a segment")
+                 .arg(pos("id", &SegmentsDelete::id).required().help("Segment ID")));
+    return declared;
+  }();
   return segments;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "cli/group.hpp"
@@ -44,5 +45,7 @@ using SegmentsCommand = std::variant<SegmentsList, SegmentsGet, SegmentsCreate, 
 // the type "filter". A body that cannot be read, or is not exactly one JSON value
 // ("Invalid JSON body: ..."), fails before anything is sent.
 const Unit<SegmentsCommand>& describe(tag<SegmentsCommand>);
+// Its name on the command line, which its declaration takes from here.
+constexpr std::string_view command_name(tag<SegmentsCommand>) { return "segments"; }
 
 }  // namespace vaxtel::cli

@@ -85,68 +85,48 @@ Sub<R> dated_view(std::string name, Runner<R> run, std::string about) {
   return view;
 }
 
-Group<SessionDataCommand> declare_session_data(std::string name) {
-  Group<SessionDataCommand> data(std::move(name));
+Group<SessionDataCommand> declare_session_data() {
+  Group<SessionDataCommand> data("data");
   data.about("Session data operations")
-      .sub("properties", [](std::string name) {
-        return dated_view<SessionDataProperties>(std::move(name), run_data_properties, "Get session data properties");
-      })
-      .sub("values", [](std::string name) {
-        return dated_view<SessionDataValues>(std::move(name), run_data_values, "Get session data values")
-            .arg(opt("property_name", &SessionDataValues::property_name).help("Property name filter"));
-      });
+      .sub(dated_view<SessionDataProperties>("properties", run_data_properties, "Get session data properties"))
+      .sub(dated_view<SessionDataValues>("values", run_data_values, "Get session data values")
+               .arg(opt("property_name", &SessionDataValues::property_name).help("Property name filter")));
   return data;
-}
-
-Group<SessionsCommand> declare_sessions() {
-  Group<SessionsCommand> sessions("sessions");
-  sessions.about("Session analytics")
-      .needs(k_needs_website)
-      .sub("list", [](std::string name) {
-        return Sub<SessionsList>(std::move(name), run_list)
-            .about("List sessions")
-            .arg(start_opt(&SessionsList::start))
-            .arg(end_opt(&SessionsList::end))
-            .arg(period_opt(&SessionsList::period))
-            .arg(opt("query", &SessionsList::query))
-            .arg(page_opt(&SessionsList::page))
-            .arg(page_size_opt(&SessionsList::page_size));
-      })
-      .sub("get", [](std::string name) {
-        return session_view<SessionsGet>(std::move(name), run_get, "Get session details");
-      })
-      .sub("activity", [](std::string name) {
-        return session_view<SessionsActivity>(std::move(name), run_activity, "Session activity log")
-            .arg(start_opt(&SessionsActivity::start, k_start_help).required())
-            .arg(end_opt(&SessionsActivity::end, k_end_help).required());
-      })
-      .sub("properties", [](std::string name) {
-        return session_view<SessionsProperties>(std::move(name), run_properties, "Session properties");
-      })
-      // Its own --url shadows the global one at this level; the two never fill each other.
-      .sub("stats", [](std::string name) {
-        return dated_view<SessionsStats>(std::move(name), run_stats, "Session statistics")
-            .arg(opt("url", &SessionsStats::url))
-            .arg(opt("country", &SessionsStats::country));
-      })
-      .sub("weekly", [](std::string name) {
-        return dated_view<SessionsWeekly>(std::move(name), run_weekly, "Weekly session summary")
-            .arg(opt("tz", &SessionsWeekly::tz).required().help("Timezone (required)"));
-      })
-      .sub("replays", [](std::string name) {
-        return session_view<SessionsReplays>(std::move(name), run_session_replays,
-            "Replays for a specific session (with playback links)")
-.arg(start_opt(&SessionsReplays::start, "Start date/time or relative (e.g. 7d, today)"))
-.arg(end_opt(&SessionsReplays::end, "End date/time"));
-      })
-      .sub("data", declare_session_data);
-  return sessions;
 }
 
 }  // namespace
 
 const Unit<SessionsCommand>& describe(tag<SessionsCommand>) {
-  static const Group<SessionsCommand> sessions = declare_sessions();
+  static const Group<SessionsCommand> sessions = [] {
+    Group<SessionsCommand> declared(command_name(tag<SessionsCommand>{}));
+    declared.about("Session analytics")
+        .needs(k_needs_website)
+        .sub(Sub<SessionsList>("list", run_list)
+                 .about("List sessions")
+                 .arg(start_opt(&SessionsList::start))
+                 .arg(end_opt(&SessionsList::end))
+                 .arg(period_opt(&SessionsList::period))
+                 .arg(opt("query", &SessionsList::query))
+                 .arg(page_opt(&SessionsList::page))
+                 .arg(page_size_opt(&SessionsList::page_size)))
+        .sub(session_view<SessionsGet>("get", run_get, "Get session details"))
+        .sub(session_view<SessionsActivity>("activity", run_activity, "Session activity log")
+                 .arg(start_opt(&SessionsActivity::start, k_start_help).required())
+                 .arg(end_opt(&SessionsActivity::end, k_end_help).required()))
+        .sub(session_view<SessionsProperties>("properties", run_properties, "Session properties"))
+        // Its own --url shadows the global one at this level; the two never fill each other.
+        .sub(dated_view<SessionsStats>("stats", run_stats, "Session statistics")
+                 .arg(opt("url", &SessionsStats::url))
+                 .arg(opt("country", &SessionsStats::country)))
+        .sub(dated_view<SessionsWeekly>("weekly", run_weekly, "Weekly session summary")
+                 .arg(opt("tz", &SessionsWeekly::tz).required().help("Timezone (required)")))
+        .sub(session_view<SessionsReplays>("replays", run_session_replays,
+                 "Replays for a specific session (with playback links)")
+     .arg(start_opt(&SessionsReplays::start, "Start date/time or relative (e.g. 7d, today)"))
+     .arg(end_opt(&SessionsReplays::end, "End date/time")))
+        .sub(declare_session_data());
+    return declared;
+  }();
   return sessions;
 }
 

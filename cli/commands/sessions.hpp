@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "cli/group.hpp"
@@ -80,5 +81,7 @@ using SessionsCommand = std::variant<SessionsList, SessionsGet, SessionsActivity
 // print_replays) on standard error. A date expression that does not resolve fails with
 // its message before anything is sent.
 const Unit<SessionsCommand>& describe(tag<SessionsCommand>);
+// Its name on the command line, which its declaration takes from here.
+constexpr std::string_view command_name(tag<SessionsCommand>) { return "sessions"; }
 
 }  // namespace vaxtel::cli

@@ -98,41 +98,33 @@ Result<void, CliError> run_delete(const ShareDelete& args, Context& ctx) {
   return ctx.show_deletion(api::delete_share(args.id), "Share link {} revoked", args.id);
 }
 
-Group<ShareCommand> declare_share() {
-  Group<ShareCommand> share("share");
-  // The website id is optional: only some subcommands need it and say so themselves.
-  share.about("Shared link access")
-      .needs({.client = Need::yes, .website = Need::optional})
-      .sub("list", [](std::string name) {
-        return Sub<ShareList>(std::move(name), run_list)
-            .about("List share links for the default website")
-            .arg(page_opt(&ShareList::page))
-            .arg(page_size_opt(&ShareList::page_size));
-      })
-      .sub("create", [](std::string name) {
-        return Sub<ShareCreate>(std::move(name), run_create)
-            .about("Create a public share link for the default website")
-            .after_help("Examples:\n  vaxtel share create -w <website-id> --name \"Acme client\"\n")
-            .arg(opt("name", &ShareCreate::name).required().help("Human-readable name for the share link"));
-      })
-      .sub("get", [](std::string name) {
-        return Sub<ShareGet>(std::move(name), run_get)
-            .about("Get public shared data by slug")
-            .arg(pos("share_id", &ShareGet::share_id).required().help("Share slug (the token in /share/<slug>)"));
-      })
-      .sub("delete", [](std::string name) {
-        return Sub<ShareDelete>(std::move(name), run_delete)
-            .about("Delete (revoke) a share link by its ID")
-            .arg(pos("id", &ShareDelete::id).required().help("Share ID (the `id` from `share list`, not the slug)"))
-            .arg(flag("yes", &ShareDelete::yes).help("Skip confirmation"));
-      });
-  return share;
-}
-
 }  // namespace
 
 const Unit<ShareCommand>& describe(tag<ShareCommand>) {
-  static const Group<ShareCommand> share = declare_share();
+  static const Group<ShareCommand> share = [] {
+    Group<ShareCommand> declared(command_name(tag<ShareCommand>{}));
+    // The website id is optional: only some subcommands need it and say so themselves.
+    declared.about("Shared link access")
+        .needs({.client = Need::yes, .website = Need::optional})
+        .sub(Sub<ShareList>("list", run_list)
+                 .about("List share links for the default website")
+                 .arg(page_opt(&ShareList::page))
+                 .arg(page_size_opt(&ShareList::page_size)))
+        .sub(Sub<ShareCreate>("create", run_create)
+                 .about("Create a public share link for the default website")
+                 .after_help("Examples:\n  vaxtel share create -w <website-id> --name \"Acme client\"\n")
+                 .arg(opt("name", &ShareCreate::name).required().help("Human-readable name for the share link")))
+        .sub(Sub<ShareGet>("get", run_get)
+                 .about("Get public shared data by slug")
+                 .arg(pos("share_id", &ShareGet::share_id).required().help("Share slug (the token in /share/<slug>)")))
+        .sub(Sub<ShareDelete>("delete", run_delete)
+                 .about("Delete (revoke) a share link by its ID")
+                 .arg(pos("id", &ShareDelete::id)
+                          .required()
+                          .help("Share ID (the `id` from `share list`, not the slug)"))
+                 .arg(flag("yes", &ShareDelete::yes).help("Skip confirmation")));
+    return declared;
+  }();
   return share;
 }
 

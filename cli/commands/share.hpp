@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "cli/group.hpp"
@@ -35,5 +36,7 @@ using ShareCommand = std::variant<ShareList, ShareCreate, ShareGet, ShareDelete>
 
 // The declaration of `share` and its four subcommands.
 const Unit<ShareCommand>& describe(tag<ShareCommand>);
+// Its name on the command line, which its declaration takes from here.
+constexpr std::string_view command_name(tag<ShareCommand>) { return "share"; }
 
 }  // namespace vaxtel::cli

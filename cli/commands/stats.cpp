@@ -193,95 +193,77 @@ Field<StatsSummary> filter(std::string id, std::optional<std::string> api::Summa
   return opt(std::move(id), &StatsSummary::filters, member);
 }
 
-Group<StatsCommand> declare_stats() {
-  Group<StatsCommand> stats("stats");
-  stats.about("Website analytics and statistics")
-      .after_help(k_group_examples)
-      .needs(k_needs_website)
-      .sub("summary", [](std::string name) {
-        return Sub<StatsSummary>(std::move(name), run_summary)
-            .about("Aggregated website statistics")
-            .after_help(k_summary_examples)
-            .arg(start_opt(&StatsSummary::start, "Start date/time or relative (e.g. 7d, today)"))
-            .arg(end_opt(&StatsSummary::end, "End date/time"))
-            .arg(period_opt(&StatsSummary::period, "Period shorthand (7d, 30d, 90d, 1y)"))
-            .arg(flag("compare", &StatsSummary::compare).help("Compare with previous period"))
-            .arg(filter("url", &api::SummaryFilters::url).help("URL filter"))
-            .arg(filter("referrer", &api::SummaryFilters::referrer).help("Referrer filter"))
-            .arg(filter("os", &api::SummaryFilters::os).help("OS filter"))
-            .arg(filter("browser", &api::SummaryFilters::browser).help("Browser filter"))
-            .arg(filter("country", &api::SummaryFilters::country).help("Country filter"))
-            .arg(filter("region", &api::SummaryFilters::region).help("Region filter"))
-            .arg(filter("city", &api::SummaryFilters::city).help("City filter"))
-            .arg(filter("title", &api::SummaryFilters::title).help("Title filter"));
-      })
-      .sub("active", [](std::string name) {
-        return Sub<StatsActive>(std::move(name), run_active).about("Currently active visitors");
-      })
-      .sub("pageviews", [](std::string name) {
-        return Sub<StatsPageviews>(std::move(name), run_pageviews)
-            .about("Pageview statistics over time")
-            .arg(start_opt(&StatsPageviews::start))
-            .arg(end_opt(&StatsPageviews::end))
-            .arg(period_opt(&StatsPageviews::period))
-            .arg(opt("unit", &StatsPageviews::unit).help("Time unit (hour, day, week, month, year)"))
-            .arg(opt("tz", &StatsPageviews::tz).help("Timezone"))
-            .arg(page_url_opt(&StatsPageviews::url))
-            .arg(opt("referrer", &StatsPageviews::referrer));
-      })
-      .sub("metrics", [](std::string name) {
-        return Sub<StatsMetrics>(std::move(name), run_metrics)
-            .about("Metric totals (by URL, referrer, browser, OS, etc.)")
-            .arg(opt("metric_type", &StatsMetrics::metric_type)
-                     .short_name('t')
-                     .long_name("type")
-                     .required()
-                     .help(std::string("Metric type: ") + k_type_list))
-            .arg(start_opt(&StatsMetrics::start))
-            .arg(end_opt(&StatsMetrics::end))
-            .arg(period_opt(&StatsMetrics::period))
-            .arg(page_url_opt(&StatsMetrics::url))
-            .arg(opt("referrer", &StatsMetrics::referrer))
-            .arg(opt("country", &StatsMetrics::country))
-            .arg(opt("limit", &StatsMetrics::limit));
-      })
-      .sub("breakdown", [](std::string name) {
-        return Sub<StatsBreakdown>(std::move(name), run_breakdown)
-            .about("Breakdown by dimension")
-            .arg(opt("breakdown_type", &StatsBreakdown::breakdown_type)
-                     .short_name('t')
-                     .long_name("type")
-                     .required()
-                     .help(std::string("Breakdown type: ") + k_type_list))
-            .arg(start_opt(&StatsBreakdown::start))
-            .arg(end_opt(&StatsBreakdown::end))
-            .arg(period_opt(&StatsBreakdown::period))
-            .arg(opt("limit", &StatsBreakdown::limit));
-      })
-      .sub("values", [](std::string name) {
-        return Sub<StatsValues>(std::move(name), run_values)
-            .about("Get values for a specific metric type")
-            .arg(opt("metric_type", &StatsValues::metric_type)
-                     .short_name('t')
-                     .long_name("type")
-                     .required()
-                     .help("Metric type"))
-            .arg(start_opt(&StatsValues::start))
-            .arg(end_opt(&StatsValues::end));
-      })
-      .sub("range", [](std::string name) {
-        return Sub<StatsRange>(std::move(name), run_range).about("Date range of available data for this website");
-      })
-      .sub("realtime", [](std::string name) {
-        return Sub<StatsRealtime>(std::move(name), run_realtime).about("Realtime visitor data");
-      });
-  return stats;
-}
-
 }  // namespace
 
 const Unit<StatsCommand>& describe(tag<StatsCommand>) {
-  static const Group<StatsCommand> stats = declare_stats();
+  static const Group<StatsCommand> stats = [] {
+    Group<StatsCommand> declared(command_name(tag<StatsCommand>{}));
+    declared.about("Website analytics and statistics")
+        .after_help(k_group_examples)
+        .needs(k_needs_website)
+        .sub(Sub<StatsSummary>("summary", run_summary)
+                 .about("Aggregated website statistics")
+                 .after_help(k_summary_examples)
+                 .arg(start_opt(&StatsSummary::start, "Start date/time or relative (e.g. 7d, today)"))
+                 .arg(end_opt(&StatsSummary::end, "End date/time"))
+                 .arg(period_opt(&StatsSummary::period, "Period shorthand (7d, 30d, 90d, 1y)"))
+                 .arg(flag("compare", &StatsSummary::compare).help("Compare with previous period"))
+                 .arg(filter("url", &api::SummaryFilters::url).help("URL filter"))
+                 .arg(filter("referrer", &api::SummaryFilters::referrer).help("Referrer filter"))
+                 .arg(filter("os", &api::SummaryFilters::os).help("OS filter"))
+                 .arg(filter("browser", &api::SummaryFilters::browser).help("Browser filter"))
+                 .arg(filter("country", &api::SummaryFilters::country).help("Country filter"))
+                 .arg(filter("region", &api::SummaryFilters::region).help("Region filter"))
+                 .arg(filter("city", &api::SummaryFilters::city).help("City filter"))
+                 .arg(filter("title", &api::SummaryFilters::title).help("Title filter")))
+        .sub(Sub<StatsActive>("active", run_active).about("Currently active visitors"))
+        .sub(Sub<StatsPageviews>("pageviews", run_pageviews)
+                 .about("Pageview statistics over time")
+                 .arg(start_opt(&StatsPageviews::start))
+                 .arg(end_opt(&StatsPageviews::end))
+                 .arg(period_opt(&StatsPageviews::period))
+                 .arg(opt("unit", &StatsPageviews::unit).help("Time unit (hour, day, week, month, year)"))
+                 .arg(opt("tz", &StatsPageviews::tz).help("Timezone"))
+                 .arg(page_url_opt(&StatsPageviews::url))
+                 .arg(opt("referrer", &StatsPageviews::referrer)))
+        .sub(Sub<StatsMetrics>("metrics", run_metrics)
+                 .about("Metric totals (by URL, referrer, browser, OS, etc.)")
+                 .arg(opt("metric_type", &StatsMetrics::metric_type)
+                          .short_name('t')
+                          .long_name("type")
+                          .required()
+                          .help(std::string("Metric type: ") + k_type_list))
+                 .arg(start_opt(&StatsMetrics::start))
+                 .arg(end_opt(&StatsMetrics::end))
+                 .arg(period_opt(&StatsMetrics::period))
+                 .arg(page_url_opt(&StatsMetrics::url))
+                 .arg(opt("referrer", &StatsMetrics::referrer))
+                 .arg(opt("country", &StatsMetrics::country))
+                 .arg(opt("limit", &StatsMetrics::limit)))
+        .sub(Sub<StatsBreakdown>("breakdown", run_breakdown)
+                 .about("Breakdown by dimension")
+                 .arg(opt("breakdown_type", &StatsBreakdown::breakdown_type)
+                          .short_name('t')
+                          .long_name("type")
+                          .required()
+                          .help(std::string("Breakdown type: ") + k_type_list))
+                 .arg(start_opt(&StatsBreakdown::start))
+                 .arg(end_opt(&StatsBreakdown::end))
+                 .arg(period_opt(&StatsBreakdown::period))
+                 .arg(opt("limit", &StatsBreakdown::limit)))
+        .sub(Sub<StatsValues>("values", run_values)
+                 .about("Get values for a specific metric type")
+                 .arg(opt("metric_type", &StatsValues::metric_type)
+                          .short_name('t')
+                          .long_name("type")
+                          .required()
+                          .help("Metric type"))
+                 .arg(start_opt(&StatsValues::start))
+                 .arg(end_opt(&StatsValues::end)))
+        .sub(Sub<StatsRange>("range", run_range).about("Date range of available data for this website"))
+        .sub(Sub<StatsRealtime>("realtime", run_realtime).about("Realtime visitor data"));
+    return declared;
+  }();
   return stats;
 }
 

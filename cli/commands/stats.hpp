@@ -78,6 +78,8 @@ using StatsCommand = std::variant<StatsSummary, StatsActive, StatsPageviews, Sta
 // with --json, as one JSON document on standard output. A date expression that does not
 // resolve fails with its message before anything is sent.
 const Unit<StatsCommand>& describe(tag<StatsCommand>);
+// Its name on the command line, which its declaration takes from here.
+constexpr std::string_view command_name(tag<StatsCommand>) { return "stats"; }
 
 // The server's name for the metric type `metric_type` as typed: "url", "page" and "pages"
 // give "path", "host" gives "hostname", "referer" gives "referrer"; any other text (other

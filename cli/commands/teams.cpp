@@ -105,42 +105,32 @@ Field<R> user_id_opt() {
   return opt("user_id", &R::user_id).required().help("User ID");
 }
 
-Group<TeamUsersCommand> declare_members(std::string name) {
-  Group<TeamUsersCommand> users(std::move(name));
+Group<TeamUsersCommand> declare_members() {
+  Group<TeamUsersCommand> users("users");
   users.about("Team user management")
-      .sub("list", [](std::string name) {
-        return Sub<TeamUsersList>(std::move(name), run_members)
-            .about("List team members")
-            .arg(team_id_opt<TeamUsersList>())
-            .arg(page_opt(&TeamUsersList::page))
-            .arg(page_size_opt(&TeamUsersList::page_size));
-      })
-      .sub("get", [](std::string name) {
-        return Sub<TeamUsersGet>(std::move(name), run_member)
-            .about("Get team member details")
-            .arg(team_id_opt<TeamUsersGet>())
-            .arg(user_id_opt<TeamUsersGet>());
-      })
-      .sub("add", [](std::string name) {
-        return Sub<TeamUsersAdd>(std::move(name), run_add_member)
-            .about("Add a user to a team")
-            .arg(team_id_opt<TeamUsersAdd>())
-            .arg(user_id_opt<TeamUsersAdd>())
-            .arg(opt("role", &TeamUsersAdd::role).help("Role (member, admin)"));
-      })
-      .sub("update", [](std::string name) {
-        return Sub<TeamUsersUpdate>(std::move(name), run_update_member)
-            .about("Update a team member's role")
-            .arg(team_id_opt<TeamUsersUpdate>())
-            .arg(user_id_opt<TeamUsersUpdate>())
-            .arg(opt("role", &TeamUsersUpdate::role).required().help("New role"));
-      })
-      .sub("remove", [](std::string name) {
-        return Sub<TeamUsersRemove>(std::move(name), run_remove_member)
-            .about("Remove a user from a team")
-            .arg(team_id_opt<TeamUsersRemove>())
-            .arg(user_id_opt<TeamUsersRemove>());
-      });
+      .sub(Sub<TeamUsersList>("list", run_members)
+               .about("List team members")
+               .arg(team_id_opt<TeamUsersList>())
+               .arg(page_opt(&TeamUsersList::page))
+               .arg(page_size_opt(&TeamUsersList::page_size)))
+      .sub(Sub<TeamUsersGet>("get", run_member)
+               .about("Get team member details")
+               .arg(team_id_opt<TeamUsersGet>())
+               .arg(user_id_opt<TeamUsersGet>()))
+      .sub(Sub<TeamUsersAdd>("add", run_add_member)
+               .about("Add a user to a team")
+               .arg(team_id_opt<TeamUsersAdd>())
+               .arg(user_id_opt<TeamUsersAdd>())
+               .arg(opt("role", &TeamUsersAdd::role).help("Role (member, admin)")))
+      .sub(Sub<TeamUsersUpdate>("update", run_update_member)
+               .about("Update a team member's role")
+               .arg(team_id_opt<TeamUsersUpdate>())
+               .arg(user_id_opt<TeamUsersUpdate>())
+               .arg(opt("role", &TeamUsersUpdate::role).required().help("New role")))
+      .sub(Sub<TeamUsersRemove>("remove", run_remove_member)
+               .about("Remove a user from a team")
+               .arg(team_id_opt<TeamUsersRemove>())
+               .arg(user_id_opt<TeamUsersRemove>()));
   return users;
 }
 
@@ -150,57 +140,37 @@ Sub<R> by_id(std::string name, Runner<R> run, std::string about) {
   return sub_with_id(std::move(name), run, std::move(about), "Team ID");
 }
 
-Group<TeamsCommand> declare_teams() {
-  Group<TeamsCommand> teams("teams");
-  teams.about("Team management")
-      .needs(k_needs_client)
-      .sub("list", [](std::string name) {
-        return Sub<TeamsList>(std::move(name), run_list)
-            .about("List teams")
-            .arg(page_opt(&TeamsList::page))
-            .arg(page_size_opt(&TeamsList::page_size))
-            .arg(opt("query", &TeamsList::query).short_name('q'));
-      })
-      .sub("get", [](std::string name) {
-        return by_id<TeamsGet>(std::move(name), run_get, "Get team details");
-      })
-      .sub("create", [](std::string name) {
-        return Sub<TeamsCreate>(std::move(name), run_create)
-            .about("Create a new team")
-            .arg(opt("name", &TeamsCreate::name).required());
-      })
-      .sub("update", [](std::string name) {
-        return by_id<TeamsUpdate>(std::move(name), run_update, "Update a team")
-            .arg(opt("name", &TeamsUpdate::name))
-            .arg(opt("access_code", &TeamsUpdate::access_code).secret());
-      })
-      .sub("delete", [](std::string name) {
-        return by_id<TeamsDelete>(std::move(name), run_delete, "Delete a team");
-      })
-      .sub("join", [](std::string name) {
-        return Sub<TeamsJoin>(std::move(name), run_join)
-            .about("Join a team with access code")
-            .arg(opt("access_code", &TeamsJoin::access_code).required().secret().help("Access code"));
-      })
-      .sub("websites", [](std::string name) {
-        return by_id<TeamsWebsites>(std::move(name), run_websites, "List team websites")
-            .arg(page_opt(&TeamsWebsites::page))
-            .arg(page_size_opt(&TeamsWebsites::page_size));
-      })
-      .sub("links", [](std::string name) {
-        return by_id<TeamsLinks>(std::move(name), run_links, "List team links");
-      })
-      .sub("pixels", [](std::string name) {
-        return by_id<TeamsPixels>(std::move(name), run_pixels, "List team pixels");
-      })
-      .sub("users", declare_members);
-  return teams;
-}
-
 }  // namespace
 
 const Unit<TeamsCommand>& describe(tag<TeamsCommand>) {
-  static const Group<TeamsCommand> teams = declare_teams();
+  static const Group<TeamsCommand> teams = [] {
+    Group<TeamsCommand> declared(command_name(tag<TeamsCommand>{}));
+    declared.about("Team management")
+        .needs(k_needs_client)
+        .sub(Sub<TeamsList>("list", run_list)
+                 .about("List teams")
+                 .arg(page_opt(&TeamsList::page))
+                 .arg(page_size_opt(&TeamsList::page_size))
+                 .arg(opt("query", &TeamsList::query).short_name('q')))
+        .sub(by_id<TeamsGet>("get", run_get, "Get team details"))
+        .sub(Sub<TeamsCreate>("create", run_create)
+                 .about("Create a new team")
+                 .arg(opt("name", &TeamsCreate::name).required()))
+        .sub(by_id<TeamsUpdate>("update", run_update, "Update a team")
+                 .arg(opt("name", &TeamsUpdate::name))
+                 .arg(opt("access_code", &TeamsUpdate::access_code).secret()))
+        .sub(by_id<TeamsDelete>("delete", run_delete, "Delete a team"))
+        .sub(Sub<TeamsJoin>("join", run_join)
+                 .about("Join a team with access code")
+                 .arg(opt("access_code", &TeamsJoin::access_code).required().secret().help("Access code")))
+        .sub(by_id<TeamsWebsites>("websites", run_websites, "List team websites")
+                 .arg(page_opt(&TeamsWebsites::page))
+                 .arg(page_size_opt(&TeamsWebsites::page_size)))
+        .sub(by_id<TeamsLinks>("links", run_links, "List team links"))
+        .sub(by_id<TeamsPixels>("pixels", run_pixels, "List team pixels"))
+        .sub(declare_members());
+    return declared;
+  }();
   return teams;
 }
 

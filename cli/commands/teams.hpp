@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "cli/group.hpp"
@@ -96,5 +97,7 @@ using TeamsCommand = std::variant<TeamsList, TeamsGet, TeamsCreate, TeamsUpdate,
 // or a success line on standard error. An id of "", "." or ".." fails before anything is
 // sent.
 const Unit<TeamsCommand>& describe(tag<TeamsCommand>);
+// Its name on the command line, which its declaration takes from here.
+constexpr std::string_view command_name(tag<TeamsCommand>) { return "teams"; }
 
 }  // namespace vaxtel::cli

@@ -129,7 +129,7 @@ Result<BatchFile, CliError> read_batch_file(const std::string& path) {
 
 const Unit<cmd::Track>& describe(tag<cmd::Track>) {
   static const Sub<cmd::Track> track = [] {
-    Sub<cmd::Track> declared("track", run_track);
+    Sub<cmd::Track> declared(command_name(tag<cmd::Track>{}), run_track);
     declared.about("Send a tracking event")
         .after_help(k_track_examples)
         .needs(k_needs_website)
@@ -146,7 +146,7 @@ const Unit<cmd::Track>& describe(tag<cmd::Track>) {
 
 const Unit<cmd::Batch>& describe(tag<cmd::Batch>) {
   static const Sub<cmd::Batch> batch = [] {
-    Sub<cmd::Batch> declared("batch", run_batch);
+    Sub<cmd::Batch> declared(command_name(tag<cmd::Batch>{}), run_batch);
     declared.about("Send batch tracking events from a file")
         .after_help(k_batch_examples)
         .needs(k_needs_client)

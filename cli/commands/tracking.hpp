@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "api/tracking.hpp"
@@ -57,6 +58,8 @@ Result<BatchFile, CliError> read_batch_file(const std::string& path);
 // "Event sent" and its fields, or the answer as JSON. Fails with Other "Invalid JSON data:
 // {reason}" when `data` is not JSON (nothing sent). Prints nothing on failure.
 const Unit<cmd::Track>& describe(tag<cmd::Track>);
+// Its name on the command line, which its declaration takes from here.
+constexpr std::string_view command_name(tag<cmd::Track>) { return "track"; }
 
 // Reads the file `batch` names strictly as a JSON array of tracking items and sends them
 // all in one request without a credential, though one must be configured; nothing is sent
@@ -67,5 +70,7 @@ const Unit<cmd::Track>& describe(tag<cmd::Track>);
 // error, or, when the answer counts errors above 0, with Reported after printing that
 // answer (a red "Batch sent with {n} error(s)" and its details in human mode).
 const Unit<cmd::Batch>& describe(tag<cmd::Batch>);
+// Its name on the command line, which its declaration takes from here.
+constexpr std::string_view command_name(tag<cmd::Batch>) { return "batch"; }
 
 }  // namespace vaxtel::cli

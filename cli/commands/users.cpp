@@ -60,49 +60,33 @@ Sub<R> paged_by_id(std::string name, Runner<R> run, std::string about) {
   return sub;
 }
 
-Group<UsersCommand> declare_users() {
-  Group<UsersCommand> users("users");
-  users.about("User management (admin)")
-      .needs(k_needs_client)
-      .sub("list", [](std::string name) {
-        return Sub<UsersList>(std::move(name), run_list)
-            .about("List all users (requires admin role)")
-            .arg(opt("search", &UsersList::search))
-            .arg(page_opt(&UsersList::page).short_name('p'))
-            .arg(page_size_opt(&UsersList::page_size));
-      })
-      .sub("get", [](std::string name) {
-        return by_id<UsersGet>(std::move(name), run_get, "Get user details");
-      })
-      .sub("create", [](std::string name) {
-        return Sub<UsersCreate>(std::move(name), run_create)
-            .about("Create a new user")
-            .arg(opt("username", &UsersCreate::username).required())
-            .arg(opt("password", &UsersCreate::password).required().secret())
-            .arg(opt("role", &UsersCreate::role).help("Role: admin or user"));
-      })
-      .sub("update", [](std::string name) {
-        return by_id<UsersUpdate>(std::move(name), run_update, "Update a user")
-            .arg(opt("username", &UsersUpdate::username))
-            .arg(opt("password", &UsersUpdate::password).secret())
-            .arg(opt("role", &UsersUpdate::role));
-      })
-      .sub("delete", [](std::string name) {
-        return by_id<UsersDelete>(std::move(name), run_delete, "Delete a user");
-      })
-      .sub("websites", [](std::string name) {
-        return paged_by_id<UsersWebsites>(std::move(name), run_websites, "List websites for a user");
-      })
-      .sub("teams", [](std::string name) {
-        return paged_by_id<UsersTeams>(std::move(name), run_teams, "List teams for a user");
-      });
-  return users;
-}
-
 }  // namespace
 
 const Unit<UsersCommand>& describe(tag<UsersCommand>) {
-  static const Group<UsersCommand> users = declare_users();
+  static const Group<UsersCommand> users = [] {
+    Group<UsersCommand> declared(command_name(tag<UsersCommand>{}));
+    declared.about("User management (admin)")
+        .needs(k_needs_client)
+        .sub(Sub<UsersList>("list", run_list)
+                 .about("List all users (requires admin role)")
+                 .arg(opt("search", &UsersList::search))
+                 .arg(page_opt(&UsersList::page).short_name('p'))
+                 .arg(page_size_opt(&UsersList::page_size)))
+        .sub(by_id<UsersGet>("get", run_get, "Get user details"))
+        .sub(Sub<UsersCreate>("create", run_create)
+                 .about("Create a new user")
+                 .arg(opt("username", &UsersCreate::username).required())
+                 .arg(opt("password", &UsersCreate::password).required().secret())
+                 .arg(opt("role", &UsersCreate::role).help("Role: admin or user")))
+        .sub(by_id<UsersUpdate>("update", run_update, "Update a user")
+                 .arg(opt("username", &UsersUpdate::username))
+                 .arg(opt("password", &UsersUpdate::password).secret())
+                 .arg(opt("role", &UsersUpdate::role)))
+        .sub(by_id<UsersDelete>("delete", run_delete, "Delete a user"))
+        .sub(paged_by_id<UsersWebsites>("websites", run_websites, "List websites for a user"))
+        .sub(paged_by_id<UsersTeams>("teams", run_teams, "List teams for a user"));
+    return declared;
+  }();
   return users;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "cli/group.hpp"
@@ -61,5 +62,7 @@ using UsersCommand =
 // password given is sent in the request body only: no output, usage error or log line
 // repeats it. An id of "", "." or ".." fails before anything is sent.
 const Unit<UsersCommand>& describe(tag<UsersCommand>);
+// Its name on the command line, which its declaration takes from here.
+constexpr std::string_view command_name(tag<UsersCommand>) { return "users"; }
 
 }  // namespace vaxtel::cli

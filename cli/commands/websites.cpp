@@ -106,84 +106,64 @@ Field<R> website_id_pos(std::string R::*member) {
   return pos("id", member).required().help("Website ID");
 }
 
-Group<WebsitesCommand> declare_websites() {
-  Group<WebsitesCommand> websites("websites");
-  websites.about("Website management")
-      .after_help(
-          "Examples:\n"
-          "  vaxtel websites list\n"
-          "  vaxtel websites get <id>\n"
-          "  vaxtel websites create --name \"My Site\" --domain example.com\n")
-      .needs(k_needs_client)
-      .sub("list", [](std::string name) {
-        return Sub<WebsitesList>(std::move(name), run_list)
-            .about("List all websites")
-            .arg(page_opt(&WebsitesList::page))
-            .arg(page_size_opt(&WebsitesList::page_size))
-            .arg(opt("query", &WebsitesList::query).short_name('q'))
-            .arg(opt("order_by", &WebsitesList::order_by));
-      })
-      .sub("get", [](std::string name) {
-        return Sub<WebsitesGet>(std::move(name), run_get)
-            .about("Get website details")
-            .arg(website_id_pos(&WebsitesGet::id));
-      })
-      .sub("create", [](std::string name) {
-        return Sub<WebsitesCreate>(std::move(name), run_create)
-            .about("Create a new website")
-            .arg(opt("name", &WebsitesCreate::name).required().help("Website name"))
-            .arg(opt("domain", &WebsitesCreate::domain).required().help("Website domain"))
-            .arg(opt("share_id", &WebsitesCreate::share_id).help("Share ID (optional)"))
-            .arg(opt("team_id", &WebsitesCreate::team_id).help("Team ID to assign to"));
-      })
-      .sub("update", [](std::string name) {
-        return Sub<WebsitesUpdate>(std::move(name), run_update)
-            .about("Update a website")
-            .arg(website_id_pos(&WebsitesUpdate::id))
-            .arg(opt("name", &WebsitesUpdate::name).help("Website name"))
-            .arg(opt("domain", &WebsitesUpdate::domain).help("Website domain"))
-            .arg(opt("share_id", &WebsitesUpdate::share_id).help("Share ID"));
-      })
-      .sub("delete", [](std::string name) {
-        return Sub<WebsitesDelete>(std::move(name), run_delete)
-            .about("Delete a website")
-            .arg(website_id_pos(&WebsitesDelete::id));
-      })
-      .sub("reset", [](std::string name) {
-        return Sub<WebsitesReset>(std::move(name), run_reset)
-            .about("Reset website data")
-            .arg(website_id_pos(&WebsitesReset::id))
-            .arg(flag("yes", &WebsitesReset::yes).help("Skip confirmation"));
-      })
-      .sub("transfer", [](std::string name) {
-        return Sub<WebsitesTransfer>(std::move(name), run_transfer)
-            .about("Transfer website ownership")
-            .arg(website_id_pos(&WebsitesTransfer::id))
-            .arg(opt("user_id", &WebsitesTransfer::user_id).help("Target user ID"))
-            .arg(opt("team_id", &WebsitesTransfer::team_id).help("Target team ID"));
-      })
-      .sub("export", [](std::string name) {
-        return Sub<WebsitesExport>(std::move(name), run_export)
-            .about("Export website data")
-            .check_first(refuse_terminal)
-            .arg(website_id_pos(&WebsitesExport::id))
-            .arg(start_opt(&WebsitesExport::start, "Start date"))
-            .arg(end_opt(&WebsitesExport::end, "End date"));
-      })
-      .sub("reports", [](std::string name) {
-        return Sub<WebsitesReports>(std::move(name), run_reports)
-            .about("List reports for a website")
-            .arg(website_id_pos(&WebsitesReports::id))
-            .arg(page_opt(&WebsitesReports::page))
-            .arg(page_size_opt(&WebsitesReports::page_size));
-      });
-  return websites;
-}
-
 }  // namespace
 
 const Unit<WebsitesCommand>& describe(tag<WebsitesCommand>) {
-  static const Group<WebsitesCommand> websites = declare_websites();
+  static const Group<WebsitesCommand> websites = [] {
+    Group<WebsitesCommand> declared(command_name(tag<WebsitesCommand>{}));
+    declared.about("Website management")
+        .after_help(
+            "Examples:\n"
+            "  vaxtel websites list\n"
+            "  vaxtel websites get <id>\n"
+            "  vaxtel websites create --name \"My Site\" --domain example.com\n")
+        .needs(k_needs_client)
+        .sub(Sub<WebsitesList>("list", run_list)
+                 .about("List all websites")
+                 .arg(page_opt(&WebsitesList::page))
+                 .arg(page_size_opt(&WebsitesList::page_size))
+                 .arg(opt("query", &WebsitesList::query).short_name('q'))
+                 .arg(opt("order_by", &WebsitesList::order_by)))
+        .sub(Sub<WebsitesGet>("get", run_get)
+                 .about("Get website details")
+                 .arg(website_id_pos(&WebsitesGet::id)))
+        .sub(Sub<WebsitesCreate>("create", run_create)
+                 .about("Create a new website")
+                 .arg(opt("name", &WebsitesCreate::name).required().help("Website name"))
+                 .arg(opt("domain", &WebsitesCreate::domain).required().help("Website domain"))
+                 .arg(opt("share_id", &WebsitesCreate::share_id).help("Share ID (optional)"))
+                 .arg(opt("team_id", &WebsitesCreate::team_id).help("Team ID to assign to")))
+        .sub(Sub<WebsitesUpdate>("update", run_update)
+                 .about("Update a website")
+                 .arg(website_id_pos(&WebsitesUpdate::id))
+                 .arg(opt("name", &WebsitesUpdate::name).help("Website name"))
+                 .arg(opt("domain", &WebsitesUpdate::domain).help("Website domain"))
+                 .arg(opt("share_id", &WebsitesUpdate::share_id).help("Share ID")))
+        .sub(Sub<WebsitesDelete>("delete", run_delete)
+                 .about("Delete a website")
+                 .arg(website_id_pos(&WebsitesDelete::id)))
+        .sub(Sub<WebsitesReset>("reset", run_reset)
+                 .about("Reset website data")
+                 .arg(website_id_pos(&WebsitesReset::id))
+                 .arg(flag("yes", &WebsitesReset::yes).help("Skip confirmation")))
+        .sub(Sub<WebsitesTransfer>("transfer", run_transfer)
+                 .about("Transfer website ownership")
+                 .arg(website_id_pos(&WebsitesTransfer::id))
+                 .arg(opt("user_id", &WebsitesTransfer::user_id).help("Target user ID"))
+                 .arg(opt("team_id", &WebsitesTransfer::team_id).help("Target team ID")))
+        .sub(Sub<WebsitesExport>("export", run_export)
+                 .about("Export website data")
+                 .check_first(refuse_terminal)
+                 .arg(website_id_pos(&WebsitesExport::id))
+                 .arg(start_opt(&WebsitesExport::start, "Start date"))
+                 .arg(end_opt(&WebsitesExport::end, "End date")))
+        .sub(Sub<WebsitesReports>("reports", run_reports)
+                 .about("List reports for a website")
+                 .arg(website_id_pos(&WebsitesReports::id))
+                 .arg(page_opt(&WebsitesReports::page))
+                 .arg(page_size_opt(&WebsitesReports::page_size)));
+    return declared;
+  }();
   return websites;
 }
 

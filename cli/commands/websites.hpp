@@ -71,6 +71,8 @@ using WebsitesCommand = std::variant<WebsitesList, WebsitesGet, WebsitesCreate, 
 
 // The declaration of `websites` and its nine subcommands.
 const Unit<WebsitesCommand>& describe(tag<WebsitesCommand>);
+// Its name on the command line, which its declaration takes from here.
+constexpr std::string_view command_name(tag<WebsitesCommand>) { return "websites"; }
 
 // Writes the archive whose base64 text is `zip` to `out` and flushes it: the whole text is
 // checked first, so a bad one writes nothing, then decoded and written a block at a time.

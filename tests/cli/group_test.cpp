@@ -58,16 +58,9 @@ Result<void, CliError> refuse_a_terminal(const Show&, const Context& ctx) {
   return {};
 }
 
-// How many times each declaration of `tool()` has been made.
-int g_adds_declared = 0;
-int g_inners_declared = 0;
-
-Group<InnerCommand> declare_inner(std::string name) {
-  ++g_inners_declared;
-  Group<InnerCommand> inner(std::move(name));
-  inner.about("Nested").sub("get", [](std::string name) {
-    return Sub<Inner>(std::move(name), run_inner).about("Get").arg(pos("id", &Inner::id).required());
-  });
+Group<InnerCommand> inner() {
+  Group<InnerCommand> inner("inner");
+  inner.about("Nested").sub(Sub<Inner>("get", run_inner).about("Get").arg(pos("id", &Inner::id).required()));
   return inner;
 }
 
@@ -75,25 +68,21 @@ Group<ToolCommand> tool(bool bare_shows = false) {
   Group<ToolCommand> group("tool");
   group.about("A tool")
       .needs(k_needs_website)
-      .sub("add", [](std::string name) {
-        ++g_adds_declared;
-        return Sub<Add>(std::move(name), run_add)
-            .about("Add")
-            .needs(k_needs_client)
-            .own_website(&Add::website)
-            .arg(pos("name", &Add::name).required().help("Name"))
-            .arg(opt("note", &Add::note).short_name('n'))
-            .arg(opt("page", &Add::page))
-            .arg(opt("limit", &Add::limit))
-            .arg(opt("unit", &Add::unit))
-            .arg(flag("force", &Add::force))
-            .arg(opt("title", &Add::body, &Body::title))
-            .arg(opt("size", &Add::body, &Body::size))
-            .arg(opt("website", &Add::website).short_name('w'));
-      })
-      .sub("show",
-           [](std::string name) { return Sub<Show>(std::move(name), run_show).about("Show").check_first(refuse_a_terminal); })
-      .sub("inner", declare_inner);
+      .sub(Sub<Add>("add", run_add)
+               .about("Add")
+               .needs(k_needs_client)
+               .own_website(&Add::website)
+               .arg(pos("name", &Add::name).required().help("Name"))
+               .arg(opt("note", &Add::note).short_name('n'))
+               .arg(opt("page", &Add::page))
+               .arg(opt("limit", &Add::limit))
+               .arg(opt("unit", &Add::unit))
+               .arg(flag("force", &Add::force))
+               .arg(opt("title", &Add::body, &Body::title))
+               .arg(opt("size", &Add::body, &Body::size))
+               .arg(opt("website", &Add::website).short_name('w')))
+      .sub(Sub<Show>("show", run_show).about("Show").check_first(refuse_a_terminal))
+      .sub(inner());
   if (bare_shows) group.bare_means<Show>();
   return group;
 }
@@ -109,12 +98,11 @@ struct Parsed {
   std::string text;  // the usage error or help when not parsed
 };
 
-// Parses `words` over the group's whole tree, or with `named_only` over the tree of the
-// subcommands they name.
-Parsed parse_line(const Group<ToolCommand>& group, std::vector<std::string> words, bool named_only = false) {
+// Parses `words` over the group's tree and reads the result with the same declaration.
+Parsed parse_line(const Group<ToolCommand>& group, std::vector<std::string> words) {
   words.insert(words.begin(), "prog");
   argparse::Command root("prog");
-  root.about("Root").subcommand(named_only ? group.command_for(words) : group.command());
+  root.about("Root").subcommand(group.command());
   auto outcome = argparse::parse(root, words, [](const std::string&) { return std::nullopt; });
   if (outcome.kind != argparse::OutcomeKind::parsed) return {std::nullopt, outcome.text};
   auto sub = outcome.matches.take_subcommand();
@@ -220,59 +208,44 @@ TEST(GroupDeclaration, RunReachesTheRunnerOfTheRecord) {
   EXPECT_EQ(testing::outcome(group.run(Show{}, ctx)), "Other: show ran");
 }
 
-// A line builds the declarations it names and no others; what it built serves the
-// reading and the run.
-TEST(GroupDeclaration, OnlyTheNamedSubcommandsAreDeclared) {
-  struct Case {
-    std::string name;
-    std::vector<std::string> words;
-    std::vector<std::string> subcommands;
-    int adds;
-    int inners;
-  };
-  const std::vector<Case> cases = {
-      {"one subcommand", {"prog", "tool", "show"}, {"show"}, 0, 0},
-      {"a nested group and its named subcommand", {"prog", "tool", "inner", "get", "x"}, {"inner"}, 0, 1},
-      {"every word counts, in help order", {"prog", "tool", "inner", "-n", "add"}, {"add", "inner"}, 1, 1},
-      {"none", {"prog", "tool"}, {}, 0, 0},
-      {"help lists them all", {"prog", "tool", "help"}, {"add", "show", "inner"}, 1, 1},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    g_adds_declared = 0;
-    g_inners_declared = 0;
-    const auto group = tool();
-    const argparse::Command command = group.command_for(c.words);
-    EXPECT_EQ(subcommand_names(command), c.subcommands);
-    EXPECT_EQ(g_adds_declared, c.adds);
-    EXPECT_EQ(g_inners_declared, c.inners);
-  }
-
-  g_adds_declared = 0;
-  g_inners_declared = 0;
+// Every subcommand is in the tree, at every level, in the order declared; a group without
+// a record of its own for a bare line requires a subcommand.
+TEST(GroupDeclaration, TheTreeHoldsEverySubcommandInOrder) {
+  const argparse::Command command = tool().command();
+  EXPECT_EQ(command.name(), "tool");
+  EXPECT_EQ(command.about(), "A tool");
+  EXPECT_EQ(subcommand_names(command), (std::vector<std::string>{"add", "show", "inner"}));
+  EXPECT_TRUE(command.requires_subcommand());
+  EXPECT_TRUE(command.shows_help_when_bare());
+  const argparse::Command* nested = command.find_subcommand("inner");
+  ASSERT_NE(nested, nullptr);
+  EXPECT_EQ(subcommand_names(*nested), std::vector<std::string>{"get"});
+  EXPECT_TRUE(nested->requires_subcommand());
+  const argparse::Command standing = tool(true).command();
+  EXPECT_FALSE(standing.requires_subcommand());
+  EXPECT_FALSE(standing.shows_help_when_bare());
+  // Building the tree leaves the declaration whole: a second tree is the same.
   const auto group = tool();
-  const argparse::Command nested = group.command_for({"prog", "tool", "inner", "get", "x"});
-  EXPECT_EQ(subcommand_names(*nested.find_subcommand("inner")), std::vector<std::string>{"get"});
-  // Reading and running use the declaration the tree was built from, made once.
-  const Parsed got = parse_line(group, {"tool", "inner", "get", "x"}, true);
-  ASSERT_TRUE(got.record) << got.text;
-  EXPECT_TRUE(*got.record == ToolCommand{InnerCommand{Inner{"x"}}});
-  EXPECT_EQ(group.needs(InnerCommand{Inner{}}), k_needs_website);
-  EXPECT_EQ(g_inners_declared, 1);
-  EXPECT_EQ(g_adds_declared, 0);
-  EXPECT_EQ(subcommand_names(group.command()), (std::vector<std::string>{"add", "show", "inner"}));
-  EXPECT_EQ(g_inners_declared, 1);
-  EXPECT_EQ(g_adds_declared, 1);
+  const argparse::Command first = group.command();
+  const argparse::Command second = group.command();
+  EXPECT_EQ(subcommand_names(second), subcommand_names(first));
+  ASSERT_NE(second.find_subcommand("add"), nullptr);
+  EXPECT_FALSE(first.find_subcommand("add")->args().empty());
+  EXPECT_EQ(second.find_subcommand("add")->args().size(), first.find_subcommand("add")->args().size());
 }
 
 TEST(GroupDeclarationDeathTest, FaultsOfADeclarationStopTheProgram) {
-  EXPECT_EXIT(
-      {
-        Group<ToolCommand> missing("tool");
-        missing.sub("show", [](std::string name) { return Sub<Show>(std::move(name), run_show); });
-        (void)missing.command_for({"tool", "show"});
-      },
-      ::testing::ExitedWithCode(101), "lacks the subcommand");
+  // A group that lacks the subcommand of one of its records: found by building its tree,
+  // and by anything that reaches the missing declaration.
+  const auto lacking_inner = [] {
+    Group<ToolCommand> lacking("tool");
+    lacking.sub(Sub<Add>("add", run_add).arg(pos("name", &Add::name).required()))
+        .sub(Sub<Show>("show", run_show));
+    return lacking;
+  };
+  EXPECT_EXIT((void)lacking_inner().command(), ::testing::ExitedWithCode(101), "lacks the subcommand");
+  EXPECT_EXIT((void)lacking_inner().needs(InnerCommand{Inner{}}), ::testing::ExitedWithCode(101),
+              "lacks the subcommand");
   EXPECT_EXIT(
       {
         struct Plain {

@@ -1,10 +1,12 @@
-// The root built with only the top-level commands a command line names: the names table
-// matches the declarations, and a line is read exactly as over the whole tree.
+// The root built with only the top-level commands a command line names: each command's
+// name is its declaration's, and a line is read exactly as over the whole tree.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "cli/argparse/parser.hpp"
@@ -15,25 +17,40 @@ namespace {
 
 using argparse::OutcomeKind;
 
-TEST(NamedTree, NamesTableFollowsTheDeclarationsInOrder) {
-  const argparse::Command root = build_cli_command();
-  std::vector<std::string> declared;
-  for (const auto& command : root.subcommands()) declared.push_back(command.name());
-  const std::vector<std::string> table(k_command_names.begin(), k_command_names.end());
-  EXPECT_EQ(declared, table);
+template <std::size_t... I>
+std::vector<std::string> command_names(std::index_sequence<I...>) {
+  return {std::string(command_name(tag<std::variant_alternative_t<I, Commands>>{}))...};
+}
+
+std::vector<std::string> names_of(const argparse::Command& root) {
+  std::vector<std::string> names;
+  for (const auto& command : root.subcommands()) names.push_back(command.name());
+  return names;
+}
+
+// The top level finds a command by the name in its header: the declaration must carry it.
+TEST(NamedTree, EachCommandIsDeclaredUnderItsNameInOrder) {
+  const auto names = command_names(std::make_index_sequence<std::variant_size_v<Commands>>{});
+  EXPECT_EQ(names_of(build_cli_command()), names);
+  for (const auto& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(names_of(build_cli_command_for({"vaxtel", name})), std::vector<std::string>{name});
+  }
 }
 
 TEST(NamedTree, HoldsOnlyTheNamedCommands) {
-  const auto names_of = [](const argparse::Command& root) {
-    std::vector<std::string> names;
-    for (const auto& command : root.subcommands()) names.push_back(command.name());
-    return names;
-  };
   EXPECT_EQ(names_of(build_cli_command_for({"vaxtel", "stats", "summary"})), std::vector<std::string>{"stats"});
   // Every word counts, in help order, whatever it stands for on the line.
   EXPECT_EQ(names_of(build_cli_command_for({"vaxtel", "--url", "me", "stats", "summary"})),
             (std::vector<std::string>{"me", "stats"}));
   EXPECT_TRUE(build_cli_command_for({"vaxtel", "--version"}).subcommands().empty());
+  // A named command comes whole, every subcommand of it.
+  const argparse::Command named = build_cli_command_for({"vaxtel", "events", "data", "get", "e1"});
+  const argparse::Command whole = build_cli_command();
+  ASSERT_NE(named.find_subcommand("events"), nullptr);
+  EXPECT_EQ(names_of(*named.find_subcommand("events")), names_of(*whole.find_subcommand("events")));
+  EXPECT_EQ(names_of(*named.find_subcommand("events")->find_subcommand("data")),
+            names_of(*whole.find_subcommand("events")->find_subcommand("data")));
   EXPECT_EQ(build_cli_command_for({"vaxtel", "--version"}).version(), build_cli_command().version());
 }
 
