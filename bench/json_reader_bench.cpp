@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/json_reader.hpp"
+#include "api/json_records.hpp"
 #include "api/tracking.hpp"
 #include "bench/batch_file.hpp"
 

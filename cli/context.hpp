@@ -15,7 +15,7 @@
 
 #include "api/client.hpp"
 #include "api/json_document.hpp"
-#include "api/json_reader.hpp"
+#include "api/json_records.hpp"
 #include "api/query.hpp"
 #include "cli/config.hpp"
 #include "cli/dates.hpp"

@@ -635,7 +635,6 @@ void Output::print_value(const nlohmann::json& value) {
   }
 }
 
-void Output::print_object_fields(const nlohmann::json& value) { print(render_object_fields(value, m_style)); }
 
 void Output::print_pagination(std::optional<std::int64_t> page, std::optional<std::int64_t> page_size,
                               std::optional<std::int64_t> total) {

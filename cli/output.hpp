@@ -240,7 +240,6 @@ class Output {
                   const ListForm& form = {});
   // render_value's text; a table is written as print_table writes one.
   void print_value(const nlohmann::json& value);
-  void print_object_fields(const nlohmann::json& value);
   void print_pagination(std::optional<std::int64_t> page, std::optional<std::int64_t> page_size,
                         std::optional<std::int64_t> total);
 

@@ -615,7 +615,7 @@ TEST_F(OutputTest, TableAndValueGoToStandardError) {
   Output out = make(Colour::Off);
   out.print_table({"A"}, {});
   out.print_value(json::array({1}));
-  out.print_object_fields({{"k", "v"}});
+  out.print_value({{"k", "v"}});
   EXPECT_EQ(m_err.str(), "  (no results)\n  1\n  k: v\n");
   EXPECT_EQ(m_out.str(), "");
 }
