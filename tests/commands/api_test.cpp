@@ -35,54 +35,47 @@ class ApiE2e : public FakeServerTest {
 TEST_F(ApiE2e, SendsTheRequestAsAskedAndPrintsTheReplySorted) {
   const auto body_file = home.home() / "body.json";
   write_file(body_file, "{\"name\": \"Blog\",\n \"domain\": \"blog.test\"}\n");
-  struct Case {
-    std::string name;
-    std::vector<std::string> args;
-    std::optional<std::string> stdin_text;
-    std::string method;
-    std::string target;  // path and exact query
-    std::string want_body;
-    std::string reply;
-    std::string want_out;
+  // Every request carries the key; only one with a body says it is JSON.
+  const auto sent = [](std::string name, std::vector<std::string> args, std::optional<std::string> stdin_text,
+                       std::string method, std::string route, std::string want_body, std::string reply,
+                       std::string want_out) {
+    const std::optional<std::string> content_type =
+        want_body.empty() ? std::nullopt : std::optional<std::string>("application/json");
+    return GroupCase{.name = std::move(name), .args = std::move(args), .method = std::move(method),
+                     .route = std::move(route), .reply = std::move(reply), .want_body = std::move(want_body),
+                     .want_out = std::move(want_out), .stdin_text = std::move(stdin_text),
+                     .want_headers = {{"x-vaxtel-api-key", "k3y"}, {"Content-Type", content_type}}};
   };
   const std::string reply = R"({"z":1,"a":{"y":true,"b":[2,1]}})";
   const std::string sorted =
       "{\n  \"a\": {\n    \"b\": [\n      2,\n      1\n    ],\n    \"y\": true\n  },\n  \"z\": 1\n}\n";
-  const std::vector<Case> cases = {
-      {"default GET", {"api", "/api/me"}, std::nullopt, "GET", "/api/me?", "", reply, sorted},
-      {"get", {"api", "-X", "get", "/api/websites?page=2"}, std::nullopt, "GET", "/api/websites?page=2", "", reply,
-       sorted},
-      {"Get, --json changes nothing", {"--json", "api", "--method", "Get", "/api/me"}, std::nullopt, "GET",
-       "/api/me?", "", reply, sorted},
-      {"PATCH with literal text", {"api", "-X", "PATCH", "/api/websites/w1", "--body", R"({"b": 1, "a": [1, 2]})"},
-       std::nullopt, "PATCH", "/api/websites/w1?", R"({"a":[1,2],"b":1})", "{}", "{}\n"},
-      {"put from a file", {"api", "-X", "put", "/api/websites/w1", "--body", std::string("@").append(body_file.string())}, std::nullopt,
-       "PUT", "/api/websites/w1?", R"({"domain":"blog.test","name":"Blog"})", "[]", "[]\n"},
-      {"POST from standard input", {"api", "-X", "POST", "/api/x", "--body", "@-"}, "  {\"k\": \"v\"}\n", "POST",
-       "/api/x?", R"({"k":"v"})", "\"done\"", "\"done\"\n"},
-      {"DELETE with an empty reply prints null", {"api", "-X", "DELETE", "/api/x/1"}, std::nullopt, "DELETE",
-       "/api/x/1?", "", "", "null\n"},
-      {"the query kept as written", {"api", "/api/websites?page=2&q=a%20b"}, std::nullopt, "GET",
-       "/api/websites?page=2&q=a%20b", "", "[1,2]", "[\n  1,\n  2\n]\n"},
-      {"a body sorted at every depth",
-       {"api", "-X", "PATCH", "/api/x", "--body", R"({"z": [1, {"y": 2, "x": 1}], "a": null})"}, std::nullopt,
-       "PATCH", "/api/x?", R"({"a":null,"z":[1,{"x":1,"y":2}]})", "true", "true\n"},
-      {"standard input kept as UTF-8", {"api", "-X", "POST", "/api/x", "--body", "@-"}, "[3, \"\xC3\xA9\"]", "POST",
-       "/api/x?", "[3,\"\xC3\xA9\"]", "\"ok\"", "\"ok\"\n"},
-      {"GET carries a given body", {"api", "/api/x", "--body", "1"}, std::nullopt, "GET", "/api/x?", "1", "null",
-       "null\n"},
+  const std::vector<GroupCase> cases = {
+      sent("default GET", {"api", "/api/me"}, std::nullopt, "GET", "/api/me?", "", reply, sorted),
+      sent("get", {"api", "-X", "get", "/api/websites?page=2"}, std::nullopt, "GET", "/api/websites?page=2", "", reply,
+           sorted),
+      sent("Get, --json changes nothing", {"--json", "api", "--method", "Get", "/api/me"}, std::nullopt, "GET",
+           "/api/me?", "", reply, sorted),
+      sent("PATCH with literal text", {"api", "-X", "PATCH", "/api/websites/w1", "--body", R"({"b": 1, "a": [1, 2]})"},
+           std::nullopt, "PATCH", "/api/websites/w1?", R"({"a":[1,2],"b":1})", "{}", "{}\n"),
+      sent("put from a file",
+           {"api", "-X", "put", "/api/websites/w1", "--body", std::string("@").append(body_file.string())},
+           std::nullopt, "PUT", "/api/websites/w1?", R"({"domain":"blog.test","name":"Blog"})", "[]", "[]\n"),
+      sent("POST from standard input", {"api", "-X", "POST", "/api/x", "--body", "@-"}, "  {\"k\": \"v\"}\n", "POST",
+           "/api/x?", R"({"k":"v"})", "\"done\"", "\"done\"\n"),
+      sent("DELETE with an empty reply prints null", {"api", "-X", "DELETE", "/api/x/1"}, std::nullopt, "DELETE",
+           "/api/x/1?", "", "", "null\n"),
+      sent("the query kept as written", {"api", "/api/websites?page=2&q=a%20b"}, std::nullopt, "GET",
+           "/api/websites?page=2&q=a%20b", "", "[1,2]", "[\n  1,\n  2\n]\n"),
+      sent("a body sorted at every depth",
+           {"api", "-X", "PATCH", "/api/x", "--body", R"({"z": [1, {"y": 2, "x": 1}], "a": null})"}, std::nullopt,
+           "PATCH", "/api/x?", R"({"a":null,"z":[1,{"x":1,"y":2}]})", "true", "true\n"),
+      sent("standard input kept as UTF-8", {"api", "-X", "POST", "/api/x", "--body", "@-"}, "[3, \"\xC3\xA9\"]", "POST",
+           "/api/x?", "[3,\"\xC3\xA9\"]", "\"ok\"", "\"ok\"\n"),
+      sent("GET carries a given body", {"api", "/api/x", "--body", "1"}, std::nullopt, "GET", "/api/x?", "1", "null",
+           "null\n"),
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    server.on(c.method, c.target).with_header("x-vaxtel-api-key", "k3y").with_body(c.want_body).reply(200, c.reply);
-    const RunResult r = run(c.args, c.stdin_text);
-    EXPECT_EQ(r.exit_code, 0) << r;
-    EXPECT_EQ(r.out, c.want_out);
-    EXPECT_EQ(r.err, "");
-    const auto last = server.requests().back();
-    EXPECT_EQ(last.header("Content-Type"),
-              c.want_body.empty() ? std::nullopt : std::optional<std::string>("application/json"));
-  }
+  check_cases(server, {}, cases,
+              RunOptions{.env = {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}}, .home = &home});
 }
 
 TEST_F(ApiE2e, CredentialGoesOnlyToTheBaseUrlsOrigin) {

@@ -1,6 +1,7 @@
 // The auth command run in-process against the loopback server: the login exchange, the
 // configuration file it leaves (content and owner-only mode), logout, masked status, and
-// verify, in human and JSON form.
+// verify, in human and JSON form; and, through the dispatcher, which of them may log in
+// with the environment's password.
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -58,6 +59,7 @@ TEST_F(AuthE2e, LoginStoresTheCredentialInAnOwnerOnlyFile) {
     std::string want_out;
     std::string want_err;
     std::optional<std::string> want_file;  // nullopt: no file
+    std::string reply = k_login_answer;    // the server's answer to the login
   };
   const std::string url = server.url();
   const std::vector<Case> cases = {
@@ -86,6 +88,16 @@ TEST_F(AuthE2e, LoginStoresTheCredentialInAnOwnerOnlyFile) {
        "",
        "Logged in successfully.\n  User: ada\n  Role: admin\n",
        "url = \"" + url + "\"\ntoken = \"jwt-0123456789abcdef\"\n"},
+      {"password, stored URL, json: unknown members dropped, missing ones null",
+       {"--json", "auth", "login", "-u", "ada", "-p", "s3cret"},
+       {},
+       "url = \"" + url + "\"\n",
+       R"({"username":"ada","password":"s3cret"})",
+       "{\n  \"token\": \"tok-1234567890\",\n  \"user\": {\n    \"id\": \"u1\",\n    \"username\": \"ada\",\n"
+       "    \"role\": \"admin\",\n    \"createdAt\": null,\n    \"isAdmin\": null\n  }\n}\n",
+       "",
+       "url = \"" + url + "\"\ntoken = \"tok-1234567890\"\n",
+       R"({"token":"tok-1234567890","user":{"id":"u1","username":"ada","role":"admin","extra":1}})"},
       {"token only: printed, not stored",
        {"auth", "login", "--url", url, "-u", "ada", "-p", "s3cret", "--token-only"},
        {},
@@ -118,13 +130,37 @@ TEST_F(AuthE2e, LoginStoresTheCredentialInAnOwnerOnlyFile) {
        "{\n  \"method\": \"api_key\",\n  \"status\": \"ok\",\n  \"url\": null\n}\n",
        "",
        "api_key = \"K\"\n"},
+      {"API key drops the token and keeps the website",
+       {"auth", "login", "--api-key", "K", "--url", "https://a.test//"},
+       {},
+       "token = \"old-token\"\ndefault_website_id = \"w1\"\n",
+       std::nullopt,
+       "",
+       "Saved API key to config.\n",
+       "url = \"https://a.test\"\napi_key = \"K\"\ndefault_website_id = \"w1\"\n"},
+      {"API key, stored URL kept and reported, json",
+       {"--json", "auth", "login", "--api-key", "K"},
+       {},
+       "url = \"https://kept.test/\"\n",
+       std::nullopt,
+       "{\n  \"method\": \"api_key\",\n  \"status\": \"ok\",\n  \"url\": \"https://kept.test/\"\n}\n",
+       "",
+       "url = \"https://kept.test/\"\napi_key = \"K\"\n"},
+      {"an empty API key wins over -u, -p and --token-only",
+       {"auth", "login", "-u", "a", "-p", "b", "--api-key=", "--token-only"},
+       {},
+       "",
+       std::nullopt,
+       "",
+       "Saved API key to config.\n",
+       "api_key = \"\"\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(file);
     if (!c.before.empty()) write_file(file, c.before);
     const auto before_count = server.requests().size();
-    if (c.body) server.on("POST", "/api/auth/login?").with_body(*c.body).reply(200, k_login_answer);
+    if (c.body) server.on("POST", "/api/auth/login?").with_body(*c.body).reply(200, c.reply);
     const RunResult r = run(c.args, c.env);
     EXPECT_EQ(r.exit_code, 0) << r;
     EXPECT_EQ(r.out, c.want_out);
@@ -181,47 +217,52 @@ TEST_F(AuthE2e, LoginFailuresLeaveTheFileAlone) {
     EXPECT_EQ(server.requests().size(), before_count + (c.sends ? 2 : 0));
     EXPECT_FALSE(fs::exists(file));
   }
+
+  // A regular file where the configuration folder should be: the login is sent, and the
+  // token is neither stored nor printed.
+  const fs::path blocked = home.config_home() / "blocked";
+  write_file(blocked, "");
+  server.on("POST", "/api/auth/login").with_body(R"({"username":"ok","password":"ok"})").reply(200, k_login_answer);
+  const RunResult unsaved = run({"auth", "login", "--url", url, "-u", "ok", "-p", "ok"},
+                                {{"XDG_CONFIG_HOME", blocked.string()}});
+  EXPECT_EQ(unsaved.exit_code, 1) << unsaved;
+  EXPECT_EQ(unsaved.out, "");
+  EXPECT_EQ(unsaved.err, "Config error: Not a directory\n");
+  EXPECT_EQ(read_file(blocked), "");
+  EXPECT_FALSE(fs::exists(file));
 }
 
 // A word after -p, --api-key or --token may be the credential meant for it: the usage
 // error never repeats it.
 TEST_F(AuthE2e, ACredentialBeginningWithADashIsNotEchoed) {
-  struct Case {
-    std::string name;
-    std::vector<std::string> args;
-    std::string want_err;
+  // The exact texts hold no "x7secret".
+  const std::vector<GroupCase> cases = {
+      {.name = "login password",
+       .args = {"auth", "login", "--url", server.url(), "-u", "a", "-p", "-x7secret"},
+       .want_err = "error: a value is required for '--password <PASSWORD>' but none was supplied\n\n"
+                   "  tip: to pass a value beginning with '-', use '--password=<PASSWORD>'\n" +
+                   usage_tail("vaxtel auth login [OPTIONS]"),
+       .want_exit = 2},
+      {.name = "login key",
+       .args = {"auth", "login", "--url", server.url(), "--api-key", "-x7secret"},
+       .want_err = "error: a value is required for '--api-key <API_KEY>' but none was supplied\n\n"
+                   "  tip: to pass a value beginning with '-', use '--api-key=<API_KEY>'\n" +
+                   usage_tail("vaxtel auth login [OPTIONS]"),
+       .want_exit = 2},
+      {.name = "global key",
+       .args = {"--url", server.url(), "--api-key", "-x7secret", "auth", "status"},
+       .want_err = "error: a value is required for '--api-key <API_KEY>' but none was supplied\n\n"
+                   "  tip: to pass a value beginning with '-', use '--api-key=<API_KEY>'\n" +
+                   usage_tail("vaxtel [OPTIONS] <COMMAND>"),
+       .want_exit = 2},
+      {.name = "global token",
+       .args = {"auth", "status", "--token", "-x7secret"},
+       .want_err = "error: a value is required for '--token <TOKEN>' but none was supplied\n\n"
+                   "  tip: to pass a value beginning with '-', use '--token=<TOKEN>'\n" +
+                   usage_tail("vaxtel auth status [OPTIONS]"),
+       .want_exit = 2},
   };
-  const std::vector<Case> cases = {
-      {"login password",
-       {"auth", "login", "--url", server.url(), "-u", "a", "-p", "-x7secret"},
-       "error: a value is required for '--password <PASSWORD>' but none was supplied\n\n"
-       "  tip: to pass a value beginning with '-', use '--password=<PASSWORD>'\n" +
-           usage_tail("vaxtel auth login [OPTIONS]")},
-      {"login key",
-       {"auth", "login", "--url", server.url(), "--api-key", "-x7secret"},
-       "error: a value is required for '--api-key <API_KEY>' but none was supplied\n\n"
-       "  tip: to pass a value beginning with '-', use '--api-key=<API_KEY>'\n" +
-           usage_tail("vaxtel auth login [OPTIONS]")},
-      {"global key",
-       {"--url", server.url(), "--api-key", "-x7secret", "auth", "status"},
-       "error: a value is required for '--api-key <API_KEY>' but none was supplied\n\n"
-       "  tip: to pass a value beginning with '-', use '--api-key=<API_KEY>'\n" +
-           usage_tail("vaxtel [OPTIONS] <COMMAND>")},
-      {"global token",
-       {"auth", "status", "--token", "-x7secret"},
-       "error: a value is required for '--token <TOKEN>' but none was supplied\n\n"
-       "  tip: to pass a value beginning with '-', use '--token=<TOKEN>'\n" +
-           usage_tail("vaxtel auth status [OPTIONS]")},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const RunResult r = run(c.args);
-    EXPECT_EQ(r.exit_code, 2) << r;
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, c.want_err);
-    EXPECT_EQ(r.err.find("x7secret"), std::string::npos);
-  }
-  EXPECT_TRUE(server.requests().empty());
+  check_cases(server, {}, cases, RunOptions{.home = &home});
   EXPECT_FALSE(fs::exists(file));
 }
 
@@ -259,6 +300,27 @@ TEST_F(AuthE2e, LogoutTellsTheServerAndClearsBothCredentials) {
        "",
        "Logged out. Credentials cleared.\n",
        "url = \"" + url + "\"\n"},
+      {"refused, URL with its slash",
+       "url = \"" + url + "/\"\ntoken = \"tok-1\"\napi_key = \"k\"\n",
+       {"--json", "auth", "logout"},
+       401,
+       "{\n  \"status\": \"ok\"\n}\n",
+       "",
+       "url = \"" + url + "/\"\n"},
+      {"server error",
+       "url = \"" + url + "\"\ntoken = \"tok-1\"\n",
+       {"auth", "logout"},
+       500,
+       "",
+       "Logged out. Credentials cleared.\n",
+       "url = \"" + url + "\"\n"},
+      {"no URL: nothing sent",
+       "token = \"tok-1\"\n",
+       {"auth", "logout"},
+       0,
+       "",
+       "Logged out. Credentials cleared.\n",
+       ""},
       {"unreachable server",
        "url = \"" + closed.url() + "\"\ntoken = \"tok-1\"\n",
        {"auth", "logout"},
@@ -281,7 +343,11 @@ TEST_F(AuthE2e, LogoutTellsTheServerAndClearsBothCredentials) {
     EXPECT_EQ(r.exit_code, 0) << r;
     EXPECT_EQ(r.out, c.want_out);
     EXPECT_EQ(r.err, c.want_err);
-    EXPECT_EQ(server.requests().size(), before_count + (c.status != 0 ? 1 : 0));
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), before_count + (c.status != 0 ? 1 : 0));
+    if (c.status != 0) {
+      EXPECT_FALSE(requests.back().has_header("x-vaxtel-api-key"));
+    }
     EXPECT_EQ(read_file(file), c.want_file);
     EXPECT_EQ(mode_of(file), 0600u);
   }
@@ -310,6 +376,25 @@ TEST_F(AuthE2e, StatusShowsOnlyTheStoredSettingsMasked) {
        "{\n  \"api_key\": \"key-...ghij\",\n  \"auth_method\": \"api_key\",\n  \"default_website_id\": null,\n"
        "  \"token\": \"tok-...6789\",\n  \"url\": null\n}\n",
        ""},
+      {"key beats token, both masked",
+       "token = \"tok-0123456789\"\napi_key = \"key-abcdefghij\"\n",
+       {"auth", "status"},
+       "",
+       "Auth Status\n  URL: (not set)\n  Auth Method: api_key\n  Token: tok-...6789\n  API Key: key-...ghij\n"},
+      {"empty key, json",
+       "url = \"https://a.test\"\ntoken = \"tok-0123456789\"\napi_key = \"\"\ndefault_website_id = \"w1\"\n",
+       {"auth", "status", "--json"},
+       "{\n  \"api_key\": \"****\",\n  \"auth_method\": \"api_key\",\n  \"default_website_id\": \"w1\",\n"
+       "  \"token\": \"tok-...6789\",\n  \"url\": \"https://a.test\"\n}\n",
+       ""},
+      {"nothing stored, json",
+       "",
+       {"--json", "auth", "status"},
+       "{\n  \"api_key\": null,\n  \"auth_method\": \"none\",\n  \"default_website_id\": null,\n"
+       "  \"token\": null,\n  \"url\": null\n}\n",
+       ""},
+      {"controls in stored values escaped", "url = \"https://a\\u001B[31m\"\n", {"auth", "status"}, "",
+       "Auth Status\n  URL: https://a\\x1b[31m\n  Auth Method: none\n"},
   };
   // Options and environment play no part in what status reports.
   const Env env = {{"VAXTEL_URL", "https://env.test"}, {"VAXTEL_TOKEN", "env-token-0123456789"}};
@@ -323,44 +408,46 @@ TEST_F(AuthE2e, StatusShowsOnlyTheStoredSettingsMasked) {
     EXPECT_EQ(r.err, c.want_err);
     EXPECT_EQ(r.out.find("0123456789"), std::string::npos);
     EXPECT_EQ(r.err.find("0123456789"), std::string::npos);
+    EXPECT_EQ(read_file(file), c.stored.empty() ? std::nullopt : std::optional(c.stored)) << "status must not write";
   }
 }
 
 TEST_F(AuthE2e, VerifyAsksTheServerWithTheCurrentCredential) {
-  struct Case {
-    std::string name;
-    std::vector<std::string> args;
-    Env env;
-    int status;  // 0: no request may arrive
-    std::string reply;
-    int want_exit;
-    std::string want_out;
-    std::string want_err;
-  };
   const std::string url = server.url();
-  const std::vector<Case> cases = {
-      {"valid", {"--url", url, "auth", "verify"}, {{"VAXTEL_TOKEN", "tok-v"}}, 200,
-       R"({"valid":true,"user":{"id":"u1"},"skip":null})", 0, "", "Verified\n  user: {\"id\":\"u1\"}\n  valid: true\n"},
-      {"valid, json", {"auth", "verify", "--json"}, {{"VAXTEL_URL", url}, {"VAXTEL_TOKEN", "tok-v"}}, 200,
-       R"({"valid":true,"a":1})", 0, "{\n  \"a\": 1,\n  \"valid\": true\n}\n", ""},
-      {"refused", {"--url", url, "auth", "verify"}, {{"VAXTEL_TOKEN", "tok-v"}}, 401, "{}", 1, "",
-       "Not authenticated\n"},
-      {"refused, json", {"--url", url, "--json", "auth", "verify"}, {{"VAXTEL_TOKEN", "tok-v"}}, 403, "{}", 1,
-       "{\"error\":\"Not authenticated\"}\n", ""},
+  // Each case asks with the token from the environment and an empty body.
+  const auto asked = [&](std::string name, std::vector<std::string> args, int status, std::string reply,
+                         int want_exit, std::string want_out, std::string want_err, Env env = {}) {
+    env.emplace("VAXTEL_TOKEN", "tok-v");
+    return GroupCase{.name = std::move(name), .args = std::move(args), .method = "POST", .route = "/api/auth/verify?",
+                     .status = status, .reply = std::move(reply), .want_body = "", .want_out = std::move(want_out),
+                     .want_err = std::move(want_err), .want_exit = want_exit,
+                     .want_headers = {{"Authorization", "Bearer tok-v"}}, .env = std::move(env)};
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    server.on("POST", "/api/auth/verify?").with_header("Authorization", "Bearer tok-v").reply(c.status, c.reply);
-    const RunResult r = run(c.args, c.env);
-    EXPECT_EQ(r.exit_code, c.want_exit) << r;
-    EXPECT_EQ(r.out, c.want_out);
-    EXPECT_EQ(r.err, c.want_err);
-  }
+  const std::vector<GroupCase> cases = {
+      asked("valid", {"--url", url, "auth", "verify"}, 200, R"({"valid":true,"user":{"id":"u1"},"skip":null})", 0,
+            "", "Verified\n  user: {\"id\":\"u1\"}\n  valid: true\n"),
+      asked("valid, json", {"auth", "verify", "--json"}, 200, R"({"valid":true,"a":1})", 0,
+            "{\n  \"a\": 1,\n  \"valid\": true\n}\n", "", {{"VAXTEL_URL", url}}),
+      asked("controls in the answer escaped", {"--url", url, "auth", "verify"}, 200,
+            R"({"valid":true,"user":{"id":"u1"},"gone":null,"name":"a\u001bb"})", 0, "",
+            "Verified\n  name: a\\x1bb\n  user: {\"id\":\"u1\"}\n  valid: true\n"),
+      asked("an answer that is no object", {"--url", url, "auth", "verify"}, 200, "[1]", 0, "", "Verified\n"),
+      asked("refused", {"--url", url, "auth", "verify"}, 401, "{}", 1, "", "Not authenticated\n"),
+      asked("refused with the server's message", {"--url", url, "auth", "verify"}, 401, R"({"message":"expired"})", 1,
+            "", "Not authenticated\n"),
+      asked("refused, json", {"--url", url, "--json", "auth", "verify"}, 403, "{}", 1,
+            "{\"error\":\"Not authenticated\"}\n", ""),
+      asked("an empty answer, json", {"--url", url, "--json", "auth", "verify"}, 200, "", 1,
+            "{\"error\":\"EOF while parsing a value at line 1 column 0\"}\n", ""),
+  };
+  check_cases(server, {}, cases, RunOptions{.home = &home});
 
   // A key but no URL anywhere: the client is missing, which is what verify reports.
+  const auto before = server.requests().size();
   const RunResult no_url = run({"auth", "verify"}, {{"VAXTEL_API_KEY", "k"}});
   EXPECT_EQ(no_url.exit_code, 1) << no_url;
   EXPECT_TRUE(no_url.err.starts_with(k_not_authenticated_prefix)) << no_url;
+  EXPECT_EQ(server.requests().size(), before);
 }
 
 }  // namespace
@@ -377,307 +464,10 @@ const std::string k_login_answer =
 
 class AuthCommandTest : public test::FakeServerTest {
  protected:
-  Result<void, CliError> run(const AuthCommand& command, OutputMode mode,
-                             const std::optional<api::ApiClient>& client = std::nullopt) {
-    captured.clear();
-    return testing::run_command(command, captured.output(mode),
-                                {.client = client, .config = &config, .config_file = file});
-  }
-
-  // The stored record as the next run would load it.
-  Config stored() const {
-    auto loaded = load_config(file);
-    EXPECT_TRUE(loaded) << (loaded ? "" : loaded.error().text);
-    return loaded ? *loaded : Config{};
-  }
-
-  void expect_owner_only() const {
-    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-  }
-
   test::TestHome home;
   fs::path file = home.config_home() / "vaxtel" / "config.toml";
-  Config config;
   testing::CapturedOutput captured;
 };
-
-TEST_F(AuthCommandTest, LoginWithApiKeyStoresItWithoutARequest) {
-  struct Case {
-    std::string name;
-    Config before;
-    AuthLogin login;
-    OutputMode mode;
-    Config want;
-    std::string want_out;
-    std::string want_err;
-  };
-  const std::vector<Case> cases = {
-      {"no URL anywhere",
-       {},
-       {.api_key = "K"},
-       OutputMode::Json,
-       {.api_key = "K"},
-       "{\n  \"method\": \"api_key\",\n  \"status\": \"ok\",\n  \"url\": null\n}\n",
-       ""},
-      {"URL without its trailing slashes, token dropped",
-       {.token = "old-token", .default_website_id = "w1"},
-       {.url = "https://a.test//", .api_key = "K"},
-       OutputMode::Human,
-       {.url = "https://a.test", .api_key = "K", .default_website_id = "w1"},
-       "",
-       "Saved API key to config.\n"},
-      {"stored URL kept and reported",
-       {.url = "https://kept.test/"},
-       {.api_key = "K"},
-       OutputMode::Json,
-       {.url = "https://kept.test/", .api_key = "K"},
-       "{\n  \"method\": \"api_key\",\n  \"status\": \"ok\",\n  \"url\": \"https://kept.test/\"\n}\n",
-       ""},
-      {"username and password ignored beside a key",
-       {},
-       {.username = "a", .password = "b", .api_key = "", .token_only = true},
-       OutputMode::Human,
-       {.api_key = ""},
-       "",
-       "Saved API key to config.\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    config = c.before;
-    // The file holds what the run loaded; a save applies its change to the file.
-    ASSERT_TRUE(save_config(config, file).ok());
-    EXPECT_EQ(outcome(run(c.login, c.mode)), "ok");
-    EXPECT_EQ(captured.out.str(), c.want_out);
-    EXPECT_EQ(captured.err.str(), c.want_err);
-    EXPECT_EQ(config, c.want);
-    EXPECT_EQ(stored(), c.want);
-    expect_owner_only();
-  }
-  EXPECT_TRUE(server.requests().empty());
-}
-
-TEST_F(AuthCommandTest, LoginWithPasswordStoresTheToken) {
-  server.on("POST", "/api/auth/login")
-      .with_body(R"({"username":"ada","password":"s3cret"})")
-      .reply(200, k_login_answer)
-      .times(3);
-  struct Case {
-    std::string name;
-    Config before;
-    AuthLogin login;
-    OutputMode mode;
-    std::string want_out;
-    std::string want_err;
-  };
-  const std::vector<Case> cases = {
-      {"human",
-       {.api_key = "old-key", .default_website_id = "w1"},
-       {.url = server.url() + "/", .username = "ada", .password = "s3cret"},
-       OutputMode::Human,
-       "",
-       "Logged in successfully.\n  User: ada\n  Role: admin\n"},
-      {"stored URL, json",
-       {.url = server.url()},
-       {.username = "ada", .password = "s3cret"},
-       OutputMode::Json,
-       "{\n  \"token\": \"tok-1234567890\",\n  \"user\": {\n    \"id\": \"u1\",\n    \"username\": \"ada\",\n"
-       "    \"role\": \"admin\",\n    \"createdAt\": null,\n    \"isAdmin\": null\n  }\n}\n",
-       ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    config = c.before;
-    // The file holds what the run loaded; a save applies its change to the file.
-    ASSERT_TRUE(save_config(config, file).ok());
-    EXPECT_EQ(outcome(run(c.login, c.mode)), "ok");
-    EXPECT_EQ(captured.out.str(), c.want_out);
-    EXPECT_EQ(captured.err.str(), c.want_err);
-    Config want = c.before;
-    want.url = server.url();
-    want.token = "tok-1234567890";
-    want.api_key.reset();
-    EXPECT_EQ(stored(), want);
-    expect_owner_only();
-  }
-
-  // --token-only: the token alone, and the file left as it was.
-  fs::remove(file);
-  config = {.url = server.url()};
-  EXPECT_EQ(outcome(run(AuthLogin{.username = "ada", .password = "s3cret", .token_only = true},
-                        OutputMode::Json)),
-            "ok");
-  EXPECT_EQ(captured.out.str(), "tok-1234567890\n");
-  EXPECT_EQ(captured.err.str(), "");
-  EXPECT_FALSE(fs::exists(file));
-  for (const auto& request : server.requests()) {
-    EXPECT_FALSE(request.has_header("Authorization"));
-    EXPECT_FALSE(request.has_header("x-vaxtel-api-key"));
-  }
-}
-
-TEST_F(AuthCommandTest, LoginFailuresStoreAndPrintNothing) {
-  server.on("POST", "/api/auth/login")
-      .with_body(R"({"username":"a","password":"b"})")
-      .reply(401, R"({"message":"bad credentials"})");
-  server.on("POST", "/api/auth/login").with_body(R"({"username":"ok","password":"ok"})").reply(200, k_login_answer);
-  // A regular file where the configuration folder should be makes the save fail.
-  const fs::path blocked = home.config_home() / "blocked" / "config.toml";
-  test::write_file(home.config_home() / "blocked", "");
-  struct Case {
-    std::string name;
-    Config before;
-    AuthLogin login;
-    std::string want;
-    fs::path target;
-  };
-  const std::vector<Case> cases = {
-      {"no URL comes before no username", {}, {.password = "b"}, "NoUrl", file},
-      {"no username", {.url = server.url()}, {.password = "b"}, "Other: --username is required", file},
-      {"no password", {}, {.url = server.url(), .username = "a"}, "Other: --password is required", file},
-      {"refused", {.url = server.url()}, {.username = "a", .password = "b"}, "Api: Login failed: bad credentials",
-       file},
-      {"unwritable file", {.url = server.url()}, {.username = "ok", .password = "ok"}, "Config", blocked},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    config = c.before;
-    captured.clear();
-    const auto result = testing::run_command(AuthCommand{c.login}, captured.output(),
-                                             {.config = &config, .config_file = c.target});
-    EXPECT_TRUE(outcome(result).starts_with(c.want)) << outcome(result);
-    EXPECT_EQ(captured.out.str(), "");
-    EXPECT_EQ(captured.err.str(), "");
-    EXPECT_FALSE(fs::exists(c.target));
-  }
-  EXPECT_EQ(server.requests().size(), 2u) << "only the refused and the unsaved login are sent";
-}
-
-TEST_F(AuthCommandTest, LogoutClearsCredentialsWhateverTheServerSays) {
-  test::ClosedPort closed;
-  struct Case {
-    std::string name;
-    Config before;
-    int status;  // 0: no request expected
-    std::string body;
-    OutputMode mode;
-    std::string want_out;
-    std::string want_err;
-  };
-  const std::vector<Case> cases = {
-      {"accepted", {.url = server.url(), .token = "tok-a", .default_website_id = "w"}, 200, "{}", OutputMode::Human,
-       "", "Logged out. Credentials cleared.\n"},
-      {"refused", {.url = server.url() + "/", .token = "tok-a", .api_key = "k"}, 401, "", OutputMode::Json,
-       "{\n  \"status\": \"ok\"\n}\n", ""},
-      {"server error, empty body", {.url = server.url(), .token = "tok-a"}, 500, "", OutputMode::Human, "",
-       "Logged out. Credentials cleared.\n"},
-      {"API key only: nothing sent", {.url = server.url(), .api_key = "k"}, 0, "", OutputMode::Human, "",
-       "Logged out. Credentials cleared.\n"},
-      {"no URL: nothing sent", {.token = "tok-a"}, 0, "", OutputMode::Human, "",
-       "Logged out. Credentials cleared.\n"},
-      {"unreachable server", {.url = closed.url(), .token = "tok-a"}, 0, "", OutputMode::Human, "",
-       "Logged out. Credentials cleared.\n"},
-  };
-  // The client the arm might have prepared is not the one logout uses.
-  const api::ApiClient prepared = api::new_client_with_api_key(server.url(), "prepared-key");
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.status != 0) {
-      server.on("POST", "/api/auth/logout?").with_header("Authorization", "Bearer tok-a").reply(c.status, c.body);
-    }
-    const auto before_count = server.requests().size();
-    config = c.before;
-    // The file holds what the run loaded; a save applies its change to the file.
-    ASSERT_TRUE(save_config(config, file).ok());
-    EXPECT_EQ(outcome(run(AuthLogout{}, c.mode, prepared)), "ok");
-    EXPECT_EQ(captured.out.str(), c.want_out);
-    EXPECT_EQ(captured.err.str(), c.want_err);
-    EXPECT_EQ(server.requests().size(), before_count + (c.status != 0 ? 1 : 0));
-    const Config want{.url = c.before.url, .default_website_id = c.before.default_website_id};
-    EXPECT_EQ(stored(), want);
-    expect_owner_only();
-  }
-  for (const auto& request : server.requests()) EXPECT_FALSE(request.has_header("x-vaxtel-api-key"));
-}
-
-TEST_F(AuthCommandTest, StatusShowsTheStoredSettingsMasked) {
-  struct Case {
-    std::string name;
-    Config config;
-    OutputMode mode;
-    std::string want_out;
-    std::string want_err;
-  };
-  const std::vector<Case> cases = {
-      {"nothing stored", {}, OutputMode::Human, "", "Auth Status\n  URL: (not set)\n  Auth Method: none\n"},
-      {"20-character token",
-       {.url = "https://a.test", .token = "abcd0123456789wxyz99", .default_website_id = "w1"},
-       OutputMode::Human,
-       "",
-       "Auth Status\n  URL: https://a.test\n  Auth Method: token\n  Token: abcd...yz99\n  Default Website: w1\n"},
-      {"8-character token", {.token = "12345678"}, OutputMode::Human, "",
-       "Auth Status\n  URL: (not set)\n  Auth Method: token\n  Token: ****\n"},
-      {"key beats token, both masked",
-       {.token = "tok-0123456789", .api_key = "key-abcdefghij"},
-       OutputMode::Human,
-       "",
-       "Auth Status\n  URL: (not set)\n  Auth Method: api_key\n  Token: tok-...6789\n  API Key: key-...ghij\n"},
-      {"json",
-       {.url = "https://a.test", .token = "tok-0123456789", .api_key = "", .default_website_id = "w1"},
-       OutputMode::Json,
-       "{\n  \"api_key\": \"****\",\n  \"auth_method\": \"api_key\",\n  \"default_website_id\": \"w1\",\n"
-       "  \"token\": \"tok-...6789\",\n  \"url\": \"https://a.test\"\n}\n",
-       ""},
-      {"json, nothing stored",
-       {},
-       OutputMode::Json,
-       "{\n  \"api_key\": null,\n  \"auth_method\": \"none\",\n  \"default_website_id\": null,\n"
-       "  \"token\": null,\n  \"url\": null\n}\n",
-       ""},
-      {"controls in stored values escaped", {.url = "https://a\x1b[31m"}, OutputMode::Human, "",
-       "Auth Status\n  URL: https://a\\x1b[31m\n  Auth Method: none\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    config = c.config;
-    EXPECT_EQ(outcome(run(AuthStatus{}, c.mode)), "ok");
-    EXPECT_EQ(captured.out.str(), c.want_out);
-    EXPECT_EQ(captured.err.str(), c.want_err);
-  }
-  EXPECT_FALSE(fs::exists(file)) << "status must not write";
-}
-
-TEST_F(AuthCommandTest, VerifyAsksTheServer) {
-  struct Case {
-    std::string name;
-    int status;
-    std::string body;
-    OutputMode mode;
-    std::string want;
-    std::string want_out;
-    std::string want_err;
-  };
-  const std::vector<Case> cases = {
-      {"object", 200, R"({"valid":true,"user":{"id":"u1"},"gone":null,"name":"a\u001bb"})", OutputMode::Human, "ok",
-       "", "Verified\n  name: a\\x1bb\n  user: {\"id\":\"u1\"}\n  valid: true\n"},
-      {"not an object", 200, "[1]", OutputMode::Human, "ok", "", "Verified\n"},
-      {"json", 200, R"({"valid":true,"b":1})", OutputMode::Json, "ok", "{\n  \"b\": 1,\n  \"valid\": true\n}\n", ""},
-      {"refused", 401, R"({"message":"expired"})", OutputMode::Human, "Api: Not authenticated", "", ""},
-      {"empty body", 200, "", OutputMode::Json, "Api: EOF while parsing a value at line 1 column 0", "", ""},
-  };
-  const api::ApiClient client = api::new_client_with_token(server.url(), "tok-v");
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    server.on("POST", "/api/auth/verify?").with_header("Authorization", "Bearer tok-v").reply(c.status, c.body);
-    EXPECT_EQ(outcome(run(AuthVerify{}, c.mode, client)), c.want);
-    EXPECT_EQ(captured.out.str(), c.want_out);
-    EXPECT_EQ(captured.err.str(), c.want_err);
-  }
-  for (const auto& request : server.requests()) EXPECT_EQ(request.body, "");
-
-  const auto before = server.requests().size();
-  EXPECT_EQ(outcome(run(AuthVerify{}, OutputMode::Human)), "NotAuthenticated");
-  EXPECT_EQ(server.requests().size(), before);
-}
 
 // Through the dispatcher: only verify prepares a client, so only verify may log in with
 // VAXTEL_USERNAME and VAXTEL_PASSWORD.

@@ -45,105 +45,85 @@ class BatchE2e : public FakeServerTest {
 };
 
 TEST_F(BatchE2e, SendsTheItemsAsOneCompactArrayWithoutCredential) {
-  struct Case {
-    std::string name;
-    std::string content;
-    std::string want_body;
+  // A key is configured, and must still not be sent. Each case's file is its own.
+  int files = 0;
+  const auto sent = [&](std::string name, const std::string& content, std::string want_body) {
+    const std::string path = file("events" + std::to_string(++files) + ".json", content);
+    return GroupCase{.name = std::move(name), .args = {"--file", path}, .method = "POST", .route = "/api/batch?",
+                     .reply = k_answer, .want_body = std::move(want_body), .want_err = k_sent,
+                     .want_headers = {{"Content-Type", "application/json"},
+                                      {"Authorization", std::nullopt},
+                                      {"x-vaxtel-api-key", std::nullopt}}};
   };
   std::string deep_data;  // with the file's array, item and payload: 127 levels, the most allowed
   for (int i = 0; i < 124; ++i) deep_data += "[";
   for (int i = 0; i < 124; ++i) deep_data += "]";
-  const std::vector<Case> cases = {
-      {"every member, written in declaration order with data's keys sorted",
-       "[\n  {\n    \"payload\": {\n      \"timestamp\": -1700000000000, \"id\": \"i1\",\n"
-       "      \"data\": {\"b\": [1, {\"d\": 1, \"c\": 2.5}], \"a\": null},\n"
-       "      \"tag\": \"t\", \"name\": \"n\", \"url\": \"/u?x=1\", \"title\": \"T \\u00e9\\n\",\n"
-       "      \"screen\": \"1x1\", \"referrer\": \"\", \"language\": \"en\", \"hostname\": \"h\",\n"
-       "      \"website\": \"w1\"\n    },\n    \"type\": \"pageview\"\n  },\n"
-       "  {\"payload\": {\"website\": \"w2\", \"title\": null, \"data\": null, \"timestamp\": null}}\n]\n",
-       "[{\"type\":\"pageview\",\"payload\":{\"website\":\"w1\",\"hostname\":\"h\",\"language\":\"en\","
-       "\"referrer\":\"\","
-       "\"screen\":\"1x1\",\"title\":\"T \xC3\xA9\\n\",\"url\":\"/u?x=1\",\"name\":\"n\",\"tag\":\"t\","
-       "\"data\":{\"a\":null,\"b\":[1,{\"c\":2.5,\"d\":1}]},\"id\":\"i1\",\"timestamp\":-1700000000000}},"
-       "{\"type\":\"event\",\"payload\":{\"website\":\"w2\"}}]"},
-      {"minimal item", R"([{"payload":{"website":"w"}}])", R"([{"type":"event","payload":{"website":"w"}}])"},
-      {"positional item and payload",
-       R"([["identify",["w",null,null,null,null,"T",null,"n",null,{"k":1},null,5]]])",
-       R"([{"type":"identify","payload":{"website":"w","title":"T","name":"n","data":{"k":1},"timestamp":5}}])"},
-      {"empty array", "[]", "[]"},
-      {"empty array with white space around", " \r\n\t[ \n ]\n\n", "[]"},
-      {"nesting at the limit", R"([{"payload":{"website":"w","data":)" + deep_data + "}}]",
-       R"([{"type":"event","payload":{"website":"w","data":)" + deep_data + "}}]"},
+  const std::vector<GroupCase> cases = {
+      sent("every member, written in declaration order with data's keys sorted",
+           "[\n  {\n    \"payload\": {\n      \"timestamp\": -1700000000000, \"id\": \"i1\",\n"
+           "      \"data\": {\"b\": [1, {\"d\": 1, \"c\": 2.5}], \"a\": null},\n"
+           "      \"tag\": \"t\", \"name\": \"n\", \"url\": \"/u?x=1\", \"title\": \"T \\u00e9\\n\",\n"
+           "      \"screen\": \"1x1\", \"referrer\": \"\", \"language\": \"en\", \"hostname\": \"h\",\n"
+           "      \"website\": \"w1\"\n    },\n    \"type\": \"pageview\"\n  },\n"
+           "  {\"payload\": {\"website\": \"w2\", \"title\": null, \"data\": null, \"timestamp\": null}}\n]\n",
+           "[{\"type\":\"pageview\",\"payload\":{\"website\":\"w1\",\"hostname\":\"h\",\"language\":\"en\","
+           "\"referrer\":\"\","
+           "\"screen\":\"1x1\",\"title\":\"T \xC3\xA9\\n\",\"url\":\"/u?x=1\",\"name\":\"n\",\"tag\":\"t\","
+           "\"data\":{\"a\":null,\"b\":[1,{\"c\":2.5,\"d\":1}]},\"id\":\"i1\",\"timestamp\":-1700000000000}},"
+           "{\"type\":\"event\",\"payload\":{\"website\":\"w2\"}}]"),
+      sent("minimal item", R"([{"payload":{"website":"w"}}])", R"([{"type":"event","payload":{"website":"w"}}])"),
+      sent("positional item and payload",
+           R"([["identify",["w",null,null,null,null,"T",null,"n",null,{"k":1},null,5]]])",
+           R"([{"type":"identify","payload":{"website":"w","title":"T","name":"n","data":{"k":1},"timestamp":5}}])"),
+      sent("empty array", "[]", "[]"),
+      sent("empty array with white space around", " \r\n\t[ \n ]\n\n", "[]"),
+      sent("nesting at the limit", R"([{"payload":{"website":"w","data":)" + deep_data + "}}]",
+           R"([{"type":"event","payload":{"website":"w","data":)" + deep_data + "}}]"),
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    server.on("POST", "/api/batch?")
-        .with_header("Content-Type", "application/json")
-        .with_body(c.want_body)
-        .reply(200, k_answer);
-    const RunResult r = batch(file("events.json", c.content));
-    EXPECT_EQ(r.exit_code, 0) << r;
-    EXPECT_EQ(r.err, k_sent);
-    EXPECT_EQ(r.out, "");
-  }
-  for (const auto& request : server.requests()) {
-    SCOPED_TRACE(request.describe());
-    EXPECT_FALSE(request.has_header("Authorization"));
-    EXPECT_FALSE(request.has_header("x-vaxtel-api-key"));
-  }
+  check_cases(server, {"batch"}, cases, RunOptions{.env = env()});
 }
 
 TEST_F(BatchE2e, AFileThatIsNotAListOfItemsIsRefusedWithNothingSent) {
-  struct Case {
-    std::string name;
-    std::string content;
-    std::string want_message;  // after "Invalid JSON in {path}: "
+  // Each case's file is its own; `want_message` follows "Invalid JSON in {path}: ".
+  int files = 0;
+  const auto refused = [&](std::string name, const std::string& content, const std::string& want_message) {
+    const std::string path = file("bad" + std::to_string(++files) + ".json", content);
+    return FailureCase{.name = std::move(name), .args = {"--file", path},
+                       .want = "Invalid JSON in " + path + ": " + want_message};
   };
   std::string too_deep;  // a 128th level
   for (int i = 0; i < 125; ++i) too_deep += "[";
   for (int i = 0; i < 125; ++i) too_deep += "]";
-  const std::vector<Case> cases = {
-      {"an object, not a list", R"({"payload":{"website":"w"}})",
-       "invalid type: map, expected a sequence at line 1 column 0"},
-      {"text after the list", "[]\n[]", "trailing characters at line 2 column 1"},
-      {"a byte-order mark", "\xEF\xBB\xBF[]", "expected value at line 1 column 1"},
-      {"an empty file", "", "EOF while parsing a value at line 1 column 0"},
-      {"an unclosed list", R"([{"payload":{"website":"w"}})", "EOF while parsing a list at line 1 column 28"},
-      {"a type of null", R"([{"type":null,"payload":{"website":"w"}}])",
-       "invalid type: null, expected a string at line 1 column 13"},
-      {"no payload", R"([{"type":"event"}])", "missing field `payload` at line 1 column 17"},
-      {"no website", R"([{"payload":{"title":"T"}}])", "missing field `website` at line 1 column 25"},
-      {"a website of null", R"([{"payload":{"website":null}}])",
-       "invalid type: null, expected a string at line 1 column 27"},
-      {"a member twice", R"([{"payload":{"website":"w","website":"v"}}])",
-       "duplicate field `website` at line 1 column 36"},
-      {"a title that is a number", R"([{"payload":{"website":"w","title":5}}])",
-       "invalid type: integer `5`, expected a string at line 1 column 36"},
-      {"a timestamp as text", R"([{"payload":{"website":"w","timestamp":"5"}}])",
-       "invalid type: string \"5\", expected i64 at line 1 column 42"},
-      {"a timestamp with a fraction", R"([{"payload":{"website":"w","timestamp":1.5}}])",
-       "invalid type: floating point `1.5`, expected i64 at line 1 column 42"},
-      {"a short positional payload", R"([["event",["w"]]])",
-       "invalid length 1, expected struct EventPayload with 12 elements at line 1 column 15"},
-      {"a 128th level", R"([{"payload":{"website":"w","data":)" + too_deep + "}}]",
-       "recursion limit exceeded at line 1 column 159"},
-      {"a bad item after good ones, which carry unknown members",
-       R"([{"payload":{"website":"w","titel":"x"}},{"payload":{"website":"w"}},7])",
-       "invalid type: integer `7`, expected struct SendPayload at line 1 column 70"},
+  const std::vector<FailureCase> cases = {
+      refused("an object, not a list", R"({"payload":{"website":"w"}})",
+              "invalid type: map, expected a sequence at line 1 column 0"),
+      refused("text after the list", "[]\n[]", "trailing characters at line 2 column 1"),
+      refused("a byte-order mark", "\xEF\xBB\xBF[]", "expected value at line 1 column 1"),
+      refused("an empty file", "", "EOF while parsing a value at line 1 column 0"),
+      refused("an unclosed list", R"([{"payload":{"website":"w"}})", "EOF while parsing a list at line 1 column 28"),
+      refused("a type of null", R"([{"type":null,"payload":{"website":"w"}}])",
+              "invalid type: null, expected a string at line 1 column 13"),
+      refused("no payload", R"([{"type":"event"}])", "missing field `payload` at line 1 column 17"),
+      refused("no website", R"([{"payload":{"title":"T"}}])", "missing field `website` at line 1 column 25"),
+      refused("a website of null", R"([{"payload":{"website":null}}])",
+              "invalid type: null, expected a string at line 1 column 27"),
+      refused("a member twice", R"([{"payload":{"website":"w","website":"v"}}])",
+              "duplicate field `website` at line 1 column 36"),
+      refused("a title that is a number", R"([{"payload":{"website":"w","title":5}}])",
+              "invalid type: integer `5`, expected a string at line 1 column 36"),
+      refused("a timestamp as text", R"([{"payload":{"website":"w","timestamp":"5"}}])",
+              "invalid type: string \"5\", expected i64 at line 1 column 42"),
+      refused("a timestamp with a fraction", R"([{"payload":{"website":"w","timestamp":1.5}}])",
+              "invalid type: floating point `1.5`, expected i64 at line 1 column 42"),
+      refused("a short positional payload", R"([["event",["w"]]])",
+              "invalid length 1, expected struct EventPayload with 12 elements at line 1 column 15"),
+      refused("a 128th level", R"([{"payload":{"website":"w","data":)" + too_deep + "}}]",
+              "recursion limit exceeded at line 1 column 159"),
+      refused("a bad item after good ones, which carry unknown members",
+              R"([{"payload":{"website":"w","titel":"x"}},{"payload":{"website":"w"}},7])",
+              "invalid type: integer `7`, expected struct SendPayload at line 1 column 70"),
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = file("bad.json", c.content);
-    for (const bool json : {false, true}) {
-      const RunResult r = batch(path, json ? std::vector<std::string>{"--json"} : std::vector<std::string>{});
-      const std::string message = "Invalid JSON in " + path + ": " + c.want_message;
-      EXPECT_EQ(r.exit_code, 1) << r;
-      EXPECT_EQ(r.err, json ? "" : message + "\n");
-      const std::string report = nlohmann::json({{"error", message}}).dump() + "\n";
-      EXPECT_EQ(r.out, json ? report : "");
-    }
-  }
-  EXPECT_TRUE(server.requests().empty());
+  check_failures(server, {"batch"}, cases, RunOptions{.env = env()});
 }
 
 TEST_F(BatchE2e, AFileThatCannotBeReadIsRefusedWithNothingSent) {
@@ -151,30 +131,18 @@ TEST_F(BatchE2e, AFileThatCannotBeReadIsRefusedWithNothingSent) {
   const std::string missing = (folder.home() / "missing.json").string();
   const std::string not_utf8 = file("latin1.json", "[{\"payload\":{\"website\":\"caf\xE9\"}}]");
   const std::string regular = file("file.json", "[]");
-  struct Case {
-    std::string path;
-    std::string reason;
+  const auto unreadable = [](const std::string& path, const std::string& reason) {
+    return FailureCase{.name = path, .args = {"--file", path}, .want = "Cannot read " + path + ": " + reason};
   };
-  const std::vector<Case> cases = {
-      {missing, "No such file or directory"},
-      {folder_path, "Is a directory"},
-      {regular + "/x", "Not a directory"},
-      {not_utf8, "stream did not contain valid UTF-8"},
+  const std::vector<FailureCase> cases = {
+      unreadable(missing, "No such file or directory"),
+      unreadable(folder_path, "Is a directory"),
+      unreadable(regular + "/x", "Not a directory"),
+      unreadable(not_utf8, "stream did not contain valid UTF-8"),
       // Opens, but no byte of it can be read.
-      {"/proc/self/mem", "Input/output error"},
+      unreadable("/proc/self/mem", "Input/output error"),
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    const RunResult r = batch(c.path);
-    EXPECT_EQ(r.exit_code, 1) << r;
-    EXPECT_EQ(r.err, "Cannot read " + c.path + ": " + c.reason + "\n");
-    EXPECT_EQ(r.out, "");
-  }
-  const RunResult json = batch(missing, {"--json"});
-  EXPECT_EQ(json.exit_code, 1) << json;
-  EXPECT_EQ(json.out, "{\"error\":\"Cannot read " + missing + ": No such file or directory\"}\n");
-  EXPECT_EQ(json.err, "");
-  EXPECT_TRUE(server.requests().empty());
+  check_failures(server, {"batch"}, cases, RunOptions{.env = env()});
 }
 
 TEST_F(BatchE2e, TheCredentialIsRequiredBeforeTheFileIsRead) {
@@ -186,47 +154,37 @@ TEST_F(BatchE2e, TheCredentialIsRequiredBeforeTheFileIsRead) {
 }
 
 TEST_F(BatchE2e, PrintsTheSummaryOrReportsTheFailure) {
-  struct Case {
-    std::string name;
-    std::vector<std::string> extra;
-    int status;
-    std::string reply;
-    int want_exit;
-    std::string want_out;
-    std::string want_err;
+  const std::string route = "/api/batch";
+  const std::vector<GroupCase> cases = {
+      {.name = "size only", .method = "POST", .route = route, .reply = R"({"size":3})",
+       .want_err = "Batch sent\nResponse\n  Size: 3\n"},
+      {.name = "an empty answer object", .method = "POST", .route = route, .reply = "{}",
+       .want_err = "Batch sent\nResponse\n"},
+      {.name = "errors absent or null is no failure; details and cache not shown", .method = "POST", .route = route,
+       .reply = R"({"size":1,"errors":null,"details":["x"],"cache":"c","other":true})",
+       .want_err = "Batch sent\nResponse\n  Size: 1\n"},
+      {.name = "json, every member in order, absent ones null", .args = {"--json"}, .method = "POST", .route = route,
+       .reply = R"({"size":3})",
+       .want_out = "{\n  \"size\": 3,\n  \"processed\": null,\n  \"errors\": null,\n  \"details\": null,\n"
+                   "  \"cache\": null\n}\n"},
+      {.name = "json, zero errors", .args = {"--json"}, .method = "POST", .route = route,
+       .reply = R"({"cache":"c","errors":0,"details":[{"b":1,"a":2}]})",
+       .want_out = "{\n  \"size\": null,\n  \"processed\": null,\n  \"errors\": 0,\n  \"details\": [\n    {\n"
+                   "      \"a\": 2,\n      \"b\": 1\n    }\n  ],\n  \"cache\": \"c\"\n}\n"},
+      {.name = "refused", .method = "POST", .route = route, .status = 401, .reply = "{}",
+       .want_err = "Not authenticated\n", .want_exit = 1},
+      {.name = "server error", .method = "POST", .route = route, .status = 400,
+       .reply = R"({"message":"unknown website"})", .want_err = "API error (400 Bad Request): unknown website\n",
+       .want_exit = 1},
+      {.name = "server error, json", .args = {"--json"}, .method = "POST", .route = route, .status = 500,
+       .reply = "busy", .want_out = "{\"error\":\"API error (500 Internal Server Error): busy\"}\n", .want_exit = 1},
+      {.name = "an empty 2xx body", .method = "POST", .route = route,
+       .want_err = "EOF while parsing a value at line 1 column 0\n", .want_exit = 1},
+      {.name = "an answer that is no summary", .method = "POST", .route = route, .reply = R"({"size":"3"})",
+       .want_err = "invalid type: string \"3\", expected i64 at line 1 column 11\n", .want_exit = 1},
   };
-  const std::vector<Case> cases = {
-      {"size only", {}, 200, R"({"size":3})", 0, "", "Batch sent\nResponse\n  Size: 3\n"},
-      {"an empty answer object", {}, 200, "{}", 0, "", "Batch sent\nResponse\n"},
-      {"errors absent or null is no failure; details and cache not shown", {}, 200,
-       R"({"size":1,"errors":null,"details":["x"],"cache":"c","other":true})", 0, "",
-       "Batch sent\nResponse\n  Size: 1\n"},
-      {"json, every member in order, absent ones null", {"--json"}, 200, R"({"size":3})", 0,
-       "{\n  \"size\": 3,\n  \"processed\": null,\n  \"errors\": null,\n  \"details\": null,\n"
-       "  \"cache\": null\n}\n",
-       ""},
-      {"json, zero errors", {"--json"}, 200, R"({"cache":"c","errors":0,"details":[{"b":1,"a":2}]})", 0,
-       "{\n  \"size\": null,\n  \"processed\": null,\n  \"errors\": 0,\n  \"details\": [\n    {\n      \"a\": 2,\n"
-       "      \"b\": 1\n    }\n  ],\n  \"cache\": \"c\"\n}\n",
-       ""},
-      {"refused", {}, 401, "{}", 1, "", "Not authenticated\n"},
-      {"server error", {}, 400, R"({"message":"unknown website"})", 1, "",
-       "API error (400 Bad Request): unknown website\n"},
-      {"server error, json", {"--json"}, 500, "busy", 1,
-       "{\"error\":\"API error (500 Internal Server Error): busy\"}\n", ""},
-      {"an empty 2xx body", {}, 200, "", 1, "", "EOF while parsing a value at line 1 column 0\n"},
-      {"an answer that is no summary", {}, 200, R"({"size":"3"})", 1, "",
-       "invalid type: string \"3\", expected i64 at line 1 column 11\n"},
-  };
-  const std::string path = file("events.json", R"([{"payload":{"website":"w"}}])");
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    server.on("POST", "/api/batch").reply(c.status, c.reply);
-    const RunResult r = batch(path, c.extra);
-    EXPECT_EQ(r.exit_code, c.want_exit) << r;
-    EXPECT_EQ(r.out, c.want_out);
-    EXPECT_EQ(r.err, c.want_err);
-  }
+  check_cases(server, {"batch", "--file", file("events.json", R"([{"payload":{"website":"w"}}])")}, cases,
+              RunOptions{.env = env()});
 }
 
 // A batch the server answered with errors fails: in human mode with its summary and every

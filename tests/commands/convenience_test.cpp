@@ -262,44 +262,31 @@ TEST_F(ConvenienceE2e, TodayRunsFromMidnightUtcToNow) {
 }
 
 TEST_F(ConvenienceE2e, HealthSucceedsOnlyWhenTheServerSaysOk) {
-  struct Case {
-    std::string name;
-    std::vector<std::string> args;
-    int status;
-    std::string body;
-    int want_exit;
-    std::string want_out;
-    std::string want_err;
+  // A key is configured, and must still not be sent.
+  const auto asked = [](std::string name, std::vector<std::string> args, int status, std::string reply, int want_exit,
+                        std::string want_out, std::string want_err) {
+    return GroupCase{.name = std::move(name), .args = std::move(args), .route = "/api/heartbeat?", .status = status,
+                     .reply = std::move(reply), .want_out = std::move(want_out), .want_err = std::move(want_err),
+                     .want_exit = want_exit,
+                     .want_headers = {{"x-vaxtel-api-key", std::nullopt}, {"Authorization", std::nullopt}}};
   };
-  const std::vector<Case> cases = {
-      {"healthy", {"health"}, 200, R"({"ok":true})", 0, "", "Vaxtel instance is healthy.\n"},
-      {"healthy, json", {"health", "--json"}, 200, R"({"ok":true,"db":"up"})", 0, "{\n  \"ok\": true\n}\n", ""},
-      {"unhealthy: the red line once", {"health"}, 200, R"({"ok":false})", 1, "",
-       "Vaxtel instance returned unhealthy status.\n"},
-      {"unhealthy, json: the document alone", {"--json", "health"}, 200, R"({"ok":false})", 1,
-       "{\n  \"ok\": false\n}\n", ""},
-      {"refused", {"health"}, 401, "", 1, "", "Not authenticated\n"},
-      {"failed status, json", {"health", "--json"}, 500, R"({"message":"db down"})", 1,
-       R"({"error":"API error (500 Internal Server Error): db down"})"
-       "\n",
-       ""},
-      {"not a health answer", {"health"}, 200, R"({"status":"ok"})", 1, "", "missing field `ok` at line 1 column 15\n"},
-      {"not JSON", {"health"}, 200, "OK", 1, "", "expected value at line 1 column 1\n"},
+  const std::vector<GroupCase> cases = {
+      asked("healthy", {"health"}, 200, R"({"ok":true})", 0, "", "Vaxtel instance is healthy.\n"),
+      asked("healthy, json", {"health", "--json"}, 200, R"({"ok":true,"db":"up"})", 0, "{\n  \"ok\": true\n}\n", ""),
+      asked("unhealthy: the red line once", {"health"}, 200, R"({"ok":false})", 1, "",
+            "Vaxtel instance returned unhealthy status.\n"),
+      asked("unhealthy, json: the document alone", {"--json", "health"}, 200, R"({"ok":false})", 1,
+            "{\n  \"ok\": false\n}\n", ""),
+      asked("refused", {"health"}, 401, "", 1, "", "Not authenticated\n"),
+      asked("failed status, json", {"health", "--json"}, 500, R"({"message":"db down"})", 1,
+            R"({"error":"API error (500 Internal Server Error): db down"})"
+            "\n",
+            ""),
+      asked("not a health answer", {"health"}, 200, R"({"status":"ok"})", 1, "",
+            "missing field `ok` at line 1 column 15\n"),
+      asked("not JSON", {"health"}, 200, "OK", 1, "", "expected value at line 1 column 1\n"),
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    server.on("GET", "/api/heartbeat?").reply(c.status, c.body);
-    const RunResult r = run(c.args);
-    EXPECT_EQ(r.exit_code, c.want_exit) << r;
-    EXPECT_EQ(r.out, c.want_out);
-    EXPECT_EQ(r.err, c.want_err);
-  }
-  for (const auto& request : server.requests()) {
-    SCOPED_TRACE(request.describe());
-    EXPECT_EQ(request.method, "GET");
-    EXPECT_FALSE(request.has_header("x-vaxtel-api-key"));
-    EXPECT_FALSE(request.has_header("Authorization"));
-  }
+  check_cases(server, {}, cases, RunOptions{.env = env()});
 }
 
 TEST(HealthE2e, AServerThatIsNotThereIsAFailure) {

@@ -45,16 +45,16 @@ class EventsE2e : public FakeServerTest {
     return run_in_process(with({"--url", server.url(), "--token", "t0k", "-w", website, "events"}, args), opts);
   }
 
-  // Runs each case against its own route and compares both streams; exit status 0.
+  // Runs each case, `extra` after its own arguments, against its own route with the token;
+  // exit status 0.
   void check(const std::vector<Case>& cases, const std::vector<std::string>& extra = {}, RunOptions opts = {}) {
+    std::vector<GroupCase> group;
     for (const auto& c : cases) {
-      SCOPED_TRACE(c.name);
-      server.on("GET", c.route).with_header("Authorization", "Bearer t0k").reply(200, c.reply);
-      const RunResult r = events(with(c.args, extra), opts);
-      EXPECT_EQ(r.exit_code, 0) << r;
-      EXPECT_EQ(r.err, c.want_err);
-      EXPECT_EQ(r.out, c.want_out);
+      group.push_back({.name = c.name, .args = with(c.args, extra), .route = c.route, .reply = c.reply,
+                       .want_out = c.want_out, .want_err = c.want_err,
+                       .want_headers = {{"Authorization", "Bearer t0k"}}});
     }
+    check_cases(server, {"--url", server.url(), "--token", "t0k", "-w", "w1", "events"}, group, opts);
   }
 };
 

@@ -24,90 +24,80 @@ class MeE2e : public FakeServerTest {
 };
 
 TEST_F(MeE2e, EachSubcommandSendsItsRequestAndPrintsTheAnswer) {
-  struct Case {
-    std::string name;
-    std::vector<std::string> args;
-    std::string method;
-    std::string route;  // path and exact query
-    std::string want_body;
-    std::string reply;
-    std::string want_out;
-    std::string want_err;
+  // Every request carries the key; only one with a body says it is JSON.
+  const auto sent = [](std::string name, std::vector<std::string> args, std::string method, std::string route,
+                       std::string want_body, std::string reply, std::string want_out, std::string want_err) {
+    const std::optional<std::string> content_type =
+        want_body.empty() ? std::nullopt : std::optional<std::string>("application/json");
+    return GroupCase{.name = std::move(name), .args = std::move(args), .method = std::move(method),
+                     .route = std::move(route), .reply = std::move(reply), .want_body = std::move(want_body),
+                     .want_out = std::move(want_out), .want_err = std::move(want_err),
+                     .want_headers = {{"x-vaxtel-api-key", "k3y"}, {"Content-Type", content_type}}};
   };
   const std::string profile =
       R"({"username":"ada","id":"u1","role":"admin","isAdmin":true,"createdAt":null,"teams":["t"]})";
   const std::string websites =
       R"({"data":[{"id":"w1","name":"Blog","domain":"blog.test"},{"id":"w2","name":"Shop","domain":null}],"count":27})";
-  const std::vector<Case> cases = {
-      {"bare me is the profile", {"me"}, "GET", "/api/me?", "", profile, "",
-       "Profile\n  id: u1\n  isAdmin: true\n  role: admin\n  teams: [\"t\"]\n  username: ada\n"},
-      {"profile", {"me", "profile"}, "GET", "/api/me?", "", profile, "",
-       "Profile\n  id: u1\n  isAdmin: true\n  role: admin\n  teams: [\"t\"]\n  username: ada\n"},
-      {"profile, json", {"me", "profile", "--json"}, "GET", "/api/me?", "", profile,
-       "{\n  \"createdAt\": null,\n  \"id\": \"u1\",\n  \"isAdmin\": true,\n  \"role\": \"admin\",\n"
-       "  \"teams\": [\n    \"t\"\n  ],\n  \"username\": \"ada\"\n}\n",
-       ""},
-      {"password", {"me", "password", "--current", "old pw", "--new", "n3w"}, "POST", "/api/me/password?",
-       R"({"currentPassword":"old pw","newPassword":"n3w"})", "{}", "", "Password changed successfully.\n"},
-      {"password, json", {"--json", "me", "password", "--current", "a", "--new", "b"}, "POST", "/api/me/password?",
-       R"({"currentPassword":"a","newPassword":"b"})", R"({"ok":true})", "{\n  \"ok\": true\n}\n", ""},
-      {"websites, defaults", {"me", "websites"}, "GET", "/api/me/websites?page=1&pageSize=25", "", websites, "",
-       "My Websites\n"
-       "  ID  Name  Domain   \n"
-       "  --  ----  ---------\n"
-       "  w1  Blog  blog.test\n"
-       "  w2  Shop  -        \n"
-       "  Showing 1-25 of 27 (page 1 of 2)\n"},
-      {"websites, query last", {"me", "websites", "-q", "shop", "--page", "2", "--page-size", "10"}, "GET",
-       "/api/me/websites?page=2&pageSize=10&query=shop", "", websites, "",
-       "My Websites\n"
-       "  ID  Name  Domain   \n"
-       "  --  ----  ---------\n"
-       "  w1  Blog  blog.test\n"
-       "  w2  Shop  -        \n"
-       "  Showing 11-20 of 27 (page 2 of 3)\n"},
-      {"teams, json", {"me", "teams", "--json"}, "GET", "/api/me/teams?page=1&pageSize=25", "",
-       R"({"data":[{"name":"Core","id":"t1"}],"count":1})",
-       "{\n  \"count\": 1,\n  \"data\": [\n    {\n      \"id\": \"t1\",\n      \"name\": \"Core\"\n    }\n  ]\n}\n",
-       ""},
-      {"teams, empty", {"me", "teams", "--query", "x y"}, "GET", "/api/me/teams?page=1&pageSize=25&query=x+y", "",
-       R"({"data":[],"count":0})", "", "My Teams\n  (no results)\n  Showing 1-0 of 0 (page 1 of 0)\n"},
-      {"websites, cells that are not text", {"me", "websites"}, "GET", "/api/me/websites?page=1&pageSize=25", "",
-       R"({"data":[{"id":"w1","name":"Blog","domain":"blog.test"},{"id":7,"name":"Shop","domain":null},)"
-       R"({"name":"Docs"},"odd"],"count":4})",
-       "",
-       "My Websites\n"
-       "  ID  Name  Domain   \n"
-       "  --  ----  ---------\n"
-       "  w1  Blog  blog.test\n"
-       "  -   Shop  -        \n"
-       "  -   Docs  -        \n"
-       "  -   -     -        \n"
-       "  Showing 1-4 of 4 (page 1 of 1)\n"},
-      {"teams, count not an integer: no page line", {"me", "teams"}, "GET", "/api/me/teams?page=1&pageSize=25", "",
-       R"({"data":[{"id":"t1","name":"Core","domain":"x"}],"count":1.0})", "",
-       "My Teams\n  ID  Name\n  --  ----\n  t1  Core\n"},
-      {"count beyond 64 bits: no page line", {"me", "teams"}, "GET", "/api/me/teams?page=1&pageSize=25", "",
-       R"({"data":[],"count":18446744073709551615})", "", "My Teams\n  (no results)\n"},
-      {"no data member: fields, no page", {"me", "teams"}, "GET", "/api/me/teams?page=1&pageSize=25", "",
-       R"({"count":2,"teams":[1]})", "", "My Teams\n  count: 2\n  teams: [1]\n"},
-      {"data not an array: fields", {"me", "websites"}, "GET", "/api/me/websites?page=1&pageSize=25", "",
-       R"({"data":{"id":"w"}})", "", "My Websites\n  data: {\"id\":\"w\"}\n"},
-      {"cells escaped", {"me", "teams"}, "GET", "/api/me/teams?page=1&pageSize=25", "",
-       R"({"data":[{"id":"t\n1","name":"a\u001b[2Jb"}]})", "",
-       "My Teams\n  ID    Name     \n  ----  ---------\n  t\\n1  a\\x1b[2Jb\n"},
+  const std::vector<GroupCase> cases = {
+      sent("bare me is the profile", {"me"}, "GET", "/api/me?", "", profile, "",
+           "Profile\n  id: u1\n  isAdmin: true\n  role: admin\n  teams: [\"t\"]\n  username: ada\n"),
+      sent("profile", {"me", "profile"}, "GET", "/api/me?", "", profile, "",
+           "Profile\n  id: u1\n  isAdmin: true\n  role: admin\n  teams: [\"t\"]\n  username: ada\n"),
+      sent("profile, json", {"me", "profile", "--json"}, "GET", "/api/me?", "", profile,
+           "{\n  \"createdAt\": null,\n  \"id\": \"u1\",\n  \"isAdmin\": true,\n  \"role\": \"admin\",\n"
+           "  \"teams\": [\n    \"t\"\n  ],\n  \"username\": \"ada\"\n}\n",
+           ""),
+      sent("password", {"me", "password", "--current", "old pw", "--new", "n3w"}, "POST", "/api/me/password?",
+           R"({"currentPassword":"old pw","newPassword":"n3w"})", "{}", "", "Password changed successfully.\n"),
+      sent("password, json", {"--json", "me", "password", "--current", "a", "--new", "b"}, "POST", "/api/me/password?",
+           R"({"currentPassword":"a","newPassword":"b"})", R"({"ok":true})", "{\n  \"ok\": true\n}\n", ""),
+      sent("websites, defaults", {"me", "websites"}, "GET", "/api/me/websites?page=1&pageSize=25", "", websites, "",
+           "My Websites\n"
+           "  ID  Name  Domain   \n"
+           "  --  ----  ---------\n"
+           "  w1  Blog  blog.test\n"
+           "  w2  Shop  -        \n"
+           "  Showing 1-25 of 27 (page 1 of 2)\n"),
+      sent("websites, query last", {"me", "websites", "-q", "shop", "--page", "2", "--page-size", "10"}, "GET",
+           "/api/me/websites?page=2&pageSize=10&query=shop", "", websites, "",
+           "My Websites\n"
+           "  ID  Name  Domain   \n"
+           "  --  ----  ---------\n"
+           "  w1  Blog  blog.test\n"
+           "  w2  Shop  -        \n"
+           "  Showing 11-20 of 27 (page 2 of 3)\n"),
+      sent("teams, json", {"me", "teams", "--json"}, "GET", "/api/me/teams?page=1&pageSize=25", "",
+           R"({"data":[{"name":"Core","id":"t1"}],"count":1})",
+           "{\n  \"count\": 1,\n  \"data\": [\n    {\n      \"id\": \"t1\",\n      \"name\": \"Core\"\n    }\n  ]\n}\n",
+           ""),
+      sent("teams, empty", {"me", "teams", "--query", "x y"}, "GET", "/api/me/teams?page=1&pageSize=25&query=x+y", "",
+           R"({"data":[],"count":0})", "", "My Teams\n  (no results)\n  Showing 1-0 of 0 (page 1 of 0)\n"),
+      sent("websites, cells that are not text", {"me", "websites"}, "GET", "/api/me/websites?page=1&pageSize=25", "",
+           R"({"data":[{"id":"w1","name":"Blog","domain":"blog.test"},{"id":7,"name":"Shop","domain":null},)"
+           R"({"name":"Docs"},"odd"],"count":4})",
+           "",
+           "My Websites\n"
+           "  ID  Name  Domain   \n"
+           "  --  ----  ---------\n"
+           "  w1  Blog  blog.test\n"
+           "  -   Shop  -        \n"
+           "  -   Docs  -        \n"
+           "  -   -     -        \n"
+           "  Showing 1-4 of 4 (page 1 of 1)\n"),
+      sent("teams, count not an integer: no page line", {"me", "teams"}, "GET", "/api/me/teams?page=1&pageSize=25", "",
+           R"({"data":[{"id":"t1","name":"Core","domain":"x"}],"count":1.0})", "",
+           "My Teams\n  ID  Name\n  --  ----\n  t1  Core\n"),
+      sent("count beyond 64 bits: no page line", {"me", "teams"}, "GET", "/api/me/teams?page=1&pageSize=25", "",
+           R"({"data":[],"count":18446744073709551615})", "", "My Teams\n  (no results)\n"),
+      sent("no data member: fields, no page", {"me", "teams"}, "GET", "/api/me/teams?page=1&pageSize=25", "",
+           R"({"count":2,"teams":[1]})", "", "My Teams\n  count: 2\n  teams: [1]\n"),
+      sent("data not an array: fields", {"me", "websites"}, "GET", "/api/me/websites?page=1&pageSize=25", "",
+           R"({"data":{"id":"w"}})", "", "My Websites\n  data: {\"id\":\"w\"}\n"),
+      sent("cells escaped", {"me", "teams"}, "GET", "/api/me/teams?page=1&pageSize=25", "",
+           R"({"data":[{"id":"t\n1","name":"a\u001b[2Jb"}]})", "",
+           "My Teams\n  ID    Name     \n  ----  ---------\n  t\\n1  a\\x1b[2Jb\n"),
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    server.on(c.method, c.route).with_header("x-vaxtel-api-key", "k3y").with_body(c.want_body).reply(200, c.reply);
-    const RunResult r = run_in_process(c.args, RunOptions{.env = env()});
-    EXPECT_EQ(r.exit_code, 0) << r;
-    EXPECT_EQ(r.out, c.want_out);
-    EXPECT_EQ(r.err, c.want_err);
-    const auto last = server.requests().back();
-    EXPECT_EQ(last.header("Content-Type"),
-              c.want_body.empty() ? std::nullopt : std::optional<std::string>("application/json"));
-  }
+  check_cases(server, {}, cases, RunOptions{.env = env()});
 }
 
 TEST_F(MeE2e, FailuresAreReportedOnce) {

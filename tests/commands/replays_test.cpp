@@ -115,24 +115,13 @@ TEST_F(ReplaysE2e, JsonGivesTheListWithPlaybackUrls) {
       "  },\n"
       "  \"x\"\n"
       "]\n";
-  struct Case {
-    std::string name;
-    std::string body;
-    std::string want_out;
+  const std::string route = "/api/websites/w1/replays";
+  const std::vector<GroupCase> cases = {
+      {.name = "envelope", .route = route, .reply = R"({"data":)" + items + R"(,"count":3})", .want_out = want},
+      {.name = "bare array", .route = route, .reply = items, .want_out = want},
+      {.name = "data not a list", .route = route, .reply = R"({"data":{"id":"r1"},"count":1})", .want_out = "[]\n"},
   };
-  const std::vector<Case> cases = {
-      {"envelope", R"({"data":)" + items + R"(,"count":3})", want},
-      {"bare array", items, want},
-      {"data not a list", R"({"data":{"id":"r1"},"count":1})", "[]\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    server.on("GET", "/api/websites/w1/replays").reply(200, c.body);
-    const RunResult r = run({"--json", "replays", "list"});
-    EXPECT_EQ(r.exit_code, 0) << r;
-    EXPECT_EQ(r.out, c.want_out);
-    EXPECT_EQ(r.err, "");
-  }
+  check_cases(server, {"--json", "replays", "list"}, cases, RunOptions{.env = env()});
 }
 
 TEST_F(ReplaysE2e, TheWebsiteIdIsOnePathSegmentInTheRequestAndTheLink) {

@@ -236,43 +236,26 @@ TEST_F(SessionsE2e, JsonPrintsTheAnswerAloneOnStandardOutput) {
 // The page filter of `sessions stats` and the server URL never stand in for each other.
 TEST_F(SessionsE2e, TheStatsUrlFilterIsNeverTheServerUrl) {
   const std::string route = "/api/websites/w1/sessions/stats?" + k_january_pairs;
-  struct Case {
-    std::string name;
-    std::vector<std::string> args;
-    Env env;
-    std::string want_route;  // empty: nothing may be sent
-    int want_exit;
-    std::string want_err;
+  const std::vector<GroupCase> cases = {
+      {.name = "global --url before stats is the server, not the filter",
+       .args = with({"--url", server.url(), "sessions", "stats"}, k_january), .route = route, .reply = "{}",
+       .want_err = "Session Stats\n"},
+      {.name = "VAXTEL_URL is the server, not the filter", .args = with({"sessions", "stats"}, k_january),
+       .route = route, .reply = "{}", .want_err = "Session Stats\n", .env = {{"VAXTEL_URL", server.url()}}},
+      {.name = "--url after stats is the filter; the server comes from VAXTEL_URL",
+       .args = with({"sessions", "stats", "--url", "/pricing"}, k_january), .route = route + "&url=%2Fpricing",
+       .reply = "{}", .want_err = "Session Stats\n", .env = {{"VAXTEL_URL", server.url()}}},
+      {.name = "both, each in its place",
+       .args = with({"--url", server.url(), "sessions", "stats", "--url", server.url()}, k_january),
+       .route = route + "&url=" + "http%3A%2F%2F127.0.0.1%3A" + std::to_string(server.port()), .reply = "{}",
+       .want_err = "Session Stats\n"},
+      {.name = "the filter alone leaves no server URL",
+       .args = with({"sessions", "stats", "--url", server.url()}, k_january),
+       .want_err = "No Vaxtel URL configured.\n"
+                   "Use --url, set VAXTEL_URL=https://analytics.example.com, or run `vaxtel auth login --url <url>`.\n",
+       .want_exit = 1},
   };
-  const std::vector<Case> cases = {
-      {"global --url before stats is the server, not the filter",
-       with({"--url", server.url(), "sessions", "stats"}, k_january), {}, route, 0, "Session Stats\n"},
-      {"VAXTEL_URL is the server, not the filter", with({"sessions", "stats"}, k_january),
-       {{"VAXTEL_URL", server.url()}}, route, 0, "Session Stats\n"},
-      {"--url after stats is the filter; the server comes from VAXTEL_URL",
-       with({"sessions", "stats", "--url", "/pricing"}, k_january), {{"VAXTEL_URL", server.url()}},
-       route + "&url=%2Fpricing", 0, "Session Stats\n"},
-      {"both, each in its place",
-       with({"--url", server.url(), "sessions", "stats", "--url", server.url()}, k_january), {},
-       route + "&url=" + "http%3A%2F%2F127.0.0.1%3A" + std::to_string(server.port()), 0, "Session Stats\n"},
-      {"the filter alone leaves no server URL",
-       with({"sessions", "stats", "--url", server.url()}, k_january), {}, "", 1,
-       "No Vaxtel URL configured.\n"
-       "Use --url, set VAXTEL_URL=https://analytics.example.com, or run `vaxtel auth login --url <url>`.\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (!c.want_route.empty()) server.on("GET", c.want_route).reply(200, "{}");
-    const std::size_t before = server.requests().size();
-    Env env = c.env;
-    env["VAXTEL_TOKEN"] = "t0k";
-    env["VAXTEL_WEBSITE"] = "w1";
-    const RunResult r = run_in_process(c.args, RunOptions{.env = env});
-    EXPECT_EQ(r.exit_code, c.want_exit) << r;
-    EXPECT_EQ(r.err, c.want_err);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(server.requests().size(), before + (c.want_route.empty() ? 0 : 1));
-  }
+  check_cases(server, {}, cases, RunOptions{.env = {{"VAXTEL_TOKEN", "t0k"}, {"VAXTEL_WEBSITE", "w1"}}});
 }
 
 TEST_F(SessionsE2e, DateAndRequestFailuresPrintOnlyTheReport) {

@@ -54,16 +54,16 @@ class StatsE2e : public FakeServerTest {
     return run_in_process(with(argv, args), opts);
   }
 
-  // Runs each case against its own route and compares both streams; exit status 0.
+  // Runs each case, `extra` after its own arguments, against its own route with the key;
+  // exit status 0.
   void check(const std::vector<Case>& cases, const std::vector<std::string>& extra = {}) {
+    std::vector<GroupCase> group;
     for (const auto& c : cases) {
-      SCOPED_TRACE(c.name);
-      server.on("GET", c.route).with_header("x-vaxtel-api-key", "k3y").reply(200, c.reply);
-      const RunResult r = stats(with(c.args, extra));
-      EXPECT_EQ(r.exit_code, 0) << r;
-      EXPECT_EQ(r.err, c.want_err);
-      EXPECT_EQ(r.out, c.want_out);
+      group.push_back({.name = c.name, .args = with(c.args, extra), .route = c.route, .reply = c.reply,
+                       .want_out = c.want_out, .want_err = c.want_err,
+                       .want_headers = {{"x-vaxtel-api-key", "k3y"}}});
     }
+    check_cases(server, {"--url", server.url(), "--api-key", "k3y", "-w", "w1", "stats"}, group);
   }
 };
 

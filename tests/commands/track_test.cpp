@@ -21,43 +21,31 @@ using Env = std::map<std::string, std::string>;
 class TrackE2e : public FakeServerTest {};
 
 TEST_F(TrackE2e, SendsTheExactBodyWithoutCredential) {
-  struct Case {
-    std::string name;
-    std::vector<std::string> args;  // after the global --url
-    Env env;
-    std::string want_body;
+  // A credential is configured for each run, and must still not be sent.
+  const auto sent = [](std::string name, std::vector<std::string> args, Env env, std::string want_body) {
+    return GroupCase{.name = std::move(name), .args = std::move(args), .method = "POST", .route = "/api/send?",
+                     .reply = R"({"sessionId":"s1"})", .want_body = std::move(want_body),
+                     .want_err = "Event sent\nResponse\n  Session ID: s1\n",
+                     .want_headers = {{"Content-Type", "application/json"},
+                                      {"Authorization", std::nullopt},
+                                      {"x-vaxtel-api-key", std::nullopt}},
+                     .env = std::move(env)};
   };
-  const std::vector<Case> cases = {
-      {"name and website only", {"track", "signup", "-w", "w1"}, {{"VAXTEL_API_KEY", "k3y"}},
-       R"({"type":"event","payload":{"website":"w1","name":"signup"}})"},
-      {"own --url is the page, global stays the server; own -w wins",
-       {"-w", "global", "track", "buy", "--url", "/pricing?plan=pro", "-w", "own", "--hostname", "Shop.Test",
-        "--data", R"({"z": [1, 2], "a": {"y": null, "b": "x"}})"},
-       {{"VAXTEL_TOKEN", "t0k"}},
-       R"({"type":"event","payload":{"website":"own","hostname":"Shop.Test","url":"/pricing?plan=pro",)"
-       R"("name":"buy","data":{"a":{"b":"x","y":null},"z":[1,2]}}})"},
-      {"global -w alone", {"-w", "global", "track", "e", "--data", "42"}, {{"VAXTEL_API_KEY", "k3y"}},
-       R"({"type":"event","payload":{"website":"global","name":"e","data":42}})"},
-      {"VAXTEL_URL is no page URL", {"track", "e"}, {{"VAXTEL_API_KEY", "k3y"}, {"VAXTEL_WEBSITE", "w9"}},
-       R"({"type":"event","payload":{"website":"w9","name":"e"}})"},
+  const std::vector<GroupCase> cases = {
+      sent("name and website only", {"track", "signup", "-w", "w1"}, {{"VAXTEL_API_KEY", "k3y"}},
+           R"({"type":"event","payload":{"website":"w1","name":"signup"}})"),
+      sent("own --url is the page, global stays the server; own -w wins",
+           {"-w", "global", "track", "buy", "--url", "/pricing?plan=pro", "-w", "own", "--hostname", "Shop.Test",
+            "--data", R"({"z": [1, 2], "a": {"y": null, "b": "x"}})"},
+           {{"VAXTEL_TOKEN", "t0k"}},
+           R"({"type":"event","payload":{"website":"own","hostname":"Shop.Test","url":"/pricing?plan=pro",)"
+           R"("name":"buy","data":{"a":{"b":"x","y":null},"z":[1,2]}}})"),
+      sent("global -w alone", {"-w", "global", "track", "e", "--data", "42"}, {{"VAXTEL_API_KEY", "k3y"}},
+           R"({"type":"event","payload":{"website":"global","name":"e","data":42}})"),
+      sent("VAXTEL_URL is no page URL", {"track", "e"}, {{"VAXTEL_API_KEY", "k3y"}, {"VAXTEL_WEBSITE", "w9"}},
+           R"({"type":"event","payload":{"website":"w9","name":"e"}})"),
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    server.on("POST", "/api/send?")
-        .with_header("Content-Type", "application/json")
-        .with_body(c.want_body)
-        .reply(200, R"({"sessionId":"s1"})");
-    std::vector<std::string> args = {"--url", server.url()};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    const RunResult r = run_in_process(args, RunOptions{.env = c.env});
-    EXPECT_EQ(r.exit_code, 0) << r;
-    EXPECT_EQ(r.err, "Event sent\nResponse\n  Session ID: s1\n");
-  }
-  for (const auto& request : server.requests()) {
-    SCOPED_TRACE(request.describe());
-    EXPECT_FALSE(request.has_header("Authorization"));
-    EXPECT_FALSE(request.has_header("x-vaxtel-api-key"));
-  }
+  check_cases(server, {"--url", server.url()}, cases);
 }
 
 TEST_F(TrackE2e, PrintsTheAnswerOrReportsTheFailure) {

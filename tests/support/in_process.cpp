@@ -57,6 +57,7 @@ void check_cases(FakeServer& server, const std::vector<std::string>& common, con
     args.insert(args.end(), c.args.begin(), c.args.end());
     RunOptions run_opts = opts;
     if (c.stdin_text) run_opts.stdin_text = c.stdin_text;
+    for (const auto& [name, value] : c.env) run_opts.env[name] = value;
     const RunResult got = run_in_process(args, run_opts);
     EXPECT_EQ(got.exit_code, c.want_exit) << got;
     EXPECT_EQ(got.out, c.want_out);
@@ -69,6 +70,9 @@ void check_cases(FakeServer& server, const std::vector<std::string>& common, con
     ASSERT_EQ(requests.size(), before + 1) << "expected exactly one request";
     if (c.want_body) {
       EXPECT_EQ(requests.back().body, *c.want_body);
+    }
+    for (const auto& [name, value] : c.want_headers) {
+      EXPECT_EQ(requests.back().header(name), value) << "header " << name;
     }
   }
   server.verify();

@@ -4,9 +4,11 @@
 // loopback server (what it prints, how it fails), with their checkers.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/support/fake_server.hpp"
@@ -22,7 +24,8 @@ namespace vaxtel::test {
 RunResult run_in_process(const std::vector<std::string>& args, const RunOptions& opts = {});
 
 // One case of a command group: the arguments, the one request it must send (none when
-// `route` is empty) with the canned answer, and what it must print.
+// `route` is empty) with the canned answer and the headers it must carry, and what it
+// must print.
 struct GroupCase {
   std::string name;
   std::vector<std::string> args;       // after the table's common arguments
@@ -35,12 +38,15 @@ struct GroupCase {
   std::string want_err;
   int want_exit = 0;
   std::optional<std::string> stdin_text;
+  // Headers of the request (any case): each with exactly this first value, or absent (nullopt).
+  std::vector<std::pair<std::string, std::optional<std::string>>> want_headers;
+  std::map<std::string, std::string> env;  // added to (and winning over) the run's own
 };
 
 // Runs each case in-process with `common` before its own arguments against `server` (a
 // route per case, which must be used exactly once; or, without a route, no request at
-// all) and compares both streams, the exit status and the body sent. `opts` apply to
-// every run.
+// all) and compares both streams, the exit status, the body and the headers sent. `opts`
+// apply to every run.
 void check_cases(FakeServer& server, const std::vector<std::string>& common, const std::vector<GroupCase>& cases,
                  const RunOptions& opts = {});
 
