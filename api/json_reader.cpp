@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <system_error>
+
+#include "api/text.hpp"
 
 namespace vaxtel::api {
 
@@ -605,8 +606,7 @@ bool JsonReader::number_to_json(const Number& n, nlohmann::json& out) {
       }
     }
   }
-  double value = 0;
-  const auto [end, ec] = std::from_chars(n.begin, n.end, value);
+  const auto [value, ec] = read_double(std::string_view(n.begin, static_cast<std::size_t>(n.end - n.begin)));
   if (ec == std::errc::result_out_of_range || (ec == std::errc() && std::isinf(value))) {
     // Out of range is an overflow when the decimal exponent is positive, else the
     // value is too small to tell from zero.
@@ -640,7 +640,7 @@ bool JsonReader::number_to_json(const Number& n, nlohmann::json& out) {
     out = n.negative ? -0.0 : 0.0;
     return true;
   }
-  if (ec != std::errc() || end != n.end) return fail_here("invalid number");
+  if (ec != std::errc()) return fail_here("invalid number");
   out = value;
   return true;
 }

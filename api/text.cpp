@@ -1,6 +1,10 @@
-// Boundary-safe cuts and quoting for log lines.
+// Boundary-safe cuts and quoting for log lines; reading doubles.
 
 #include "api/text.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 
 #include <fmt/format.h>
 
@@ -40,6 +44,30 @@ std::string debug_quoted(std::string_view text) {
   }
   out += '"';
   return out;
+}
+
+// strtod rather than std::from_chars: libstdc++'s from_chars for doubles asks libm for
+// the rounding mode, and that one call would make every run load libm. strtod reads the
+// same numbers, correctly rounded too, with the point of the "C" locale, which the program
+// never changes; what it takes beyond them (leading blanks, "+", hexadecimal) is refused
+// first, and a result it only flags as inexact (a subnormal) is kept, as from_chars keeps it.
+DoubleRead read_double(std::string_view text) {
+  std::string_view unsigned_part = text;
+  if (!unsigned_part.empty() && unsigned_part.front() == '-') unsigned_part.remove_prefix(1);
+  if (unsigned_part.empty()) return {0, std::errc::invalid_argument};
+  const char first = unsigned_part.front();
+  const bool decimal = (first >= '0' && first <= '9') || first == '.';
+  const bool named = first == 'i' || first == 'I' || first == 'n' || first == 'N';
+  const bool hexadecimal =
+      unsigned_part.size() > 1 && first == '0' && (unsigned_part[1] == 'x' || unsigned_part[1] == 'X');
+  if ((!decimal && !named) || hexadecimal) return {0, std::errc::invalid_argument};
+  const std::string terminated(text);
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(terminated.c_str(), &end);
+  if (end != terminated.c_str() + terminated.size()) return {0, std::errc::invalid_argument};
+  if (errno == ERANGE && (value == 0 || std::isinf(value))) return {0, std::errc::result_out_of_range};
+  return {value, std::errc()};
 }
 
 }  // namespace vaxtel::api

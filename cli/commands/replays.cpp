@@ -1,7 +1,6 @@
 // replays: list, the replay printer, and the replays of one session.
 #include "cli/commands/replays.hpp"
 
-#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -14,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/replays.hpp"
+#include "api/text.hpp"
 #include "cli/commands/common_args.hpp"
 #include "cli/commands/sessions.hpp"
 #include "cli/context.hpp"
@@ -39,13 +39,11 @@ double duration_millis(const nlohmann::json& item) {
   if (found->is_number()) return found->get<double>();
   if (!found->is_string()) return 0;
   std::string_view text = found->get_ref<const std::string&>();
-  // from_chars takes no "+" and takes "nan(...)"; a number written by hand does the opposite.
+  // read_double takes no "+" and takes "nan(...)"; a number written by hand does the opposite.
   if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+') text.remove_prefix(1);
   if (text.find('(') != std::string_view::npos) return 0;
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return 0;
-  return value;
+  const auto [value, error] = api::read_double(text);
+  return error == std::errc() ? value : 0;
 }
 
 // Whole seconds of `millis`, rounded half away from zero: 0 for negative and not-a-number

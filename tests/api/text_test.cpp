@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -47,6 +51,40 @@ TEST(DebugQuotedTest, EscapesQuotesBackslashesAndControls) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.want);
     EXPECT_EQ(debug_quoted(c.input), c.want);
+  }
+}
+
+// read_double stands in for std::from_chars over a whole text, so each text must come out
+// as from_chars reads it: the same bits, or the same refusal.
+TEST(ReadDoubleTest, ReadsEveryTextAsFromCharsReadsItWhole) {
+  const std::string many_digits = "1" + std::string(400, '0');
+  const std::vector<std::string> texts = {
+      "0", "-0", "1.5", "-2.25", ".5", "5.", "-.5", "1e5", "1E+5", "1e-5", "0.1", "1e23",
+      "9007199254740993", "2.2250738585072011e-308", "123456789012345678901234567890",
+      many_digits, "0." + std::string(400, '0') + "1", many_digits + "e-400",
+      // Out of range either way, and the subnormals strtod flags but from_chars keeps.
+      "1e400", "-1e400", "1.7976931348623159e308", "1.7976931348623157e308", "1e-400", "-1e-400",
+      "2.4703282292062327e-324", "2.4703282292062328e-324", "4.9e-324", "2.5e-310", "0e-999",
+      // Names.
+      "inf", "-inf", "INF", "infinity", "-Infinity", "infinit", "nan", "-nan", "NaN", "nan(123)",
+      "nan(", "nanx",
+      // What strtod alone would take, and what neither takes.
+      "+1", " 1", "\t1", "1 ", "0x10", "-0x1p3", "0X1", "0x", "", "-", ".", "e5", "1e", "1e+",
+      "1.2.3", "--1", "- 1", "1,5", std::string("1\0", 2), "\xd9\xa1"};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    double want = 0;
+    auto [end, want_ec] = std::from_chars(text.data(), text.data() + text.size(), want);
+    if (want_ec == std::errc() && end != text.data() + text.size()) want_ec = std::errc::invalid_argument;
+    const DoubleRead got = read_double(text);
+    EXPECT_EQ(got.ec, want_ec);
+    if (want_ec != std::errc() || got.ec != std::errc()) continue;
+    if (std::isnan(want)) {
+      EXPECT_TRUE(std::isnan(got.value)) << got.value;
+    } else {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(got.value), std::bit_cast<std::uint64_t>(want))
+          << got.value << " against " << want;
+    }
   }
 }
 
