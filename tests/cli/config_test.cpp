@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -299,6 +301,38 @@ TEST_F(ConfigFileTest, MissingFileOrFolderGivesEmptyRecordAndCreatesNothing) {
   ASSERT_TRUE(got.ok());
   EXPECT_EQ(*got, Config{});
   EXPECT_FALSE(fs::exists(m_file.parent_path()));
+}
+
+// Another run's save puts the file in place at any moment: a read sees it whole or not at
+// all, and never fails because it was missing when opened and there when looked at again.
+TEST_F(ConfigFileTest, AFileThatComesAndGoesReadsAsAbsentOrWhole) {
+  const fs::path away = m_root / "vaxtel" / "away.toml";
+  write(away, "url = \"u\"\n");
+  std::atomic<bool> done{false};
+  std::thread mover([&] {
+    while (!done) {
+      ::rename(away.c_str(), m_file.c_str());
+      ::rename(m_file.c_str(), away.c_str());
+    }
+  });
+  int absent = 0;
+  int whole = 0;
+  std::optional<std::string> failure;
+  for (int i = 0; i < 100000 && !failure; ++i) {
+    const auto got = load_config(m_file);
+    if (!got.ok()) {
+      failure = got.error().text;
+    } else if (*got == Config{}) {
+      ++absent;
+    } else if (*got == Config{.url = "u"}) {
+      ++whole;
+    } else {
+      failure = "unexpected settings";
+    }
+  }
+  done = true;
+  mover.join();
+  EXPECT_EQ(failure, std::nullopt) << "after " << absent << " absent and " << whole << " whole reads";
 }
 
 TEST_F(ConfigFileTest, UnreadableContentIsAnError) {
