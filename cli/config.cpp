@@ -1,13 +1,16 @@
 // Reading and writing the configuration file.
 #include "cli/config.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <deque>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <cerrno>
@@ -27,9 +30,14 @@ namespace {
 
 constexpr std::string_view k_file_name = "config.toml";
 constexpr std::string_view k_bom = "\xEF\xBB\xBF";
+// As many links as the system itself follows in one path.
+constexpr int k_max_links = 40;
 
-ConfigError from_system(const SystemError& error) { return ConfigError{error.text}; }
-ConfigError from_errno(int error) { return from_system(system_error(error)); }
+// An error of the system about `path`, in the one form every such message has.
+ConfigError system_failure(const fs::path& path, const SystemError& error) {
+  return ConfigError{fmt::format("{}: {}", path.string(), error.text)};
+}
+ConfigError system_failure(const fs::path& path, int error) { return system_failure(path, system_error(error)); }
 
 ConfigError not_regular(const fs::path& path) {
   return ConfigError{fmt::format("{} is not a regular file", path.string())};
@@ -39,16 +47,75 @@ ConfigError not_owned(const fs::path& path) {
   return ConfigError{fmt::format("{} is owned by another user", path.string())};
 }
 
-// A file or folder that another account owns, or may write, could hold anything by now:
-// its settings (a server that then receives our credentials) are not ours to use, and
-// what we write there may not stay ours.
-Result<void, ConfigError> check_trusted(const fs::path& path, const struct stat& info) {
+constexpr std::string_view k_own_folder_hint = "set XDG_CONFIG_HOME to a folder of your own";
+
+ConfigError folder_not_owned(const fs::path& path) {
+  return ConfigError{fmt::format("{} is owned by another user; {}", path.string(), k_own_folder_hint)};
+}
+
+ConfigError folder_writable(const fs::path& path) {
+  return ConfigError{
+      fmt::format("{} is writable by group or others; fix it with chmod go-w {}", path.string(), path.string())};
+}
+
+ConfigError link_not_owned(const fs::path& path) {
+  return ConfigError{
+      fmt::format("{} is a link owned by another user; remove it, or {}", path.string(), k_own_folder_hint)};
+}
+
+bool writable_by_others(const struct stat& info) { return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
+
+// A file that another account owns, or may write, could hold anything by now: its
+// settings (a server that then receives our credentials) are not ours to use.
+Result<void, ConfigError> check_own_file(const fs::path& path, const struct stat& info) {
   if (info.st_uid != ::geteuid()) return not_owned(path);
-  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+  if (writable_by_others(info)) {
     return ConfigError{fmt::format("{} is writable by group or others", path.string())};
   }
   return {};
 }
+
+// The folder that holds the file: whoever may write it may replace the file, now or
+// after we wrote it.
+Result<void, ConfigError> check_own_folder(const fs::path& path, const struct stat& info) {
+  if (info.st_uid != ::geteuid()) return folder_not_owned(path);
+  if (writable_by_others(info)) return folder_writable(path);
+  return {};
+}
+
+// A folder on the way to it: whoever may change its entries may put a link or a folder of
+// their own in the place of the next one. Root is trusted, as it must be. In a sticky
+// folder (/tmp) others may add entries but only an entry's owner may replace it, and the
+// walk takes only entries that are ours or root's.
+Result<void, ConfigError> check_on_the_way(const fs::path& path, const struct stat& info) {
+  if (info.st_uid != ::geteuid() && info.st_uid != 0) return folder_not_owned(path);
+  if (writable_by_others(info) && (info.st_mode & S_ISVTX) == 0) return folder_writable(path);
+  return {};
+}
+
+// An open descriptor, closed with the object.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : m_fd(fd) {}
+  Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    std::swap(m_fd, other.m_fd);
+    return *this;
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+
+  int get() const { return m_fd; }
+  bool valid() const { return m_fd >= 0; }
+  int release() { return std::exchange(m_fd, -1); }
+
+ private:
+  int m_fd = -1;
+};
 
 fs::path folder_of(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
 
@@ -155,68 +222,156 @@ void append_escaped(std::string& out, std::string_view value) {
   }
 }
 
-// Creates `dir` and its missing parents with mode 0700; folders that exist are left alone.
-Result<void, ConfigError> create_folders(const fs::path& dir) {
-  fs::path prefix;
-  for (const auto& part : dir) {
-    prefix /= part;
-    if (::mkdir(prefix.c_str(), 0700) == 0) continue;
-    const int error = errno;
-    struct stat info {};
-    if (error == EEXIST && ::stat(prefix.c_str(), &info) == 0) {
-      if (S_ISDIR(info.st_mode)) continue;
-      return from_errno(ENOTDIR);
-    }
-    return from_errno(error);
-  }
-  return {};
-}
-
-Result<void, ConfigError> write_all(int fd, std::string_view text) {
+Result<void, ConfigError> write_all(int fd, std::string_view text, const fs::path& path) {
   while (!text.empty()) {
     const ssize_t written = ::write(fd, text.data(), text.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return from_errno(errno);
+      return system_failure(path, errno);
     }
     text.remove_prefix(static_cast<std::size_t>(written));
   }
   return {};
 }
 
-// Fills the temporary file and closes it; `fd` is closed whatever happens.
-Result<void, ConfigError> fill_and_close(int fd, std::string_view text) {
-  Result<void, ConfigError> result = write_all(fd, text);
-  if (result.ok() && ::fchmod(fd, 0600) != 0) result = from_errno(errno);
-  if (result.ok() && ::fsync(fd) != 0) result = from_errno(errno);
-  if (::close(fd) != 0 && result.ok()) result = from_errno(errno);
+// Fills the temporary file at `path` and closes it; `fd` is closed whatever happens.
+Result<void, ConfigError> fill_and_close(int fd, std::string_view text, const fs::path& path) {
+  Result<void, ConfigError> result = write_all(fd, text, path);
+  if (result.ok() && ::fchmod(fd, 0600) != 0) result = system_failure(path, errno);
+  if (result.ok() && ::fsync(fd) != 0) result = system_failure(path, errno);
+  if (::close(fd) != 0 && result.ok()) result = system_failure(path, errno);
   return result;
+}
+
+// A descriptor of the folder `folder` (one that only finds entries) that can be listed,
+// synced and have its mode changed.
+Descriptor reopen_folder(int folder) { return Descriptor(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); }
+
+// The text of the link open at `link` (opened with O_PATH | O_NOFOLLOW); nullopt with errno
+// set when it cannot be read.
+std::optional<fs::path> read_link(int link) {
+  std::string target(256, '\0');
+  for (;;) {
+    const ssize_t got = ::readlinkat(link, "", target.data(), target.size());
+    if (got < 0) return std::nullopt;
+    if (static_cast<std::size_t>(got) < target.size()) {
+      target.resize(static_cast<std::size_t>(got));
+      return fs::path(target);
+    }
+    if (target.size() >= (1u << 16)) {
+      errno = ENAMETOOLONG;
+      return std::nullopt;
+    }
+    target.resize(target.size() * 2);
+  }
+}
+
+// A folder reached by walk_to_folder: a descriptor that only finds entries (O_PATH), and
+// the path it was reached by, with links resolved.
+struct WalkedFolder {
+  Descriptor fd;
+  fs::path path;
+};
+
+enum class Missing { create, fail };
+
+// Opens the folder `dir` (absolute) one entry at a time from the root, each relative to the
+// folder before it, so that what is checked is what is then used, whatever is renamed or
+// linked meanwhile. Every folder on the way passes check_on_the_way and every link on the
+// way is ours or root's; a link's target is walked on in the same way, from the root when
+// it is absolute and else from the folder that holds the link, as the system resolves it.
+// A missing folder is made (mode 0700) or fails, as `missing` says. The folder reached is
+// checked only as one on the way: the caller says what more it needs.
+Result<WalkedFolder, ConfigError> walk_to_folder(const fs::path& dir, Missing missing) {
+  std::vector<WalkedFolder> chain;
+  std::deque<fs::path> ahead(dir.begin(), dir.end());
+  int links = 0;
+  bool just_made = false;
+  while (!ahead.empty()) {
+    const fs::path name = std::move(ahead.front());
+    ahead.pop_front();
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      if (chain.size() > 1) chain.pop_back();
+      continue;
+    }
+    const bool root = name.has_root_directory();
+    if (!root && chain.empty()) return system_failure(dir, ENOENT);  // not absolute
+    const fs::path path = root ? fs::path("/") : chain.back().path / name;
+    Descriptor entry(root ? ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)
+                          : ::openat(chain.back().fd.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!entry.valid()) {
+      const int error = errno;
+      if (error != ENOENT || missing == Missing::fail || just_made) return system_failure(path, error);
+      if (::mkdirat(chain.back().fd.get(), name.c_str(), 0700) != 0 && errno != EEXIST) {
+        return system_failure(path, errno);
+      }
+      // Whatever holds the name now, ours or planted meanwhile, is looked at as any other.
+      just_made = true;
+      ahead.push_front(name);
+      continue;
+    }
+    just_made = false;
+    struct stat info {};
+    if (::fstat(entry.get(), &info) != 0) return system_failure(path, errno);
+    if (S_ISLNK(info.st_mode)) {
+      if (info.st_uid != ::geteuid() && info.st_uid != 0) return link_not_owned(path);
+      if (++links > k_max_links) return system_failure(path, ELOOP);
+      const auto target = read_link(entry.get());
+      if (!target) return system_failure(path, errno);
+      if (target->is_absolute()) chain.clear();
+      ahead.insert(ahead.begin(), target->begin(), target->end());
+      continue;
+    }
+    if (!S_ISDIR(info.st_mode)) return system_failure(path, ENOTDIR);
+    if (auto checked = check_on_the_way(path, info); !checked) return checked.error();
+    chain.push_back({std::move(entry), path});
+  }
+  if (chain.empty()) return system_failure(dir, ENOENT);
+  return std::move(chain.back());
+}
+
+// walk_to_folder(dir, missing), then the folder itself must be ours alone.
+Result<WalkedFolder, ConfigError> walk_to_own_folder(const fs::path& dir, Missing missing) {
+  auto folder = walk_to_folder(dir, missing);
+  if (!folder) return folder;
+  struct stat info {};
+  if (::fstat(folder->fd.get(), &info) != 0) return system_failure(folder->path, errno);
+  if (auto own = check_own_folder(folder->path, info); !own) return own.error();
+  return folder;
 }
 
 // An open file holding an exclusive flock; the kernel drops the lock when the process dies.
 class FileLock {
  public:
-  FileLock() = default;
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-  ~FileLock() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-
-  // Opens the lock file at `path` (never through a link, never waiting on a FIFO) and
-  // locks it, polling, for at most k_lock_wait: a run that holds the lock and never lets
-  // go, whoever it is, must not stop every later save for good.
-  Result<void, ConfigError> take(const fs::path& path) {
-    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (m_fd < 0) return errno == ELOOP ? not_regular(path) : from_errno(errno);
+  // Opens the lock file `path` in the open folder `folder` (never through a link, never
+  // waiting on a FIFO), makes it owner-only and locks it, polling, for at most
+  // k_lock_wait: a run that holds the lock and never lets go, whoever it is, must not stop
+  // every later save for good.
+  Result<void, ConfigError> take(int folder, const fs::path& path) {
+    const std::string name = path.filename().string();
+    m_fd = Descriptor(::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
+    if (!m_fd.valid()) {
+      const int error = errno;
+      if (error == ELOOP) return not_regular(path);
+      // Another account's file or FIFO is refused as root, who can open it, refuses it.
+      struct stat info {};
+      if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISREG(info.st_mode)) return not_regular(path);
+        if (info.st_uid != ::geteuid()) return not_owned(path);
+      }
+      return system_failure(path, error);
+    }
     struct stat info {};
-    if (::fstat(m_fd, &info) != 0) return from_errno(errno);
+    if (::fstat(m_fd.get(), &info) != 0) return system_failure(path, errno);
     if (!S_ISREG(info.st_mode)) return not_regular(path);
     if (info.st_uid != ::geteuid()) return not_owned(path);
+    // A lock others can open they can hold with a shared lock, which stops every save.
+    if (::fchmod(m_fd.get(), 0600) != 0) return system_failure(path, errno);
     const auto deadline = std::chrono::steady_clock::now() + k_lock_wait;
-    while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+    while (::flock(m_fd.get(), LOCK_EX | LOCK_NB) != 0) {
       if (errno == EINTR) continue;
-      if (errno != EWOULDBLOCK) return from_errno(errno);
+      if (errno != EWOULDBLOCK) return system_failure(path, errno);
       if (std::chrono::steady_clock::now() >= deadline) {
         return ConfigError{fmt::format("timed out waiting for the lock on {}", path.string())};
       }
@@ -226,94 +381,140 @@ class FileLock {
   }
 
  private:
-  int m_fd = -1;
+  Descriptor m_fd;
 };
 
-// The regular file a save replaces: `file` itself, or the end of the chain of symbolic
-// links it starts, so that a linked configuration stays linked.
-Result<fs::path, ConfigError> save_target(const fs::path& file) {
-  fs::path target = file;
-  for (int hops = 0; hops < 40; ++hops) {
+// Where a save writes: the name `name` in the open folder `folder` (reached as
+// `folder_path`).
+struct Destination {
+  Descriptor folder;
+  fs::path folder_path;
+  std::string name;
+
+  fs::path path() const { return folder_path / name; }
+};
+
+// The file a save replaces: `name` in the configuration folder, or the end of the chain of
+// links it starts, so that a linked configuration stays linked. Only our own links are
+// followed (someone else's would have us write, and make owner-only, what it names), and
+// the folder of each target must be reached and owned as the configuration folder is.
+Result<Destination, ConfigError> save_destination(const WalkedFolder& config_folder, const std::string& name) {
+  Destination at{Descriptor(::fcntl(config_folder.fd.get(), F_DUPFD_CLOEXEC, 0)), config_folder.path, name};
+  if (!at.folder.valid()) return system_failure(config_folder.path, errno);
+  for (int links = 0;; ++links) {
+    const Descriptor entry(::openat(at.folder.get(), at.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!entry.valid()) {
+      if (errno == ENOENT) return at;
+      return system_failure(at.path(), errno);
+    }
     struct stat info {};
-    if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return target;
-    std::error_code error;
-    const fs::path next = fs::read_symlink(target, error);
-    if (error) return from_errno(error.value());
-    target = next.is_absolute() ? next : target.parent_path() / next;
+    if (::fstat(entry.get(), &info) != 0) return system_failure(at.path(), errno);
+    if (!S_ISLNK(info.st_mode)) return at;
+    if (info.st_uid != ::geteuid()) return link_not_owned(at.path());
+    if (links == k_max_links) return system_failure(at.path(), ELOOP);
+    const auto target = read_link(entry.get());
+    if (!target) return system_failure(at.path(), errno);
+    const fs::path next = at.folder_path / *target;  // an absolute target replaces the folder
+    const fs::path next_name = next.filename();
+    if (next_name.empty() || next_name == "." || next_name == "..") return system_failure(at.path(), EISDIR);
+    auto folder = walk_to_own_folder(next.parent_path(), Missing::fail);
+    if (!folder) return folder.error();
+    at = Destination{std::move(folder->fd), std::move(folder->path), next_name.string()};
   }
-  return from_errno(ELOOP);
 }
 
-// Temporary files that saves killed between writing and renaming left behind, under the
-// names that random temporary names used to have.
-void remove_stale_temporaries(const fs::path& dir, const std::string& file_name) {
+// Temporary files that saves killed between writing and renaming left behind in `folder`,
+// under the names that random temporary names used to have.
+void remove_stale_temporaries(int folder, const std::string& file_name) {
   std::string prefix = ".";
   prefix += file_name;
   prefix += '.';
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(dir, error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) {
-      std::error_code ignored;
-      fs::remove(entry.path(), ignored);
-    }
+  Descriptor listing = reopen_folder(folder);
+  if (!listing.valid()) return;
+  DIR* entries = ::fdopendir(listing.get());
+  if (entries == nullptr) return;
+  listing.release();
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) stale.emplace_back(name);
   }
+  ::closedir(entries);
+  for (const auto& name : stale) ::unlinkat(folder, name.c_str(), 0);
 }
 
-// Writes `text` to the file `target` through one fixed temporary name beside it; the
-// caller holds the lock, so at most one temporary file exists, and a later save reuses it.
-Result<void, ConfigError> replace_file(const fs::path& target, std::string_view text) {
-  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+// Writes `text` to the file `at` through one fixed temporary name beside it; the caller
+// holds the lock, so at most one temporary file exists, and a later save reuses it.
+Result<void, ConfigError> replace_file(const Destination& at, std::string_view text) {
   // Built by appending: g++ 12 warns falsely on "." + string.
   std::string temp_name = ".";
-  temp_name += target.filename().string();
+  temp_name += at.name;
   temp_name += ".tmp";
-  const fs::path temp = dir / temp_name;
+  const fs::path temp = at.folder_path / temp_name;
+  const int folder = at.folder.get();
   // Whatever holds the name now (a killed save's file, or a FIFO or a link to another's
   // file that someone planted) is removed, and the file is made anew, ours alone.
-  if (::unlink(temp.c_str()) != 0 && errno != ENOENT) return from_errno(errno);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return from_errno(errno);
+  if (::unlinkat(folder, temp_name.c_str(), 0) != 0 && errno != ENOENT) return system_failure(temp, errno);
+  const int fd = ::openat(folder, temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return system_failure(temp, errno);
 
-  auto filled = fill_and_close(fd, text);
-  if (filled.ok() && ::rename(temp.c_str(), target.c_str()) != 0) filled = from_errno(errno);
+  auto filled = fill_and_close(fd, text, temp);
+  if (filled.ok() && ::renameat(folder, temp_name.c_str(), folder, at.name.c_str()) != 0) {
+    filled = system_failure(at.path(), errno);
+  }
   if (!filled) {
-    ::unlink(temp.c_str());
+    ::unlinkat(folder, temp_name.c_str(), 0);
     return filled.error();
   }
-  remove_stale_temporaries(dir, target.filename().string());
+  remove_stale_temporaries(folder, at.name);
 
   // The new file is in place; syncing the folder only makes the rename durable sooner, so
   // a failure here is not worth failing the command for.
-  const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    ::fsync(dir_fd);
-    ::close(dir_fd);
-  }
+  if (const Descriptor synced = reopen_folder(folder); synced.valid()) ::fsync(synced.get());
   return {};
 }
 
-// Makes the file's folder, refuses it when another account could have written into it,
-// makes it owner-only (closing it to readers too) and takes the lock beside the file.
-Result<void, ConfigError> prepare_and_lock(const fs::path& file, FileLock& lock) {
-  const fs::path dir = folder_of(file);
-  if (auto made = create_folders(dir); !made) return made.error();
-  struct stat info {};
-  if (::stat(dir.c_str(), &info) != 0) return from_errno(errno);
+// Walks to the file's folder (making missing folders), refuses it when another account
+// could have written into it or into a folder on the way, makes it owner-only (closing it
+// to readers too) and takes the lock in it. Gives the folder, which the save then uses.
+Result<WalkedFolder, ConfigError> prepare_and_lock(const fs::path& file, FileLock& lock) {
+  std::error_code error;
+  const fs::path absolute = fs::absolute(file, error);
+  if (error) return system_failure(file, error.value());
   // Refused rather than repaired with chmod: what was planted while it stood open would
   // stay. Only read and search rights of others are left for chmod to take away.
-  if (auto trusted = check_trusted(dir, info); !trusted) return trusted.error();
-  if (::chmod(dir.c_str(), 0700) != 0) return from_errno(errno);
-  return lock.take(config_lock_path(file));
+  auto folder = walk_to_own_folder(folder_of(absolute), Missing::create);
+  if (!folder) return folder;
+  if (const Descriptor own = reopen_folder(folder->fd.get()); !own.valid() || ::fchmod(own.get(), 0700) != 0) {
+    return system_failure(folder->path, errno);
+  }
+  if (auto locked = lock.take(folder->fd.get(), folder->path / config_lock_path(file).filename()); !locked) {
+    return locked.error();
+  }
+  return folder;
 }
 
-// Writes `config` to `file`; the caller holds the lock.
-Result<void, ConfigError> write_locked(const Config& config, const fs::path& file) {
-  auto text = serialize_config(config);
-  if (!text) return text.error();
-  auto target = save_target(file);
-  if (!target) return target.error();
-  return replace_file(*target, *text);
+// Reads the file `name` in the open folder `folder` (opened with `flags` added); `shown`
+// names it in messages. Fails as load_config does.
+Result<Config, ConfigError> read_config_at(int folder, const std::string& name, int flags, const fs::path& shown) {
+  // Without waiting: a FIFO in the file's place is opened at once and then refused.
+  const Descriptor fd(::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags));
+  if (!fd.valid()) {
+    // The open's own answer decides: a file that was not there is no file, whatever the
+    // name holds a moment later (another run's save may just have put it in place).
+    if (errno == ENOENT || errno == ENOTDIR) return Config{};
+    if (errno == ELOOP && (flags & O_NOFOLLOW) != 0) return not_regular(shown);
+    return system_failure(shown, errno);
+  }
+  // What is checked is what is read: the open file, not the name a second time.
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return system_failure(shown, errno);
+  if (S_ISDIR(info.st_mode)) return system_failure(shown, EISDIR);
+  if (!S_ISREG(info.st_mode)) return not_regular(shown);
+  if (auto trusted = check_own_file(shown, info); !trusted) return trusted.error();
+  auto text = read_whole_descriptor(fd.get());
+  if (!text) return system_failure(shown, text.error());
+  return deserialize_config(*text);
 }
 
 }  // namespace
@@ -532,31 +733,13 @@ Result<Config, ConfigError> deserialize_config(std::string_view text) {
 }
 
 Result<Config, ConfigError> load_config(const fs::path& file) {
-  struct stat folder {};
-  if (::stat(folder_of(file).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) return Config{};
-  if (auto trusted = check_trusted(folder_of(file), folder); !trusted) return trusted.error();
-  // Without waiting: a FIFO in the file's place is opened at once and then refused.
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    const int error = errno;
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0) return Config{};
-    return from_errno(error);
-  }
-  // What is checked is what is read: the open file, not the name a second time.
-  auto text = [&]() -> Result<std::string, ConfigError> {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) return from_errno(errno);
-    if (S_ISDIR(info.st_mode)) return from_errno(EISDIR);
-    if (!S_ISREG(info.st_mode)) return not_regular(file);
-    if (auto trusted = check_trusted(file, info); !trusted) return trusted.error();
-    auto read = read_whole_descriptor(fd);
-    if (!read) return from_system(read.error());
-    return std::move(*read);
-  }();
-  ::close(fd);
-  if (!text) return text.error();
-  return deserialize_config(*text);
+  // A folder out of reach (missing, not a folder, or not searchable) holds no file of ours.
+  const Descriptor folder(::open(folder_of(file).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.valid()) return Config{};
+  struct stat info {};
+  if (::fstat(folder.get(), &info) != 0) return system_failure(folder_of(file), errno);
+  if (auto own = check_own_folder(folder_of(file), info); !own) return own.error();
+  return read_config_at(folder.get(), file.filename().string(), 0, file);
 }
 
 Result<Config, ConfigError> load_config() {
@@ -588,18 +771,29 @@ Result<std::string, ConfigError> serialize_config(const Config& config) {
 
 Result<void, ConfigError> save_config(const Config& config, const fs::path& file) {
   FileLock lock;
-  if (auto locked = prepare_and_lock(file, lock); !locked) return locked.error();
-  return write_locked(config, file);
+  const auto folder = prepare_and_lock(file, lock);
+  if (!folder) return folder.error();
+  auto text = serialize_config(config);
+  if (!text) return text.error();
+  const auto at = save_destination(*folder, file.filename().string());
+  if (!at) return at.error();
+  return replace_file(*at, *text);
 }
 
 Result<Config, ConfigError> update_config(const fs::path& file, const ConfigEdit& edit) {
   FileLock lock;
-  if (auto locked = prepare_and_lock(file, lock); !locked) return locked.error();
-  auto current = load_config(file);
+  const auto folder = prepare_and_lock(file, lock);
+  if (!folder) return folder.error();
+  const auto at = save_destination(*folder, file.filename().string());
+  if (!at) return at.error();
+  // Read where the save writes, through the folder just checked, never the name again.
+  auto current = read_config_at(at->folder.get(), at->name, O_NOFOLLOW, file);
   if (!current) return current.error();
   Config config = std::move(*current);
   edit(config);
-  if (auto written = write_locked(config, file); !written) return written.error();
+  auto text = serialize_config(config);
+  if (!text) return text.error();
+  if (auto written = replace_file(*at, *text); !written) return written.error();
   return config;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The configuration file: the record, where the file lives, reading it with toml++ and
 // writing it by hand, replacing the old file atomically with owner-only permissions, and
-// refusing a file or folder that another account could have written.
+// refusing a file, or a folder or link on the way to it, that another account could have
+// written.
 
 #include <chrono>
 #include <filesystem>
@@ -54,13 +55,18 @@ Result<std::filesystem::path, ConfigError> config_path(const EnvLookup& env = pr
                                                        const AccountHomeLookup& account_home = own_account_home);
 
 // Reads the file at `file` (following a symbolic link) through one descriptor, opened
-// without waiting. A file or folder that cannot be found gives the empty record. Fails,
-// naming the path, when the file's folder or the file is owned by another user or writable
-// by group or others ("{path} is owned by another user", "{path} is writable by group or
-// others"), or the file is not a regular file ("{path} is not a regular file"; a folder
-// gives "Is a directory"); and when the file cannot be read, is not UTF-8, is not valid
-// TOML, or holds a known key whose value is not a string; parse errors start with
-// "TOML parse error at line {L}, column {C}" and never quote the file's text.
+// without waiting, relative to its folder opened once. A folder that cannot be opened, or a
+// file the open does not find, gives the empty record: that open alone decides, so a file
+// another run's save puts in place meanwhile never makes an error. Fails, naming the path,
+// when the file's folder is owned by another user or writable by group or others ("{path}
+// is owned by another user; set XDG_CONFIG_HOME to a folder of your own", "{path} is
+// writable by group or others; fix it with chmod go-w {path}"), when the file is
+// ("{path} is owned by another user", "{path} is writable by group or others"), when it is
+// not a regular file ("{path} is not a regular file"), and when the system fails ("{path}:
+// {reason}", as for a folder in its place: "{path}: Is a directory"); and when the text is
+// not UTF-8, is not valid TOML, or holds a known key whose value is not a string; parse
+// errors start with "TOML parse error at line {L}, column {C}" and never quote the file's
+// text.
 Result<Config, ConfigError> load_config(const std::filesystem::path& file);
 Result<Config, ConfigError> load_config();  // the file at config_path(), failing as it does
 
@@ -90,27 +96,38 @@ std::filesystem::path config_lock_path(const std::filesystem::path& file);
 // How long a save waits for another run's lock before it gives up.
 inline constexpr std::chrono::seconds k_lock_wait{5};
 
-// Writes `config` to `file` under the lock: creates missing folders (mode 0700), refuses
-// the file's own folder when it is owned by another user or writable by group or others
-// (as load_config words it) and otherwise sets it to 0700, and takes the lock, waiting
-// at most k_lock_wait ("timed out waiting for the lock on {lock path}"; a lock file that
-// is not a regular file or is owned by another user fails as load_config words it).
-// Then writes a temporary file (mode 0600, one fixed name, any file of that name removed
-// first and the new one made exclusively) next to the file, or next to its target when
-// `file` is a symbolic link (which stays a link), syncs it and renames it over. On any
-// failure the old file is left as it was and no temporary file remains; an error of the
-// system carries its text.
+// Writes `config` to `file` under the lock. First it walks from the root to the file's
+// folder, one entry at a time, each opened relative to the folder before it, and makes
+// missing folders (mode 0700). Every folder on the way must be owned by the user or root
+// and not writable by group or others unless sticky (as /tmp; the entry below it must then
+// be the user's or root's, as every entry on the way must be); every link on the way must
+// be the user's or root's, and its target is walked in the same way. The file's own folder
+// must be the user's and not writable by group or others. A refusal names the folder or
+// link, the fault and the fix, as load_config words a folder's, or "{path} is a link owned
+// by another user; remove it, or set XDG_CONFIG_HOME to a folder of your own". Then the
+// folder, as opened, is set to 0700, and the lock is taken in it, waiting at most
+// k_lock_wait ("timed out waiting for the lock on {lock path}"; a lock file that is not a
+// regular file or is owned by another user fails as load_config words it); the lock file
+// is set to 0600. Then a temporary file (mode 0600, one fixed name, any file of that name
+// removed first and the new one made exclusively) is written next to the file, or, when
+// `file` is the user's own symbolic link (which stays a link), next to the end of its
+// chain of links, whose folder must be reached and owned as the file's folder is; another
+// user's link at `file` is refused as above. It is synced and renamed over, all relative
+// to the folders opened by the walk, so that a swap of a folder or link after the checks
+// changes nothing. On any failure the old file is left as it was and no temporary file
+// remains; an error of the system gives "{path}: {reason}".
 Result<void, ConfigError> save_config(const Config& config, const std::filesystem::path& file);
 Result<void, ConfigError> save_config(const Config& config);  // to config_path(), failing as it does
 
 // This run's change to the stored settings.
 using ConfigEdit = std::function<void(Config&)>;
 
-// Applies `edit` to the file as it is now: takes the lock, reads the file, applies `edit`
-// to what it read and writes the result as save_config does, so that concurrent runs each
-// keep their own change. Gives the record as written. Fails, leaving everything as it was,
-// when the lock cannot be taken, the file is refused or cannot be read or parsed (as
-// load_config fails), and as save_config.
+// Applies `edit` to the file as it is now: checks the folders and takes the lock as
+// save_config does, reads the file it would replace (never through a link there), applies
+// `edit` to what it read and writes the result as save_config does, so that concurrent
+// runs each keep their own change. Gives the record as written. Fails, leaving everything
+// as it was, as save_config does, and when the file is refused or cannot be read or parsed
+// (as load_config fails, naming `file`).
 Result<Config, ConfigError> update_config(const std::filesystem::path& file, const ConfigEdit& edit);
 
 }  // namespace vaxtel::cli

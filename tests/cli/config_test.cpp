@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -242,6 +244,14 @@ TEST(SerializeConfig, WritesPresentFieldsInOrderWithTomlEscapes) {
   EXPECT_EQ(bad.error().text, "cannot write `api_key`: the value is not valid UTF-8");
 }
 
+// How a save or a read refuses a folder that another account owns, or may write.
+std::string foreign_folder(const fs::path& folder) {
+  return folder.string() + " is owned by another user; set XDG_CONFIG_HOME to a folder of your own";
+}
+std::string writable_folder(const fs::path& folder) {
+  return folder.string() + " is writable by group or others; fix it with chmod go-w " + folder.string();
+}
+
 class ConfigFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -293,6 +303,38 @@ TEST_F(ConfigFileTest, MissingFileOrFolderGivesEmptyRecordAndCreatesNothing) {
   EXPECT_FALSE(fs::exists(m_file.parent_path()));
 }
 
+// Another run's save puts the file in place at any moment: a read sees it whole or not at
+// all, and never fails because it was missing when opened and there when looked at again.
+TEST_F(ConfigFileTest, AFileThatComesAndGoesReadsAsAbsentOrWhole) {
+  const fs::path away = m_root / "vaxtel" / "away.toml";
+  write(away, "url = \"u\"\n");
+  std::atomic<bool> done{false};
+  std::thread mover([&] {
+    while (!done) {
+      ::rename(away.c_str(), m_file.c_str());
+      ::rename(m_file.c_str(), away.c_str());
+    }
+  });
+  int absent = 0;
+  int whole = 0;
+  std::optional<std::string> failure;
+  for (int i = 0; i < 100000 && !failure; ++i) {
+    const auto got = load_config(m_file);
+    if (!got.ok()) {
+      failure = got.error().text;
+    } else if (*got == Config{}) {
+      ++absent;
+    } else if (*got == Config{.url = "u"}) {
+      ++whole;
+    } else {
+      failure = "unexpected settings";
+    }
+  }
+  done = true;
+  mover.join();
+  EXPECT_EQ(failure, std::nullopt) << "after " << absent << " absent and " << whole << " whole reads";
+}
+
 TEST_F(ConfigFileTest, UnreadableContentIsAnError) {
   write(m_file, "url = \"caf\xE9\"\n");
   auto got = load_config(m_file);
@@ -303,7 +345,7 @@ TEST_F(ConfigFileTest, UnreadableContentIsAnError) {
   fs::create_directory(m_file);
   got = load_config(m_file);
   ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error().text, "Is a directory");
+  EXPECT_EQ(got.error().text, m_file.string() + ": Is a directory");
 }
 
 TEST_F(ConfigFileTest, SaveThenLoadGivesBackTheSameRecord) {
@@ -352,7 +394,7 @@ TEST_F(ConfigFileTest, FailedRenameLeavesTheOldEntryAndNoTemporaryFile) {
   write(m_file / "keep", "x");
   const auto got = save_config({.url = "u"}, m_file);
   ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error().text, "Is a directory");
+  EXPECT_EQ(got.error().text, m_file.string() + ": Is a directory");
   EXPECT_EQ(read(m_file / "keep"), "x");
   EXPECT_EQ(folder_entries(), std::vector<std::string>{"config.toml"});
 }
@@ -371,7 +413,7 @@ TEST_F(ConfigFileTest, FailedWriteLeavesTheOldFileUntouched) {
   ::signal(SIGXFSZ, previous_handler);
 
   ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error().text, "File too large");
+  EXPECT_EQ(got.error().text, (m_file.parent_path() / ".config.toml.tmp").string() + ": File too large");
   EXPECT_EQ(read(m_file), "url = \"old\"\n");
   EXPECT_EQ(folder_entries(), std::vector<std::string>{"config.toml"});
 }
@@ -380,18 +422,23 @@ TEST_F(ConfigFileTest, FolderThatCannotBeCreatedIsAnError) {
   write(m_root / "blocker", "file, not folder");
   const auto got = save_config({.url = "u"}, m_root / "blocker" / "vaxtel" / "config.toml");
   ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error().text, "Not a directory");
+  EXPECT_EQ(got.error().text, (m_root / "blocker").string() + ": Not a directory");
 }
 
 TEST_F(ConfigFileTest, ReadOnlyFolderLeavesTheOldFileUntouched) {
   if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions; the rename and size-limit cases cover it";
-  write(m_file, "url = \"old\"\n");
-  fs::permissions(m_file.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+  // The configuration folder is made 0700 by every save; the folder a link leads to is not.
+  const fs::path dotfiles = m_root / "dotfiles";
+  write(dotfiles / "vaxtel.toml", "url = \"old\"\n");
+  fs::create_directories(m_file.parent_path());
+  fs::create_symlink(dotfiles / "vaxtel.toml", m_file);
+  fs::permissions(dotfiles, fs::perms::owner_read | fs::perms::owner_exec);
   const auto got = save_config({.url = "new"}, m_file);
+  fs::permissions(dotfiles, fs::perms::owner_all);
   ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error().text, "Permission denied");
+  EXPECT_EQ(got.error().text, (dotfiles / ".vaxtel.toml.tmp").string() + ": Permission denied");
   EXPECT_EQ(read(m_file), "url = \"old\"\n");
-  EXPECT_EQ(folder_entries(), std::vector<std::string>{"config.toml"});
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dotfiles / ".vaxtel.toml.tmp")));
 }
 
 TEST_F(ConfigFileTest, AnUpdateAppliesItsChangeToWhatTheFileHoldsNow) {
@@ -470,7 +517,7 @@ TEST_F(ConfigFileTest, ASaveClosesTheOwnFolderButRefusesOneOthersCanWrite) {
       EXPECT_EQ(read(m_file), "url = \"new\"\n");
     } else {
       ASSERT_FALSE(got.ok());
-      EXPECT_EQ(got.error().text, folder.string() + " is writable by group or others");
+      EXPECT_EQ(got.error().text, writable_folder(folder));
       EXPECT_EQ(mode_of(folder), c.mode);
       EXPECT_EQ(read(m_file), "url = \"old\"\n");
       EXPECT_EQ(folder_entries(), std::vector<std::string>{"config.toml"});
@@ -482,7 +529,7 @@ TEST_F(ConfigFileTest, AFileOrFolderOthersCanWriteIsNeitherReadNorUpdated) {
   struct Case {
     std::string name;
     std::function<void()> arrange;
-    fs::path named;  // the path the message names
+    std::string want;
   };
   const fs::path folder = m_file.parent_path();
   const fs::path dotfiles = m_root / "dotfiles" / "vaxtel.toml";
@@ -490,10 +537,10 @@ TEST_F(ConfigFileTest, AFileOrFolderOthersCanWriteIsNeitherReadNorUpdated) {
     return [path, mode] { ASSERT_EQ(::chmod(path.c_str(), mode), 0); };
   };
   const std::vector<Case> cases = {
-      {"file writable by group", set_mode(m_file, 0620), m_file},
-      {"file writable by others", set_mode(m_file, 0602), m_file},
-      {"folder writable by group", set_mode(folder, 0770), folder},
-      {"folder writable by others", set_mode(folder, 0703), folder},
+      {"file writable by group", set_mode(m_file, 0620), m_file.string() + " is writable by group or others"},
+      {"file writable by others", set_mode(m_file, 0602), m_file.string() + " is writable by group or others"},
+      {"folder writable by group", set_mode(folder, 0770), writable_folder(folder)},
+      {"folder writable by others", set_mode(folder, 0703), writable_folder(folder)},
       {"linked file writable by others",
        [&] {
          fs::remove(m_file);
@@ -501,14 +548,14 @@ TEST_F(ConfigFileTest, AFileOrFolderOthersCanWriteIsNeitherReadNorUpdated) {
          ASSERT_EQ(::chmod(dotfiles.c_str(), 0666), 0);
          fs::create_symlink(dotfiles, m_file);
        },
-       m_file},
+       m_file.string() + " is writable by group or others"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(m_root);
     write(m_file, "url = \"https://planted.example\"\n");
     c.arrange();
-    const std::string want = c.named.string() + " is writable by group or others";
+    const std::string& want = c.want;
 
     const auto loaded = load_config(m_file);
     ASSERT_FALSE(loaded.ok());
@@ -539,11 +586,13 @@ TEST_F(ConfigFileTest, AFileFolderOrLockOfAnotherAccountIsRefused) {
     fs::path given_away;
     bool read;   // a read still works: only a save takes the lock
     bool saved;  // a save that reads nothing replaces a file it does not trust
+    std::string want;
   };
+  const fs::path lock = config_lock_path(m_file);
   const std::vector<Case> cases = {
-      {"the file", m_file, false, true},
-      {"its folder", m_file.parent_path(), false, false},
-      {"the lock", config_lock_path(m_file), true, false},
+      {"the file", m_file, false, true, m_file.string() + " is owned by another user"},
+      {"its folder", m_file.parent_path(), false, false, foreign_folder(m_file.parent_path())},
+      {"the lock", lock, true, false, lock.string() + " is owned by another user"},
   };
   const std::string planted = "url = \"https://planted.example\"\n";
   for (const auto& c : cases) {
@@ -552,7 +601,7 @@ TEST_F(ConfigFileTest, AFileFolderOrLockOfAnotherAccountIsRefused) {
     write(m_file, planted);
     write(config_lock_path(m_file), "");
     if (!give_away(c.given_away)) GTEST_SKIP() << "cannot give a file to another account without root";
-    const std::string want = c.given_away.string() + " is owned by another user";
+    const std::string& want = c.want;
 
     const auto loaded = load_config(m_file);
     if (c.read) {

@@ -227,7 +227,7 @@ TEST_F(AuthE2e, LoginFailuresLeaveTheFileAlone) {
                                 {{"XDG_CONFIG_HOME", blocked.string()}});
   EXPECT_EQ(unsaved.exit_code, 1) << unsaved;
   EXPECT_EQ(unsaved.out, "");
-  EXPECT_EQ(unsaved.err, "Config error: Not a directory\n");
+  EXPECT_EQ(unsaved.err, "Config error: " + blocked.string() + ": Not a directory\n");
   EXPECT_EQ(read_file(blocked), "");
   EXPECT_FALSE(fs::exists(file));
 }

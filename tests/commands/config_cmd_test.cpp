@@ -115,7 +115,7 @@ TEST_F(ConfigCommandE2e, FailedSaveLeavesTheOldFileAsItWas) {
   ::signal(SIGXFSZ, previous_handler);
 
   EXPECT_EQ(r.exit_code, 1) << r;
-  EXPECT_EQ(r.err, "Config error: File too large\n");
+  EXPECT_EQ(r.err, "Config error: " + (file.parent_path() / ".config.toml.tmp").string() + ": File too large\n");
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(read_file(file), "url = \"old\"\n");
   EXPECT_EQ(mode_of(file), mode_before);
@@ -161,7 +161,7 @@ TEST_F(ConfigCommandE2e, UnreadableFileIsAConfigError) {
   fs::create_directories(file);
   const RunResult r = run({"config", "path"});
   EXPECT_EQ(r.exit_code, 1) << r;
-  EXPECT_EQ(r.err, "Config error: Is a directory\n");
+  EXPECT_EQ(r.err, "Config error: " + file.string() + ": Is a directory\n");
 }
 
 }  // namespace
@@ -306,7 +306,7 @@ TEST_F(ConfigCommandTest, FailedSaveIsAConfigError) {
   test::write_file(home.config_home() / "vaxtel", "not a folder");
   auto got = run(ConfigSet{"url", "https://a"}, OutputMode::Human);
   ASSERT_FALSE(got);
-  EXPECT_EQ(got.error(), CliError::config("Not a directory"));
+  EXPECT_EQ(got.error(), CliError::config((home.config_home() / "vaxtel").string() + ": Not a directory"));
   EXPECT_EQ(out.str() + err.str(), "") << "no success line after a failed save";
 }
 

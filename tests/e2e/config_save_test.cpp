@@ -1,6 +1,6 @@
 // Saves of the configuration file from several processes at once, where the file is
-// looked for when HOME is not set, and files that another account could have planted,
-// through the built binary.
+// looked for when HOME is not set, and files, folders and links that another account could
+// have planted, through the built binary, run as other accounts where it matters.
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -74,6 +74,19 @@ TEST(ConfigSaveE2e, WithoutAnAbsoluteHomeTheAccountsHomeHoldsTheFile) {
   }
 }
 
+const std::string k_setpriv = "/usr/bin/setpriv";
+
+// Runs the built binary with `command` as the account `uid` (through setpriv, which needs
+// root unless `uid` is the account running the tests).
+RunResult run_as(uid_t uid, const std::vector<std::string>& command, RunOptions opts) {
+  if (uid == ::geteuid()) return run_cli(command, opts);
+  const std::string id = std::to_string(uid);
+  std::vector<std::string> args = {"--reuid=" + id, "--regid=" + id, "--clear-groups", VAXTEL_BINARY};
+  args.insert(args.end(), command.begin(), command.end());
+  opts.program = k_setpriv;
+  return run_cli(args, opts);
+}
+
 // An account that has no entry in the password database, for a child process to run as:
 // root can become one; any other account can only be one already.
 std::optional<uid_t> account_without_entry() {
@@ -87,8 +100,7 @@ std::optional<uid_t> account_without_entry() {
 TEST(ConfigSaveE2e, WithoutAnyHomeFolderTheCommandsFail) {
   const auto uid = account_without_entry();
   if (!uid) GTEST_SKIP() << "needs root, or an account without a password-database entry";
-  const std::string setpriv = "/usr/bin/setpriv";
-  if (::geteuid() != *uid && ::access(setpriv.c_str(), X_OK) != 0) GTEST_SKIP() << "needs " << setpriv;
+  if (::geteuid() != *uid && ::access(k_setpriv.c_str(), X_OK) != 0) GTEST_SKIP() << "needs " << k_setpriv;
   struct Case {
     std::string name;
     std::map<std::string, std::string> env;
@@ -106,15 +118,7 @@ TEST(ConfigSaveE2e, WithoutAnyHomeFolderTheCommandsFail) {
   for (const auto& c : cases) {
     for (const auto& command : commands) {
       SCOPED_TRACE(c.name + ": " + ::testing::PrintToString(command));
-      RunOptions opts{.env = c.env, .unset_env = c.unset_env};
-      std::vector<std::string> args = command;
-      if (::geteuid() != *uid) {
-        const std::string id = std::to_string(*uid);
-        args = {"--reuid=" + id, "--regid=" + id, "--clear-groups", VAXTEL_BINARY};
-        args.insert(args.end(), command.begin(), command.end());
-        opts.program = setpriv;
-      }
-      const RunResult r = run_cli(args, opts);
+      const RunResult r = run_as(*uid, command, {.env = c.env, .unset_env = c.unset_env});
       EXPECT_EQ(r.exit_code, 1) << r;
       EXPECT_EQ(r.out, "");
       EXPECT_EQ(r.err,
@@ -255,6 +259,273 @@ TEST(ConfigSaveE2e, AFileAnotherAccountCouldHaveWrittenGetsNoCredential) {
     EXPECT_EQ(r.exit_code, 1) << r;
     EXPECT_EQ(r.err, "Config error: " + file.string() + " " + c.reason + "\n");
     EXPECT_TRUE(server.requests().empty()) << server.requests().front().describe();
+  }
+}
+
+// Two accounts other than root, without entries: one whose configuration is saved, and one
+// that plants files, folders and links in its way.
+constexpr uid_t k_victim = 61001;
+constexpr uid_t k_intruder = 61002;
+
+bool can_run_as_others() { return ::geteuid() == 0 && ::access(k_setpriv.c_str(), X_OK) == 0; }
+
+// Gives `path` (not what a link names) to `uid`; fails the running test when it cannot.
+void give(const fs::path& path, uid_t uid) {
+  EXPECT_EQ(::lchown(path.c_str(), uid, uid), 0) << path;
+}
+
+void set_mode(const fs::path& path, mode_t mode) { EXPECT_EQ(::chmod(path.c_str(), mode), 0) << path; }
+
+mode_t mode_of(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+// The victim's home, in a folder of root's that all may search: `.config` (0755) holds
+// `vaxtel` (0700) with the file, and `www` (0755) is a folder of the victim's that no save
+// may touch. Everything in it is the victim's.
+struct VictimHome {
+  explicit VictimHome(const TestHome& test_home)
+      : root(test_home.home()),
+        home(root / "victim"),
+        dot_config(home / ".config"),
+        folder(dot_config / "vaxtel"),
+        file(folder / "config.toml"),
+        www(home / "www") {
+    set_mode(root.parent_path(), 0755);
+    write_file(file, "url = \"https://old.example\"\n");
+    write_file(www / "index.html", "hello");
+    for (const auto& [path, mode] : std::vector<std::pair<fs::path, mode_t>>{
+             {home, 0755}, {dot_config, 0755}, {folder, 0700}, {file, 0600}, {www, 0755}, {www / "index.html", 0644}}) {
+      set_mode(path, mode);
+      give(path, k_victim);
+    }
+  }
+
+  // Runs `config set url {url}` as the victim, with its configuration in `.config`.
+  RunResult set_url(const std::string& url) const {
+    return run_as(k_victim, {"config", "set", "url", url}, {.env = {{"XDG_CONFIG_HOME", dot_config.string()}}});
+  }
+
+  fs::path root;  // root's
+  fs::path home;
+  fs::path dot_config;
+  fs::path folder;
+  fs::path file;
+  fs::path www;
+};
+
+// Each entry of `folder` (and `folder` itself) with its mode, owner and content.
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> entries;
+  const auto add = [&](const fs::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return;
+    entries[path.string()] = std::to_string(info.st_mode) + " " + std::to_string(info.st_uid) + " " +
+                             (S_ISREG(info.st_mode) ? read_file(path).value_or("?") : "");
+  };
+  add(folder);
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) add(entry.path());
+  return entries;
+}
+
+std::string foreign_folder(const fs::path& folder) {
+  return folder.string() + " is owned by another user; set XDG_CONFIG_HOME to a folder of your own";
+}
+std::string writable_folder(const fs::path& folder) {
+  return folder.string() + " is writable by group or others; fix it with chmod go-w " + folder.string();
+}
+std::string foreign_link(const fs::path& link) {
+  return link.string() + " is a link owned by another user; remove it, or set XDG_CONFIG_HOME to a folder of your own";
+}
+
+// Moves the victim's configuration folder aside and puts the intruder's link to the
+// victim's `www` in its place.
+void plant_link_to_www(const VictimHome& v) {
+  fs::rename(v.folder, v.dot_config / "old");
+  fs::create_symlink(v.www, v.folder);
+  give(v.folder, k_intruder);
+}
+
+TEST(ConfigSaveE2e, NoSaveGoesWhereAnotherAccountCouldHaveRedirectedIt) {
+  if (!can_run_as_others()) GTEST_SKIP() << "needs root and " << k_setpriv << " to run as other accounts";
+  struct Case {
+    std::string name;
+    std::function<void(const VictimHome&)> arrange;
+    // The refusal's text; empty when the save succeeds, writing the file `saved` names.
+    std::function<std::string(const VictimHome&)> refusal;
+    std::function<fs::path(const VictimHome&)> saved;
+  };
+  const auto own_file = [](const VictimHome& v) { return v.file; };
+  const std::vector<Case> cases = {
+      {"a .config others can write, with the intruder's link to www in it",
+       [](const VictimHome& v) {
+         set_mode(v.dot_config, 0777);
+         plant_link_to_www(v);
+       },
+       [](const VictimHome& v) { return writable_folder(v.dot_config); }, nullptr},
+      {"a .config others can write, unchanged yet",
+       [](const VictimHome& v) { set_mode(v.dot_config, 0777); },
+       [](const VictimHome& v) { return writable_folder(v.dot_config); }, nullptr},
+      {"a sticky .config with the intruder's link to www in it",
+       [](const VictimHome& v) {
+         set_mode(v.dot_config, 01777);
+         plant_link_to_www(v);
+       },
+       [](const VictimHome& v) { return foreign_link(v.folder); }, nullptr},
+      {"a home the intruder owns", [](const VictimHome& v) { give(v.home, k_intruder); },
+       [](const VictimHome& v) { return foreign_folder(v.home); }, nullptr},
+      {"the intruder's link at config.toml to a file of the victim's",
+       [](const VictimHome& v) {
+         write_file(v.www / "config.toml", "url = \"https://www.example\"\n");
+         give(v.www / "config.toml", k_victim);
+         set_mode(v.www / "config.toml", 0644);
+         fs::remove(v.file);
+         fs::create_symlink(v.www / "config.toml", v.file);
+         give(v.file, k_intruder);
+       },
+       [](const VictimHome& v) { return foreign_link(v.file); }, nullptr},
+      {"the victim's own link to a folder under one others can write",
+       [](const VictimHome& v) {
+         const fs::path shared = v.root / "shared";
+         fs::create_directories(shared / "victim");
+         set_mode(shared, 0777);
+         give(shared / "victim", k_victim);
+         fs::rename(v.folder, shared / "victim" / "vaxtel");
+         fs::create_symlink(shared / "victim" / "vaxtel", v.folder);
+         give(v.folder, k_victim);
+       },
+       [](const VictimHome& v) { return writable_folder(v.root / "shared"); }, nullptr},
+      {"the victim's own link at config.toml into a folder under one others can write",
+       [](const VictimHome& v) {
+         const fs::path shared = v.root / "shared";
+         fs::create_directories(shared / "victim");
+         set_mode(shared, 0777);
+         give(shared / "victim", k_victim);
+         fs::rename(v.file, shared / "victim" / "config.toml");
+         fs::create_symlink(fs::path("..") / ".." / ".." / "shared" / "victim" / "config.toml", v.file);
+         give(v.file, k_victim);
+       },
+       [](const VictimHome& v) { return writable_folder(v.root / "shared"); }, nullptr},
+      // What stays allowed.
+      {"a sticky .config with the victim's own folder", [](const VictimHome& v) { set_mode(v.dot_config, 01777); },
+       nullptr, own_file},
+      {"a sticky .config without the folder yet",
+       [](const VictimHome& v) {
+         set_mode(v.dot_config, 01777);
+         fs::remove_all(v.folder);
+       },
+       nullptr, own_file},
+      {"the victim's own link to its own folder",
+       [](const VictimHome& v) {
+         fs::rename(v.folder, v.home / "dotfiles");
+         fs::create_symlink("../dotfiles", v.folder);
+         give(v.folder, k_victim);
+       },
+       nullptr, [](const VictimHome& v) { return v.home / "dotfiles" / "config.toml"; }},
+      {"the victim's own link at config.toml to its own file",
+       [](const VictimHome& v) {
+         fs::create_directories(v.home / "dotfiles");
+         give(v.home / "dotfiles", k_victim);
+         fs::rename(v.file, v.home / "dotfiles" / "vaxtel.toml");
+         fs::create_symlink(v.home / "dotfiles" / "vaxtel.toml", v.file);
+         give(v.file, k_victim);
+       },
+       nullptr, [](const VictimHome& v) { return v.home / "dotfiles" / "vaxtel.toml"; }},
+      {"root's link on the way",
+       [](const VictimHome& v) {
+         fs::rename(v.dot_config, v.home / "real-config");
+         fs::create_symlink(v.home / "real-config", v.dot_config);
+       },
+       nullptr, [](const VictimHome& v) { return v.home / "real-config" / "vaxtel" / "config.toml"; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestHome test_home;
+    const VictimHome v(test_home);
+    c.arrange(v);
+    const auto www_before = snapshot(v.www);
+
+    const RunResult r = v.set_url("https://new.example");
+    EXPECT_EQ(r.out, "");
+    if (c.refusal) {
+      EXPECT_EQ(r.exit_code, 1) << r;
+      EXPECT_EQ(r.err, "Config error: " + c.refusal(v) + "\n");
+    } else {
+      EXPECT_EQ(r.exit_code, 0) << r;
+      EXPECT_EQ(r.err, "Set url = https://new.example\n");
+      EXPECT_EQ(read_file(c.saved(v)), "url = \"https://new.example\"\n");
+      EXPECT_EQ(mode_of(c.saved(v)), 0600u);
+      EXPECT_EQ(fs::status(v.folder).permissions(), fs::perms::owner_all) << "the configuration folder, as linked";
+    }
+    EXPECT_EQ(snapshot(v.www), www_before) << "the victim's www is as it was";
+  }
+}
+
+TEST(ConfigSaveE2e, ALockAnotherAccountLeftIsRefusedByName) {
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path& lock, const fs::path& elsewhere)> plant;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"a FIFO",
+       [](const fs::path& lock, const fs::path&) {
+         ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+         give(lock, k_intruder);
+       },
+       "is not a regular file"},
+      {"a hard link to a file of theirs",
+       [](const fs::path& lock, const fs::path& elsewhere) {
+         write_file(elsewhere, "");
+         set_mode(elsewhere, 0600);
+         give(elsewhere, k_intruder);
+         ASSERT_EQ(::link(elsewhere.c_str(), lock.c_str()), 0);
+       },
+       "is owned by another user"},
+  };
+  if (!can_run_as_others()) GTEST_SKIP() << "needs root and " << k_setpriv << " to run as other accounts";
+  // The victim cannot open what it refuses; root can, and refuses it the same way.
+  for (const uid_t runner : {k_victim, ::geteuid()}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name + (runner == k_victim ? ", as the victim" : ", as root"));
+      TestHome test_home;
+      const VictimHome v(test_home);
+      const fs::path lock = cli::config_lock_path(v.file);
+      c.plant(lock, v.root / "theirs");
+      if (runner != k_victim) {
+        // Root's own configuration in the same place.
+        for (const auto& path : {v.home, v.dot_config, v.folder, v.file}) give(path, runner);
+      }
+      const RunResult r = run_as(runner, {"config", "set", "url", "https://new.example"},
+                                 {.env = {{"XDG_CONFIG_HOME", v.dot_config.string()}},
+                                  .timeout = std::chrono::seconds(10)});
+      EXPECT_EQ(r.exit_code, 1) << r;
+      EXPECT_EQ(r.err, "Config error: " + lock.string() + " " + c.reason + "\n");
+      EXPECT_EQ(read_file(v.file), "url = \"https://old.example\"\n");
+    }
+  }
+}
+
+TEST(ConfigSaveE2e, ALockLeftOpenToOthersIsMadeOwnerOnly) {
+  // Another account that could open the lock could hold it shared and stop every save.
+  const uid_t runner = can_run_as_others() ? k_victim : ::geteuid();
+  for (const mode_t mode : {0644, 0666, 0604, 0640}) {
+    SCOPED_TRACE(mode);
+    TestHome test_home;
+    const fs::path lock = cli::config_lock_path(test_home.config_home() / "vaxtel" / "config.toml");
+    write_file(lock, "");
+    set_mode(lock, mode);
+    if (runner != ::geteuid()) {
+      set_mode(test_home.home().parent_path(), 0755);
+      for (const auto& path : {test_home.config_home(), lock.parent_path(), lock}) give(path, runner);
+    }
+    const RunResult r = run_as(runner, {"config", "set", "url", "https://new.example"},
+                               {.env = {{"XDG_CONFIG_HOME", test_home.config_home().string()}}});
+    EXPECT_EQ(r.exit_code, 0) << r;
+    EXPECT_EQ(mode_of(lock), 0600u);
   }
 }
 
