@@ -13,6 +13,7 @@
 
 #include "api/auth.hpp"
 #include "tests/api/log_capture.hpp"
+#include "tests/support/base64_encode.hpp"
 #include "tests/support/fake_server.hpp"
 #include "tests/support/run_cli.hpp"
 #include "tests/support/tls_endpoint.hpp"
@@ -685,6 +686,73 @@ TEST(ClientTransportTest, FailuresAndLogLinesShowNoUserInfo) {
   EXPECT_EQ(capture.messages(), (std::vector<std::string>{"GET http://127.0.0.1:" + port + "/api/me",
                                                 "get http://127.0.0.1:" + port + "/api/me",
                                                 "GET http://h:99999/api/me"}));
+}
+
+// The base URL's user info goes out as a Basic credential (decoded), and no failure or log
+// line shows any of it, whatever it holds.
+TEST(ClientTransportTest, TheUserInfoSentIsTheUserInfoHidden) {
+  struct Case {
+    std::string userinfo;
+    std::string sent;
+  };
+  const std::vector<Case> cases = {
+      {"usr:S3CR3T%5Cpw", "usr:S3CR3T\\pw"},
+      {"usr:S3CR3T;pw", "usr:S3CR3T;pw"},
+      {"usr:S3CR3T[p]w", "usr:S3CR3T[p]w"},
+      {"usr:S3CR3T%40pw", "usr:S3CR3T@pw"},
+      {"usr:S3CR3T:pw", "usr:S3CR3T:pw"},
+      {"usr;S3CR3T", "usr;S3CR3T:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.userinfo);
+    FakeServer server;
+    server.on("GET", "/api/me").reply(200, "{}");
+    test::ClosedPort closed;
+    const std::string server_host = server.url().substr(std::string("http://").size());
+    const std::string closed_host = closed.url().substr(std::string("http://").size());
+    testing::LogCapture capture;
+
+    auto answered = get<json>(new_client_with_api_key("http://" + c.userinfo + "@" + server_host, "k3y"), "/api/me");
+    ASSERT_EQ(outcome(answered), "ok");
+    EXPECT_EQ(server.requests().at(0).header("Authorization"), "Basic " + test::base64_encode(c.sent));
+    auto refused = get<json>(new_client_with_api_key("http://" + c.userinfo + "@" + closed_host, "k3y"), "/api/me");
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().to_string().starts_with("request to " + closed.url() + "/api/me failed: "))
+        << refused.error().to_string();
+    EXPECT_EQ(refused.error().to_string().find("S3CR3T"), std::string::npos) << refused.error().to_string();
+    EXPECT_EQ(capture.messages(), (std::vector<std::string>{"GET " + server.url() + "/api/me",
+                                                            "Response (200 OK): {}...",
+                                                            "GET " + closed.url() + "/api/me"}));
+  }
+}
+
+// User info that libcurl would read one way and the URL Standard another (a "\"), or
+// that leaves libcurl a host with an "@", is refused before anything is sent, and the
+// message and the log line show none of it.
+TEST(ClientTransportTest, UserInfoReadTwoWaysIsRefusedUnseen) {
+  FakeServer server;
+  const std::string host = server.url().substr(std::string("http://").size());
+  const std::string backslash = R"(its user info or host holds a "\" (write it as %5C))";
+  struct Case {
+    std::string base;
+    std::string shown;  // the base URL as the message and the log line show it
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {R"(http://usr:S3CR3T\pw@)" + host, server.url(), backslash},
+      {R"(http://usr:S3CR3T\@)" + host, server.url(), backslash},
+      {R"(http:/\usr:S3CR3T@)" + host, "http:/" + host, backslash},
+      {"http://usr:S3CR3T@pw@" + host, server.url(), "Bad hostname"},
+      {"http://usr@S3CR3T@" + host, server.url(), "Bad hostname"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.base);
+    testing::LogCapture capture;
+    auto result = get<json>(new_client_with_api_key(c.base, "k3y"), "/api/me");
+    EXPECT_EQ(outcome(result), "invalid URL \"" + c.shown + "/api/me\": " + c.reason);
+    EXPECT_EQ(capture.messages(), std::vector<std::string>{"GET " + c.shown + "/api/me"});
+  }
+  EXPECT_TRUE(server.requests().empty());
 }
 
 TEST(ClientTransportTest, UnusableUrlsFailWithoutSending) {

@@ -321,6 +321,12 @@ TEST(MaskUrlPassword, MasksThePasswordAsASecretAndKeepsTheRest) {
       // Not a URL: the password's "/", "?" or "#" ended the host part early.
       {"http://bob:PA/SS@h:8/x", "http://bob:****@h:8/x"},
       {"https://bob:PA?SS#@h", "https://bob:****@h"},
+      // The password as the request reads it, whatever it holds.
+      {"http://usr:PA\\SS@127.0.0.1:1", "http://usr:****@127.0.0.1:1"},
+      {"http://usr:a;b[c]d@h/x@y", "http://usr:****@h/x@y"},
+      {"http://usr:p@ss@h", "http://usr:****@h"},
+      {" http://usr:PASSW0RD@h", " http://usr:****@h"},
+      {"HTTP://usr:PASSW0RD@h", "HTTP://usr:****@h"},
   };
   for (const auto& [url, want] : cases) {
     SCOPED_TRACE(url);
