@@ -368,13 +368,14 @@ void HttpClient::finish_hop(Transfer& t, int curl_code) {
       t.fail(fmt::format("redirect: {}", next.error()));
       return;
     }
-    // A 303 asks for a GET of the new place; 301 and 302 do so for a POST only.
+    // A 303 asks for a GET of the new place, and 301 and 302 do so for a POST. A write
+    // turned into a read would be answered as though it had been done.
     const bool to_get = (response.status == 303 && t.request.method != Method::get) ||
                         ((response.status == 301 || response.status == 302) && t.request.method == Method::post);
     if (to_get) {
-      t.request.method = Method::get;
-      t.request.body.reset();
-      t.request.content_type.reset();
+      t.fail(fmt::format("refused to follow the redirect to {}: it would turn a {} into a GET",
+                         displayed_url(next->text), method_name(t.request.method)));
+      return;
     }
     if (auto refusal = redirect_refusal(t.origin, next->origin, t.request.body)) {
       t.fail(fmt::format("refused to follow the redirect to {}: {}", displayed_url(next->text), *refusal));

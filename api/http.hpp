@@ -93,8 +93,9 @@ class HttpClient {
   // Sends every request at once and waits for all of them; the results are in the order
   // of `requests`. Each fails on its own with a text naming the URL without its user info
   // (connection, TLS, time-out, too many redirects, a redirect to an unusable URL, a
-  // redirect refused by `redirect_refusal`); a failure while reading the body after the
-  // status arrived is a response with `body_error` set.
+  // redirect refused by `redirect_refusal`, a 301, 302 or 303 that would turn anything but
+  // a GET into a GET); a failure while reading the body after the status arrived is a
+  // response with `body_error` set. 307 and 308 keep the method and body.
   std::vector<Result<RawResponse, std::string>> perform(std::vector<HttpRequest> requests);
 
  private:

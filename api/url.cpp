@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -71,30 +72,81 @@ std::size_t scheme_length(std::string_view text) {
   return 0;
 }
 
-bool is_slash(char c) { return c == '/' || c == '\\'; }
+// `raw` as `strip_url_blanks` cleans it, with where each kept byte stands in `raw`, so that
+// what is found in the text a parser reads can be cut out of the text as it was given.
+struct CleanText {
+  std::string text;
+  std::vector<std::size_t> from;
+};
 
-// Where the host part of `text` begins: after a scheme and the slashes that follow it, or
-// after two or more leading slashes; nullopt when neither is there (a relative path).
-std::optional<std::size_t> host_part_start(std::string_view text) {
+CleanText clean(std::string_view raw) {
+  std::size_t first = 0;
+  std::size_t last = raw.size();
+  while (first < last && is_c0_or_space(raw[first])) ++first;
+  while (last > first && is_c0_or_space(raw[last - 1])) --last;
+  CleanText out;
+  out.text.reserve(last - first);
+  out.from.reserve(last - first);
+  for (std::size_t i = first; i < last; ++i) {
+    if (raw[i] == '\t' || raw[i] == '\n' || raw[i] == '\r') continue;
+    out.text += raw[i];
+    out.from.push_back(i);
+  }
+  return out;
+}
+
+struct Span {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+// The authority of the cleaned `text` as libcurl reads it: after a scheme and the "/"s
+// that follow it, or after two or more leading "/"s (a reference to another host), up to
+// the first "/", "?" or "#". A "\" neither starts nor ends it, though the URL Standard
+// reads one as a "/" in http and https URLs: `curl_ready` refuses a "\" inside it, so
+// that this one reading serves the request, the encoding and what a shown URL leaves out.
+// Nullopt when there is none (a path, or a scheme with no "/" after it).
+std::optional<Span> authority(std::string_view text) {
   const std::size_t scheme = scheme_length(text);
-  std::size_t pos = scheme;
-  while (pos < text.size() && is_slash(text[pos])) ++pos;
-  if (pos - scheme < (scheme == 0 ? 2 : 1)) return std::nullopt;
-  return pos;
+  std::size_t begin = scheme;
+  while (begin < text.size() && text[begin] == '/') ++begin;
+  if (begin - scheme < (scheme == 0 ? 2 : 1)) return std::nullopt;
+  const std::size_t end = text.find_first_of("/?#", begin);
+  return Span{begin, end == std::string_view::npos ? text.size() : end};
 }
 
-std::size_t host_part_end(std::string_view text, std::size_t start) {
-  const std::size_t end = text.find_first_of("/\\?#", start);
-  return end == std::string_view::npos ? text.size() : end;
+// The user info of the cleaned `text` of a URL that parses, as libcurl takes it: up to the
+// authority's first "@" (a host name holds none; an IPv6 zone may).
+std::optional<UserinfoPlace> parsed_userinfo(std::string_view text) {
+  const auto span = authority(text);
+  if (!span) return std::nullopt;
+  const std::size_t at = text.substr(span->begin, span->end - span->begin).find('@');
+  if (at == std::string_view::npos) return std::nullopt;
+  return UserinfoPlace{span->begin, span->begin + at};
 }
 
-// The user info of a URL that does not parse, whose host part begins at `start`: up to the
-// last "@" of the whole text, since a "/", "?" or "#" typed in a password ends the host
-// part early.
-std::optional<UserinfoPlace> loose_userinfo(std::string_view url, std::size_t start) {
-  const std::size_t at = url.rfind('@');
-  if (at == std::string_view::npos || at < start) return std::nullopt;
-  return UserinfoPlace{start, at};
+// What to leave out of the cleaned `text` of a URL that does not parse, where no reading
+// can be trusted: from the authority's start (or the text's, unless it is a path) up to
+// the last "@" of the whole text, since a "/", "?" or "#" typed in a password ends the
+// authority early.
+std::optional<UserinfoPlace> loose_userinfo(std::string_view text) {
+  const auto span = authority(text);
+  if (!span && text.starts_with('/')) return std::nullopt;
+  const std::size_t begin = span ? span->begin : 0;
+  const std::size_t at = text.rfind('@');
+  if (at == std::string_view::npos || at < begin) return std::nullopt;
+  return UserinfoPlace{begin, at};
+}
+
+enum class Reading { parsed, loose };
+
+// The user info to leave out of `raw`, found by `reading` in its cleaned text, as places in
+// `raw` itself.
+std::optional<UserinfoPlace> hidden_place(std::string_view raw, Reading reading) {
+  const CleanText cleaned = clean(raw);
+  const auto place = reading == Reading::parsed ? parsed_userinfo(cleaned.text) : loose_userinfo(cleaned.text);
+  if (!place) return std::nullopt;
+  return UserinfoPlace{cleaned.from[place->begin], cleaned.from[place->at]};
 }
 
 std::string without(std::string_view url, const std::optional<UserinfoPlace>& place) {
@@ -104,21 +156,21 @@ std::string without(std::string_view url, const std::optional<UserinfoPlace>& pl
   return shown;
 }
 
-// `url` as a message about it being invalid shows it: without its loose user info.
-std::string displayed_invalid_url(std::string_view url) {
-  return without(url, loose_userinfo(url, host_part_start(url).value_or(0)));
+// `url`, which did not parse, as a message about it shows it.
+std::string displayed_invalid_url(std::string_view url) { return without(url, hidden_place(url, Reading::loose)); }
+
+std::string invalid_url(std::string_view url, std::string_view reason) {
+  return fmt::format("invalid URL {}: {}", debug_quoted(displayed_invalid_url(url)), reason);
 }
 
-std::string url_error(std::string_view url, CURLUcode code) {
-  return fmt::format("invalid URL {}: {}", debug_quoted(displayed_invalid_url(url)), curl_url_strerror(code));
-}
+std::string url_error(std::string_view url, CURLUcode code) { return invalid_url(url, curl_url_strerror(code)); }
 
 // `text` cleaned by `strip_url_blanks`, its path, query and fragment percent-encoded by
-// their sets; the host part is left alone. Existing escapes ("%" itself) stay as they are.
+// their sets; the authority is left alone. Existing escapes ("%" itself) stay as they are.
 std::string standard_encoded(std::string_view raw) {
   const std::string text = strip_url_blanks(raw);
-  const auto host_start = host_part_start(text);
-  const std::size_t rest = host_start ? host_part_end(text, *host_start) : 0;
+  const auto span = authority(text);
+  const std::size_t rest = span ? span->end : 0;
   std::string out = text.substr(0, rest);
   bool (*in_set)(unsigned char) = in_path_set;
   for (std::size_t i = rest; i < text.size(); ++i) {
@@ -136,6 +188,19 @@ std::string standard_encoded(std::string_view raw) {
     }
   }
   return out;
+}
+
+// `raw` as libcurl's URL parser is to be given it: `standard_encoded`, refused when it holds
+// a NUL, which would cut the C string short, or when its authority holds a "\".
+Result<std::string, std::string> curl_ready(std::string_view raw) {
+  std::string copy = standard_encoded(raw);
+  if (copy.find('\0') != std::string::npos) return Err{url_error(raw, CURLUE_MALFORMED_INPUT)};
+  if (const auto span = authority(copy)) {
+    if (std::string_view(copy).substr(span->begin, span->end - span->begin).find('\\') != std::string_view::npos) {
+      return Err{invalid_url(raw, "its user info or host holds a \"\\\" (write it as %5C)")};
+    }
+  }
+  return Ok{std::move(copy)};
 }
 
 // Reads the normalised text and the origin of a parsed handle.
@@ -170,24 +235,14 @@ std::string origin_text(const Origin& origin) {
   return fmt::format("{}://{}:{}", origin.scheme, origin.host, origin.port);
 }
 
-std::string strip_url_blanks(std::string_view text) {
-  while (!text.empty() && is_c0_or_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_c0_or_space(text.back())) text.remove_suffix(1);
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c != '\t' && c != '\n' && c != '\r') out += c;
-  }
-  return out;
-}
+std::string strip_url_blanks(std::string_view text) { return clean(text).text; }
 
 Result<ParsedUrl, std::string> parse_url(std::string_view text, std::string_view encoded_query) {
   UrlHandle handle(curl_url());
   if (!handle) return std::string("out of memory while parsing a URL");
-  const std::string copy = standard_encoded(text);
-  // The URL parser takes a C string: a NUL left in the host would silently cut it short.
-  if (copy.find('\0') != std::string::npos) return url_error(text, CURLUE_MALFORMED_INPUT);
-  CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, copy.c_str(), CURLU_URLENCODE);
+  const auto copy = curl_ready(text);
+  if (!copy) return copy.error();
+  CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, copy->c_str(), CURLU_URLENCODE);
   if (rc != CURLUE_OK) return url_error(text, rc);
   if (encoded_query.empty()) return describe(handle.get(), text);
 
@@ -226,30 +281,19 @@ Result<ParsedUrl, std::string> resolve_reference(std::string_view base, std::str
   UrlHandle handle(curl_url());
   if (!handle) return std::string("out of memory while parsing a URL");
   if (base.find('\0') != std::string_view::npos) return url_error(base, CURLUE_MALFORMED_INPUT);
-  const std::string reference_copy = standard_encoded(reference);
-  if (reference_copy.find('\0') != std::string::npos) return url_error(reference, CURLUE_MALFORMED_INPUT);
+  const auto reference_copy = curl_ready(reference);
+  if (!reference_copy) return reference_copy.error();
   const std::string base_copy(base);
   CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, base_copy.c_str(), CURLU_URLENCODE);
   if (rc != CURLUE_OK) return url_error(base, rc);
   // Setting a relative URL on a handle that holds one resolves it against that one.
-  rc = curl_url_set(handle.get(), CURLUPART_URL, reference_copy.c_str(), CURLU_URLENCODE);
+  rc = curl_url_set(handle.get(), CURLUPART_URL, reference_copy->c_str(), CURLU_URLENCODE);
   if (rc != CURLUE_OK) return url_error(reference, rc);
   return describe(handle.get(), reference);
 }
 
-std::optional<UserinfoPlace> find_userinfo(std::string_view url) {
-  const std::size_t start = host_part_start(url).value_or(0);
-  const std::size_t end = host_part_end(url, start);
-  const std::size_t at = url.substr(start, end - start).rfind('@');
-  if (at == std::string_view::npos) return std::nullopt;
-  return UserinfoPlace{start, start + at};
-}
-
 std::optional<UserinfoPlace> userinfo_to_hide(std::string_view url) {
-  const auto start = host_part_start(url);
-  // A path ("/api/x@y") has no host part to hide anything of.
-  if (!start || parse_url(url)) return find_userinfo(url);
-  return loose_userinfo(url, *start);
+  return hidden_place(url, parse_url(url) ? Reading::parsed : Reading::loose);
 }
 
 std::string displayed_url(std::string_view url) { return without(url, userinfo_to_hide(url)); }

@@ -43,11 +43,13 @@ std::string strip_url_blanks(std::string_view text);
 // empty, adds it to the query after "?" or "&". First `strip_url_blanks`, then the bytes
 // of the path, query and fragment that the URL Standard's percent-encode sets name
 // (controls, blanks and non-ASCII everywhere; also "\"", "<", ">", "`", "{", "}", "^" in
-// the path and "\"", "'", "<", ">" in the query) become "%XX" (upper case); the host is
-// left to libcurl. Fails with a text naming the URL when the parser rejects it or its
-// scheme is not http or https; the text leaves out everything from the host part's start
-// to the last "@" of the URL, which holds any user info, a password with an unencoded
-// "/", "?" or "#" included.
+// the path and "\"", "'", "<", ">" in the query) become "%XX" (upper case); the authority
+// is left to libcurl. The authority is what libcurl reads as one: after the scheme and
+// its "/"s, up to the first "/", "?" or "#". Fails with a text naming the URL when the
+// authority holds a "\" (which the URL Standard reads as a "/" ending it, and libcurl as
+// part of the user info or host), when the parser rejects it or when its scheme is not
+// http or https; the text leaves out the user info as `userinfo_to_hide` does for a URL
+// that does not parse.
 Result<ParsedUrl, std::string> parse_url(std::string_view text, std::string_view encoded_query = {});
 
 // `url` (absolute, as `parse_url` writes it) without its user name and password, which
@@ -58,22 +60,19 @@ Result<std::string, std::string> without_userinfo(std::string_view url);
 // as `parse_url` does) against the absolute URL `base`. Fails like `parse_url`.
 Result<ParsedUrl, std::string> resolve_reference(std::string_view base, std::string_view reference);
 
-// Where the user info of `url` lies: `url.substr(begin, at - begin)` is the user name and
+// Where the user info of a URL lies: `url.substr(begin, at - begin)` is the user name and
 // password, `url[at]` the "@" after them.
 struct UserinfoPlace {
   std::size_t begin = 0;
   std::size_t at = 0;
 };
 
-// The user info of `url`, parsed or not: the host part runs from after the scheme and its
-// slashes (or from the start, when there are none) to the first "/", "\\", "?" or "#", and
-// its user info up to its last "@". Nullopt when there is none.
-std::optional<UserinfoPlace> find_userinfo(std::string_view url);
-
-// The user info that a shown `url` must leave out: as find_userinfo finds it when `url`
-// parses as a URL or has no scheme and slashes, else up to the last "@" after the host
-// part's start, since a "/", "?" or "#" typed in a password ends the host part of a URL
-// that does not parse. Nullopt when there is none.
+// The user info that a shown `url` must leave out, found in `url` as `strip_url_blanks`
+// cleans it and placed in `url` as given. When `url` parses, it is the user info sent:
+// the authority up to its first "@". Otherwise it runs from the authority's start (from
+// the text's start when there is no authority and the text is no path) to the last "@"
+// of the text, since a "/", "?" or "#" typed in a password ends the authority early.
+// Nullopt when there is none.
 std::optional<UserinfoPlace> userinfo_to_hide(std::string_view url);
 
 // `url` as messages, log lines and links show it: without the user info that

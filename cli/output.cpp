@@ -511,8 +511,9 @@ std::string mask_url_password(std::string_view url) {
   if (!place) return std::string(url);
   const std::size_t colon = url.find(':', place->begin);
   if (colon >= place->at) return std::string(url);
+  // Not as mask_secret does: four characters at each end are most of a password.
   std::string masked(url.substr(0, colon + 1));
-  masked += mask_secret(url.substr(colon + 1, place->at - colon - 1));
+  masked += "****";
   masked += url.substr(place->at);
   return masked;
 }

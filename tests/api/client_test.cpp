@@ -13,6 +13,7 @@
 
 #include "api/auth.hpp"
 #include "tests/api/log_capture.hpp"
+#include "tests/support/base64_encode.hpp"
 #include "tests/support/fake_server.hpp"
 #include "tests/support/run_cli.hpp"
 #include "tests/support/tls_endpoint.hpp"
@@ -467,29 +468,51 @@ TEST_F(ClientTest, ARedirectToAnotherOriginLosesTheCredential) {
   other.verify();
 }
 
-TEST_F(ClientTest, RedirectsChangeOrKeepTheMethodByStatus) {
+// A 303 asks for a GET of the new place, and 301 and 302 do so for a POST: a write made a
+// read would be answered as though it had been done, so such a redirect is refused. Every
+// other one is followed with the method and body of the request.
+TEST_F(ClientTest, ARedirectThatWouldTurnAWriteIntoAGetIsRefused) {
   struct Case {
     int status;
-    std::string want_method;
-    bool keeps_body;
+    Method method;
+    bool refused;
   };
   const std::vector<Case> cases = {
-      {301, "GET", false}, {302, "GET", false}, {303, "GET", false}, {307, "POST", true}, {308, "POST", true},
+      {301, Method::get, false}, {301, Method::post, true}, {301, Method::put, false},
+      {301, Method::patch, false}, {301, Method::delete_, false},
+      {302, Method::get, false}, {302, Method::post, true}, {302, Method::put, false},
+      {302, Method::patch, false}, {302, Method::delete_, false},
+      {303, Method::get, false}, {303, Method::post, true}, {303, Method::put, true},
+      {303, Method::patch, true}, {303, Method::delete_, true},
+      {307, Method::get, false}, {307, Method::post, false}, {307, Method::put, false},
+      {307, Method::patch, false}, {307, Method::delete_, false},
+      {308, Method::get, false}, {308, Method::post, false}, {308, Method::put, false},
+      {308, Method::patch, false}, {308, Method::delete_, false},
   };
   for (const auto& c : cases) {
-    const std::string n = std::to_string(c.status);
-    server.on("POST", "/from" + n).redirect(c.status, "/to" + n);
-    server.on(c.want_method, "/to" + n).reply(200, "{}");
-  }
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.status);
-    const std::string n = std::to_string(c.status);
-    EXPECT_EQ(outcome(post_json<json>(client, "/from" + n, json{{"k", "v"}})), "ok");
-    const RecordedRequest r = server.requests().back();
-    EXPECT_EQ(r.target, "/to" + n);
-    EXPECT_EQ(r.method, c.want_method);
-    EXPECT_EQ(r.body, c.keeps_body ? R"({"k":"v"})" : "");
-    EXPECT_EQ(r.has_header("Content-Type"), c.keeps_body) << r.describe();
+    const std::string method(method_name(c.method));
+    const std::string name = std::to_string(c.status) + "-" + method;
+    SCOPED_TRACE(name);
+    const bool writes_a_body = c.method == Method::post || c.method == Method::put || c.method == Method::patch;
+    const std::optional<std::string> body = writes_a_body ? std::optional<std::string>(R"({"k":"v"})") : std::nullopt;
+    server.on(method, "/from/" + name).redirect(c.status, "/to/" + name);
+    if (!c.refused) server.on(method, "/to/" + name).reply(200, "{}");
+
+    auto result = send(client, Call<json>{{.method = c.method, .path = "/from/" + name, .body = body}});
+    const RecordedRequest last = server.requests().back();
+    if (c.refused) {
+      ASSERT_FALSE(result) << "followed";
+      EXPECT_EQ(result.error().kind, ApiErrorKind::http);
+      EXPECT_EQ(result.error().to_string(), "request to " + server.url() + "/from/" + name +
+                                                " failed: refused to follow the redirect to " + server.url() +
+                                                "/to/" + name + ": it would turn a " + method + " into a GET");
+      EXPECT_EQ(last.target, "/from/" + name);
+    } else {
+      EXPECT_EQ(outcome(result), "ok");
+      EXPECT_EQ(last.target, "/to/" + name);
+      EXPECT_EQ(last.method, method);
+      EXPECT_EQ(last.body, body.value_or(""));
+    }
   }
 }
 
@@ -533,9 +556,8 @@ TEST_F(ClientTest, ARedirectThatWouldTakeTheBodyElsewhereFailsBeforeItGoes) {
   const std::string steal = "http://thief:PASSW0RD@127.0.0.1:" + std::to_string(other.port()) + "/steal";
   server.on("POST", "/api/307").redirect(307, steal);
   server.on("POST", "/api/308").redirect(308, steal);
-  // A POST that a 302 turns into a GET goes on without its body.
+  // Nor as the GET that a 302 would make of the POST.
   server.on("POST", "/api/302").redirect(302, other.url() + "/landing");
-  other.on("GET", "/landing").reply(200, "{}");
 
   for (const std::string path : {"/api/307", "/api/308"}) {
     SCOPED_TRACE(path);
@@ -546,10 +568,10 @@ TEST_F(ClientTest, ARedirectThatWouldTakeTheBodyElsewhereFailsBeforeItGoes) {
                                               " failed: refused to follow the redirect to " + other.url() +
                                               "/steal: it would take the request body to another origin");
   }
-  EXPECT_EQ(outcome(post_json<json>(client, "/api/302", json{{"password", "pw"}})), "ok");
-  ASSERT_EQ(other.requests().size(), 1u);
-  EXPECT_EQ(other.requests()[0].body, "");
-  other.verify();
+  EXPECT_EQ(outcome(post_json<json>(client, "/api/302", json{{"password", "pw"}})),
+            "request to " + server.url() + "/api/302 failed: refused to follow the redirect to " + other.url() +
+                "/landing: it would turn a POST into a GET");
+  EXPECT_TRUE(other.requests().empty());
 }
 
 TEST_F(ClientTest, AnAnswerFromAnOriginThatDidNotGetTheCredentialSaysSo) {
@@ -685,6 +707,73 @@ TEST(ClientTransportTest, FailuresAndLogLinesShowNoUserInfo) {
   EXPECT_EQ(capture.messages(), (std::vector<std::string>{"GET http://127.0.0.1:" + port + "/api/me",
                                                 "get http://127.0.0.1:" + port + "/api/me",
                                                 "GET http://h:99999/api/me"}));
+}
+
+// The base URL's user info goes out as a Basic credential (decoded), and no failure or log
+// line shows any of it, whatever it holds.
+TEST(ClientTransportTest, TheUserInfoSentIsTheUserInfoHidden) {
+  struct Case {
+    std::string userinfo;
+    std::string sent;
+  };
+  const std::vector<Case> cases = {
+      {"usr:S3CR3T%5Cpw", "usr:S3CR3T\\pw"},
+      {"usr:S3CR3T;pw", "usr:S3CR3T;pw"},
+      {"usr:S3CR3T[p]w", "usr:S3CR3T[p]w"},
+      {"usr:S3CR3T%40pw", "usr:S3CR3T@pw"},
+      {"usr:S3CR3T:pw", "usr:S3CR3T:pw"},
+      {"usr;S3CR3T", "usr;S3CR3T:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.userinfo);
+    FakeServer server;
+    server.on("GET", "/api/me").reply(200, "{}");
+    test::ClosedPort closed;
+    const std::string server_host = server.url().substr(std::string("http://").size());
+    const std::string closed_host = closed.url().substr(std::string("http://").size());
+    testing::LogCapture capture;
+
+    auto answered = get<json>(new_client_with_api_key("http://" + c.userinfo + "@" + server_host, "k3y"), "/api/me");
+    ASSERT_EQ(outcome(answered), "ok");
+    EXPECT_EQ(server.requests().at(0).header("Authorization"), "Basic " + test::base64_encode(c.sent));
+    auto refused = get<json>(new_client_with_api_key("http://" + c.userinfo + "@" + closed_host, "k3y"), "/api/me");
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().to_string().starts_with("request to " + closed.url() + "/api/me failed: "))
+        << refused.error().to_string();
+    EXPECT_EQ(refused.error().to_string().find("S3CR3T"), std::string::npos) << refused.error().to_string();
+    EXPECT_EQ(capture.messages(), (std::vector<std::string>{"GET " + server.url() + "/api/me",
+                                                            "Response (200 OK): {}...",
+                                                            "GET " + closed.url() + "/api/me"}));
+  }
+}
+
+// User info that libcurl would read one way and the URL Standard another (a "\"), or
+// that leaves libcurl a host with an "@", is refused before anything is sent, and the
+// message and the log line show none of it.
+TEST(ClientTransportTest, UserInfoReadTwoWaysIsRefusedUnseen) {
+  FakeServer server;
+  const std::string host = server.url().substr(std::string("http://").size());
+  const std::string backslash = R"(its user info or host holds a "\" (write it as %5C))";
+  struct Case {
+    std::string base;
+    std::string shown;  // the base URL as the message and the log line show it
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {R"(http://usr:S3CR3T\pw@)" + host, server.url(), backslash},
+      {R"(http://usr:S3CR3T\@)" + host, server.url(), backslash},
+      {R"(http:/\usr:S3CR3T@)" + host, "http:/" + host, backslash},
+      {"http://usr:S3CR3T@pw@" + host, server.url(), "Bad hostname"},
+      {"http://usr@S3CR3T@" + host, server.url(), "Bad hostname"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.base);
+    testing::LogCapture capture;
+    auto result = get<json>(new_client_with_api_key(c.base, "k3y"), "/api/me");
+    EXPECT_EQ(outcome(result), "invalid URL \"" + c.shown + "/api/me\": " + c.reason);
+    EXPECT_EQ(capture.messages(), std::vector<std::string>{"GET " + c.shown + "/api/me"});
+  }
+  EXPECT_TRUE(server.requests().empty());
 }
 
 TEST(ClientTransportTest, UnusableUrlsFailWithoutSending) {

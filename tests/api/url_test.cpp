@@ -1,10 +1,13 @@
 // Request URLs without a network: form encoding, path segments and the path builder,
-// parsing with normalisation, origins and redirect resolution.
+// parsing with normalisation, origins, redirect resolution, and the user info left out of
+// a shown URL set against the user info libcurl reads.
 
 #include "api/url.hpp"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -216,6 +219,99 @@ TEST(ParseUrlTest, ErrorsLeaveOutAPasswordThatEndedTheHostPart) {
   }
 }
 
+// libcurl reads a "\" before the host's end as part of the user info or host, the URL
+// Standard as a "/" that ends the host: such a URL is refused before anything is sent,
+// and its message shows no part of the user info either parser would find.
+TEST(ParseUrlTest, RefusesABackslashInTheAuthority) {
+  const std::string why = R"(: its user info or host holds a "\" (write it as %5C))";
+  struct Case {
+    std::string input;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {R"(http://usr:S3CR3T\pw@127.0.0.1:1)", R"(invalid URL "http://127.0.0.1:1")" + why},
+      {R"(http://usr:S3CR3T\pw@h/a?b#c)", R"(invalid URL "http://h/a?b#c")" + why},
+      {R"(http://h\@x/)", R"(invalid URL "http://x/")" + why},
+      {R"(http://h:8\@x/)", R"(invalid URL "http://x/")" + why},
+      {R"(http:/\u:p@h/)", R"(invalid URL "http:/h/")" + why},
+      {R"( HTTP://u:p\q@h)", R"(invalid URL " HTTP://h")" + why},
+      {"http://u:p\tq\\r@h", R"(invalid URL "http://h")" + why},
+      {R"(http://h\x/)", R"(invalid URL "http://h\\x/")" + why},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    auto parsed = parse_url(c.input);
+    ASSERT_FALSE(parsed) << parsed->text;
+    EXPECT_EQ(parsed.error(), c.want);
+  }
+  // After the host, a "\" is the path's, query's or fragment's.
+  for (const std::string input : {R"(http://h/a\b)", R"(http://h/?q=\)", R"(http://h/#\)"}) {
+    SCOPED_TRACE(input);
+    auto parsed = parse_url(input);
+    ASSERT_TRUE(parsed) << parsed.error();
+    EXPECT_EQ(parsed->text, input);
+  }
+  // A redirect's Location that names a host is read the same way.
+  auto resolved = resolve_reference("http://h:8/a", R"(//u:p\q@evil/x)");
+  ASSERT_FALSE(resolved) << resolved->text;
+  EXPECT_EQ(resolved.error(), R"(invalid URL "//evil/x")" + why);
+}
+
+// The user name and password libcurl reads in the URL `text`, as "user:password" ("user"
+// without a password), or nullopt when there are none.
+std::optional<std::string> curl_userinfo(const std::string& text) {
+  CURLU* handle = curl_url();
+  EXPECT_EQ(curl_url_set(handle, CURLUPART_URL, text.c_str(), 0), CURLUE_OK) << text;
+  std::optional<std::string> userinfo;
+  char* user = nullptr;
+  char* password = nullptr;
+  if (curl_url_get(handle, CURLUPART_USER, &user, 0) == CURLUE_OK) userinfo = user;
+  if (curl_url_get(handle, CURLUPART_PASSWORD, &password, 0) == CURLUE_OK) {
+    userinfo = userinfo.value_or("") + ":" + password;
+  }
+  curl_free(user);
+  curl_free(password);
+  curl_url_cleanup(handle);
+  return userinfo;
+}
+
+// What a shown URL leaves out is what the request sends: for URLs that parse, the text
+// userinfo_to_hide finds (blanks a parser drops aside) is libcurl's user and password.
+TEST(UserinfoToHideTest, FindsTheUserInfoLibcurlReads) {
+  const std::vector<std::string> inputs = {
+      "http://usr:S3CR3T%5Cpw@127.0.0.1:1",
+      "http://usr:a;b@h/x",
+      "http://u;x@h/",
+      "http://usr:a[b]c@h",
+      "http://usr:p%40ss@h/x@y?z=@#@",
+      "http://a:b:c@h",
+      "http://usr:p'\"<>{}^`|!$&()*+,=~@h/",
+      "http://usr:p\xC3\xA9@h",
+      "http://@h/",
+      "http://:p@h",
+      "http://u:@h",
+      " \t\x01http://u:secret@h/x \n",
+      "ht\ttp://u:se\tc\nret@h",
+      "HTTPS://u:p@h",
+      "http:/u:p@h/x",
+      "http:///u:p@h/x",
+      "http://u@[fe80::1%25a@b]/",
+      "http://u:p@[::1]:8/",
+      "http://h/x@y",
+      "http://h:8?x=@y",
+      "http://h#@y",
+  };
+  for (const auto& input : inputs) {
+    SCOPED_TRACE(input);
+    auto parsed = parse_url(input);
+    ASSERT_TRUE(parsed) << parsed.error();
+    const auto place = userinfo_to_hide(input);
+    std::optional<std::string> hidden;
+    if (place) hidden = strip_url_blanks(input.substr(place->begin, place->at - place->begin));
+    EXPECT_EQ(hidden, curl_userinfo(parsed->text));
+  }
+}
+
 TEST(DisplayedUrlTest, DropsTheUserInfoOfAnyText) {
   struct Case {
     std::string input;
@@ -238,6 +334,16 @@ TEST(DisplayedUrlTest, DropsTheUserInfoOfAnyText) {
       {"http://bob:PA/SS@h:8/x", "http://h:8/x"},
       {"http://bob:PA?SS#W@h/x", "http://h/x"},
       {"HTTP://bob:PA#SS@h", "HTTP://h"},
+      {"http://a@b@h/", "http://h/"},
+      {"http://usr:S3CR3T\\pw@127.0.0.1:1/x", "http://127.0.0.1:1/x"},
+      {"http://h\\@x/", "http://x/"},
+      {"http:/\\bob@h/", "http:/h/"},
+      // What a URL parser drops around the text or inside it hides nothing.
+      {" http://bob:PASSW0RD@h/x", " http://h/x"},
+      {"\thttp://b\nob:PASS\tW0RD@h/x", "\thttp://h/x"},
+      {"HTTP://bob:PASSW0RD@h", "HTTP://h"},
+      // The first "@" ends the user info of a URL that parses; an IPv6 zone may hold one.
+      {"http://bob@[fe80::1%25a@b]/", "http://[fe80::1%25a@b]/"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);

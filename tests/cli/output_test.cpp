@@ -308,10 +308,11 @@ TEST(ServerLink, DropsTheUserInfoAndEncodesEachId) {
   EXPECT_EXIT((void)server_link("http://h", "/a/{}", {"x", "y"}), ::testing::ExitedWithCode(101), "more ids");
 }
 
-TEST(MaskUrlPassword, MasksThePasswordAsASecretAndKeepsTheRest) {
+TEST(MaskUrlPassword, MasksThePasswordWhateverItsLengthAndKeepsTheRest) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"http://bob:PASSW0RD@h:8/x", "http://bob:****@h:8/x"},
-      {"https://bob:correct-horse-battery@h", "https://bob:corr...tery@h"},
+      {"https://bob:correct-horse-battery@h", "https://bob:****@h"},
+      {"http://usr:abcdefghijkl@h", "http://usr:****@h"},
       {"http://bob:@h", "http://bob:****@h"},
       {"http://a:b:c@d@h/", "http://a:****@h/"},
       {"http://bob@h/x", "http://bob@h/x"},
@@ -321,6 +322,13 @@ TEST(MaskUrlPassword, MasksThePasswordAsASecretAndKeepsTheRest) {
       // Not a URL: the password's "/", "?" or "#" ended the host part early.
       {"http://bob:PA/SS@h:8/x", "http://bob:****@h:8/x"},
       {"https://bob:PA?SS#@h", "https://bob:****@h"},
+      // The password as the request reads it, whatever it holds.
+      {"http://usr:S3CR3T\\pw@127.0.0.1:1", "http://usr:****@127.0.0.1:1"},
+      {"http://usr:S3CR3T%5Cpw@h", "http://usr:****@h"},
+      {"http://usr:a;b[c]d@h/x@y", "http://usr:****@h/x@y"},
+      {"http://usr:p@ss@h", "http://usr:****@h"},
+      {" http://usr:abcdefghijkl@h", " http://usr:****@h"},
+      {"HTTP://usr:abcdefghijkl@h", "HTTP://usr:****@h"},
   };
   for (const auto& [url, want] : cases) {
     SCOPED_TRACE(url);

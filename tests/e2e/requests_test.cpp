@@ -1,7 +1,8 @@
 // The built binary against loopback servers on two addresses: redirects that would take a
-// request body to the other origin, URL user info kept out of every stream, login answers
-// with unusable tokens, the warning of `api` when it withholds the credential, its 2xx
-// answers, standard input that cannot be read, URLs cleaned and encoded, a leap second.
+// request body to the other origin or make a write a read, URL user info kept out of every
+// stream, login answers with unusable tokens, the warning of `api` when it withholds the
+// credential, its 2xx answers, standard input that cannot be read, URLs cleaned and
+// encoded, a leap second.
 #include <filesystem>
 #include <map>
 #include <string>
@@ -73,6 +74,18 @@ TEST_F(RedirectE2e, ABodyIsNeverTakenToAnotherOrigin) {
   EXPECT_TRUE(other.requests().empty());
 }
 
+// A write that a redirect would make a GET of the new place is refused, not reported done.
+TEST_F(RedirectE2e, AWriteIsNeverTurnedIntoARead) {
+  server.on("POST", "/api/me/password").redirect(301, other.url() + "/api/me/password");
+  const RunResult r = run_cli({"me", "password", "--current", "S3CRET-PW", "--new", "n3w-PW"},
+                              RunOptions{.env = {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}}});
+  EXPECT_EQ(r.exit_code, 1) << r;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "request to " + server.url() + "/api/me/password failed: refused to follow the redirect to " +
+                       other.url() + "/api/me/password: it would turn a POST into a GET\n");
+  EXPECT_TRUE(other.requests().empty());
+}
+
 class UserInfoE2e : public FakeServerTest {};
 
 TEST_F(UserInfoE2e, NoStreamOfAnyCommandShowsThePassword) {
@@ -135,6 +148,59 @@ TEST_F(UserInfoE2e, NoStreamOfAnyCommandShowsThePassword) {
   const RunResult get = run_cli({"config", "get", "url"}, RunOptions{.home = &home});
   EXPECT_EQ(get.exit_code, 0) << get;
   EXPECT_EQ(get.out, base + "\n");
+}
+
+// Whatever a password holds and however long it is, no stream shows any of it: one with a
+// "\" is refused before anything is sent (libcurl and the URL Standard would read its end
+// in different places), and stored settings show any as "****".
+TEST_F(UserInfoE2e, NoPartOfAnyPasswordIsShown) {
+  server.on("GET", "/api/websites").any_times().reply(200, R"({"data":[]})");
+  server.on("GET", "/api/websites/w1/replays").any_times().reply(200, R"({"data":[{"id":"r1"}]})");
+  const std::string host = server.url().substr(std::string("http://").size());
+  const std::string masked = "http://usr:****@" + host;
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;  // given the URL and a key by flags, or by the stored settings
+    bool stored;
+    std::string want;  // a part of standard output or standard error
+    std::string path;  // of the request, which the message of a refused URL names
+  };
+  const std::vector<Case> cases = {
+      {"request line", {"--verbose", "websites", "list"}, false, "GET " + server.url() + "/api/websites ?",
+       "/api/websites"},
+      {"playback link", {"replays", "list", "-w", "w1"}, false,
+       "Playback: " + server.url() + "/websites/w1/replays/r1", "/api/websites/w1/replays"},
+      {"config show", {"config", "show"}, true, "URL: " + masked + "\n", ""},
+      {"auth status", {"auth", "status"}, true, "URL: " + masked + "\n", ""},
+      {"config show --json", {"--json", "config", "show"}, true, "\"url\": \"" + masked + "\"", ""},
+  };
+  for (const std::string password : {"S3CR3T%5Cpw", "S3CR3Tabcdpw", R"(S3CR3T\pw)"}) {
+    const bool sendable = password.find('\\') == std::string::npos;
+    const std::string url = "http://usr:" + password + "@" + host;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name + " " + password);
+      TestHome home;
+      std::vector<std::string> args = c.args;
+      if (c.stored) {
+        write_file(config_file(home), "url = '" + url + "'\napi_key = \"k3y\"\n");
+      } else {
+        args.insert(args.begin(), {"--url", url, "--api-key", "k3y"});
+      }
+      const std::size_t sent_before = server.requests().size();
+      const RunResult r = run_cli(args, RunOptions{.home = &home});
+      if (sendable || c.stored) {
+        EXPECT_EQ(r.exit_code, 0) << r;
+        EXPECT_TRUE(contains(r.out + r.err, c.want)) << r;
+      } else {
+        EXPECT_EQ(r.exit_code, 1) << r;
+        EXPECT_TRUE(r.err.ends_with("invalid URL \"" + server.url() + c.path +
+                                    R"(": its user info or host holds a "\" (write it as %5C))" + "\n"))
+            << r;
+        EXPECT_EQ(server.requests().size(), sent_before);
+      }
+      EXPECT_FALSE(contains(r.out + r.err, "S3CR")) << r;
+    }
+  }
 }
 
 // A "/", "?" or "#" typed in a password ends the host part early, so the URL is invalid
