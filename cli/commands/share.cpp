@@ -35,16 +35,8 @@ std::vector<Member> link_fields(const Context& ctx) {
           {"ID", "id", MemberRule::any}};
 }
 
-// The dispatcher resolves the website id when it can; these subcommands cannot go without.
-Result<std::string, CliError> website(const Context& ctx) {
-  if (!ctx.website_if_resolved) return CliError::no_website();
-  return *ctx.website_if_resolved;
-}
-
 Result<void, CliError> run_list(const ShareList& args, Context& ctx) {
-  auto site = website(ctx);
-  if (!site) return std::move(site).error();
-  auto answer = ctx.send(api::list_shares(*site, paging_of(args)));
+  auto answer = ctx.send(api::list_shares(ctx.website(), paging_of(args)));
   if (!answer) return std::move(answer).error();
 
   // Share links come only from an object's "data" array: unlike the other lists, a bare
@@ -77,9 +69,7 @@ Result<void, CliError> run_list(const ShareList& args, Context& ctx) {
 
 // The answer gets the link's public address, as the list's links do.
 Result<void, CliError> run_create(const ShareCreate& args, Context& ctx) {
-  auto site = website(ctx);
-  if (!site) return std::move(site).error();
-  auto answer = ctx.send(api::create_share(*site, args.name));
+  auto answer = ctx.send(api::create_share(ctx.website(), args.name));
   if (!answer) return std::move(answer).error();
   if (answer->is_object()) (*answer)["publicUrl"] = public_url(ctx, *member_text(*answer, "slug", MemberRule::any));
   ctx.show_change(*answer, "Share link created", link_fields(ctx));
@@ -103,15 +93,16 @@ Result<void, CliError> run_delete(const ShareDelete& args, Context& ctx) {
 const Unit<ShareCommand>& describe(tag<ShareCommand>) {
   static const Group<ShareCommand> share = [] {
     Group<ShareCommand> declared(command_name(tag<ShareCommand>{}));
-    // The website id is optional: only some subcommands need it and say so themselves.
     declared.about("Shared link access")
-        .needs({.client = Need::yes, .website = Need::optional})
+        .needs(k_needs_client)
         .sub(Sub<ShareList>("list", run_list)
                  .about("List share links for the default website")
+                 .needs(k_needs_website)
                  .arg(page_opt(&ShareList::page))
                  .arg(page_size_opt(&ShareList::page_size)))
         .sub(Sub<ShareCreate>("create", run_create)
                  .about("Create a public share link for the default website")
+                 .needs(k_needs_website)
                  .after_help("Examples:\n  vaxtel share create -w <website-id> --name \"Acme client\"\n")
                  .arg(opt("name", &ShareCreate::name).required().help("Human-readable name for the share link")))
         .sub(Sub<ShareGet>("get", run_get)

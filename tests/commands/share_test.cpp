@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/error.hpp"
 #include "tests/support/fake_server.hpp"
 #include "tests/support/in_process.hpp"
 
@@ -266,6 +267,11 @@ TEST_F(ShareE2e, RefusalsAndFailuresEndWithTheReportAndStatusOne) {
   check_failures(server, no_website(),
                  {{.name = "list without a website", .args = {"list"}, .want = k_no_website},
                   {.name = "create without a website", .args = {"create", "--name", "A"}, .want = k_no_website}});
+  // A missing credential is reported before a missing website id.
+  check_failures(server, {"--url", server.url(), "share"},
+                 {{.name = "list without either",
+                   .args = {"list"},
+                   .want = cli::cli_error_to_string(cli::CliError::not_authenticated())}});
 }
 
 TEST_F(ShareE2e, IdsAndWebsitesGoIntoPathsAsOneEncodedSegment) {
