@@ -249,6 +249,20 @@ auto value_rows(const json& value, const std::vector<std::string>& headers) {
   };
 }
 
+// Whether a list answer, an object or not, may hold its rows where `rows` says.
+bool rows_may_lie(ListRows rows, bool answer_is_object) {
+  return rows == ListRows::any || (rows == ListRows::data) == answer_is_object;
+}
+
+// The rows of a list answer where `rows` says they lie, as JsonDocument::rows finds them;
+// null when it has none there.
+const json* list_rows(const json& answer, ListRows rows) {
+  if (!rows_may_lie(rows, answer.is_object())) return nullptr;
+  if (answer.is_array()) return &answer;
+  const auto data = answer.find("data");
+  return data != answer.end() && data->is_array() ? &*data : nullptr;
+}
+
 }  // namespace
 
 std::string render_json(const json& value) { return dump(value, 2) + '\n'; }
@@ -610,8 +624,7 @@ void Output::print_rows(const std::vector<Member>& columns, api::JsonArrayText r
 
 void Output::print_list(std::string_view heading, const std::vector<Member>& columns,
                         const api::JsonDocument& answer, const ListForm& form) {
-  const bool lies_right = form.rows == ListRows::any || (form.rows == ListRows::data) == answer.is_object();
-  const auto rows = lies_right ? answer.rows() : std::nullopt;
+  const auto rows = rows_may_lie(form.rows, answer.is_object()) ? answer.rows() : std::nullopt;
   if (!rows && form.otherwise == NoRows::fields) {
     // One write, so that nothing comes between the heading and its lines.
     print(render_heading(heading, m_style) + render_object_fields(answer.value(), m_style));
@@ -624,6 +637,25 @@ void Output::print_list(std::string_view heading, const std::vector<Member>& col
   }
   print_rows(columns, *rows);
   if (form.page && form.page_size) print_pagination(form.page, form.page_size, total_count(answer));
+}
+
+void Output::print_blocks(const nlohmann::json& answer, const BlockList& list) {
+  const nlohmann::json* rows = list_rows(answer, list.rows);
+  if (json()) {
+    nlohmann::json linked = rows ? *rows : nlohmann::json::array();
+    for (auto& row : linked) {
+      const auto key = row.find(list.link_key);
+      if (key != row.end() && key->is_string()) row[list.link_name] = list.link(key->get_ref<const std::string&>());
+    }
+    print_json(linked);
+    return;
+  }
+  std::string text = render_heading(list.heading, m_style);
+  if (!rows || rows->empty()) text += std::string(k_indent) + list.none + '\n';
+  if (rows) {
+    for (const auto& row : *rows) text += '\n' + render_fields(row, list.fields, m_style);
+  }
+  print(text);
 }
 
 void Output::print_value(const nlohmann::json& value) {

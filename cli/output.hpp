@@ -129,6 +129,20 @@ struct ListForm {
   std::optional<std::int64_t> page_size = std::nullopt;
 };
 
+// A list whose rows are each shown as a block: after `heading`, a blank line and the field
+// lines of `fields` for each row, or "  {none}" when there are none. Its rows lie where `rows`
+// says; an answer without rows there has none. With --json the rows are an array, in which
+// each object whose member `link_key` is a string gets the member `link_name`, `link` of it.
+struct BlockList {
+  std::string heading;
+  std::string none;
+  std::vector<Member> fields;
+  ListRows rows = ListRows::any;
+  std::string link_key;
+  std::string link_name;
+  std::function<std::string(std::string_view key)> link;
+};
+
 // The "count" member of a list answer when it is an integer within the signed 64-bit
 // range; nullopt otherwise.
 std::optional<std::int64_t> total_count(const nlohmann::json& answer);
@@ -238,6 +252,9 @@ class Output {
   // `columns` and the pagination line `form` asks for; when it has none, what `form` says.
   void print_list(std::string_view heading, const std::vector<Member>& columns, const api::JsonDocument& answer,
                   const ListForm& form = {});
+  // `answer` as the list of blocks `list`: with --json its rows as an array on standard
+  // output, otherwise the heading and the blocks on standard error.
+  void print_blocks(const nlohmann::json& answer, const BlockList& list);
   // render_value's text; a table is written as print_table writes one.
   void print_value(const nlohmann::json& value);
   void print_pagination(std::optional<std::int64_t> page, std::optional<std::int64_t> page_size,

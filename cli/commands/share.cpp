@@ -35,35 +35,18 @@ std::vector<Member> link_fields(const Context& ctx) {
           {"ID", "id", MemberRule::any}};
 }
 
+// Each link is a block of its own, and its public address is part of the answer. Unlike
+// the other lists, a bare array answer holds no share links.
 Result<void, CliError> run_list(const ShareList& args, Context& ctx) {
   auto answer = ctx.send(api::list_shares(ctx.website(), paging_of(args)));
   if (!answer) return std::move(answer).error();
-
-  // Share links come only from an object's "data" array: unlike the other lists, a bare
-  // array answer counts as none.
-  json links = json::array();
-  if (answer->is_object()) {
-    const auto data = answer->find("data");
-    if (data != answer->end() && data->is_array()) links = std::move(*data);
-  }
-
-  // Each link is a block of its own, and its public address is part of the answer.
-  if (ctx.json()) {
-    for (auto& link : links) {
-      if (!link.is_object()) continue;
-      const auto slug = link.find("slug");
-      if (slug == link.end() || !slug->is_string()) continue;
-      link["publicUrl"] = public_url(ctx, slug->get_ref<const std::string&>());
-    }
-    ctx.out.print_json(links);
-    return {};
-  }
-  const Style& style = ctx.out.style();
-  std::string text = render_heading("Share Links", style);
-  if (links.empty()) text += "  (no share links)\n";
-  const auto fields = link_fields(ctx);
-  for (const auto& link : links) text += '\n' + render_fields(link, fields, style);
-  ctx.out.print(text);
+  ctx.out.print_blocks(*answer, {.heading = "Share Links",
+                                 .none = "(no share links)",
+                                 .fields = link_fields(ctx),
+                                 .rows = ListRows::data,
+                                 .link_key = "slug",
+                                 .link_name = "publicUrl",
+                                 .link = [&ctx](std::string_view slug) { return public_url(ctx, slug); }});
   return {};
 }
 
