@@ -274,12 +274,17 @@ std::string render_heading(std::string_view text, const Style& style) {
 }
 
 std::string render_field(std::string_view label, std::string_view value, const Style& style) {
-  std::string line(k_indent);
-  line += style.bold(sanitize_for_terminal(label, Keep::Nothing));
-  line += ": ";
+  std::string line = render_label(label, style);
   line += sanitize_for_terminal(value, Keep::Nothing);
   line += '\n';
   return line;
+}
+
+std::string render_label(std::string_view label, const Style& style) {
+  std::string text(k_indent);
+  text += style.bold(sanitize_for_terminal(label, Keep::Nothing));
+  text += ": ";
+  return text;
 }
 
 std::string render_table(const std::vector<std::string>& headers, const std::vector<TableRow>& rows,
@@ -294,6 +299,10 @@ std::string render_value(const json& value, const Style& style) {
   }
   if (value.is_array() && !value.empty()) return render_json_lines(value.get_ref<const json::array_t&>());
   if (value.is_object()) return render_object_fields(value, style);
+  return render_json_block(value);
+}
+
+std::string render_json_block(const json& value) {
   return sanitize_for_terminal(render_json(value), Keep::LineFeedsAndTabs);
 }
 
@@ -601,6 +610,18 @@ void Output::print_error(std::string_view message) {
 
 void Output::print_success(std::string_view message) {
   print(m_style.green(sanitize_for_terminal(message, Keep::LineFeedsAndTabs)) + '\n');
+}
+
+void Output::print_error(std::string_view pattern, std::initializer_list<std::string_view> values) {
+  print_error(fill_in(pattern, values));
+}
+
+void Output::print_success(std::string_view pattern, std::initializer_list<std::string_view> values) {
+  print_success(fill_in(pattern, values));
+}
+
+void Output::print_warning(std::string_view pattern, std::initializer_list<std::string_view> values) {
+  print("warning: " + sanitize_for_terminal(fill_in(pattern, values), Keep::LineFeedsAndTabs) + '\n');
 }
 
 void Output::print_heading(std::string_view text) { print(render_heading(text, m_style)); }

@@ -233,7 +233,7 @@ Result<void, CliError> run_get(const BoardsGet& args, Context& ctx) {
         style);
     if (const json* parameters = member(board, "parameters")) {
       text += "  " + style.bold("parameters:") + "\n";
-      text += sanitize_for_terminal(render_json(*parameters), Keep::LineFeedsAndTabs);
+      text += render_json_block(*parameters);
     }
     text += "  " + style.bold("tip:") + " use --json for the full document (e.g. to edit and `boards update`).\n";
     out.print(text);
@@ -327,8 +327,7 @@ Result<void, CliError> run_components(const BoardsComponents& args, Context& ctx
     if (ctx.json()) {
       ctx.out.print_json({{"error", fmt::format("unknown widget '{}'", type)}});
     } else {
-      ctx.out.print_error(fmt::format("Unknown widget '{}'. Run `vaxtel boards components` to list them.",
-                                      sanitize_for_terminal(type, Keep::Nothing)));
+      ctx.out.print_error("Unknown widget '{}'. Run `vaxtel boards components` to list them.", {type});
     }
     return {};
   }
