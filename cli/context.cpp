@@ -35,22 +35,23 @@ void Context::show_change(const nlohmann::json& answer, std::string_view success
   }
 }
 
-void Context::print_change(const nlohmann::json& answer, std::string_view success,
-                           const std::vector<Member>& fields) const {
-  out.print_success(success);
+void Context::print_change(const nlohmann::json& answer, std::string_view success, const std::vector<Member>& fields,
+                           std::initializer_list<std::string_view> values) const {
+  out.print_success(success, values);
   out.print(render_fields(answer, fields, out.style()));
 }
 
 Result<void, CliError> Context::show_deletion(const api::Call<void>& call, std::string_view message,
                                               std::string_view id) const {
-  return show_done(call, deletion_result(id), fill_in(message, {id}));
+  return show_done(call, deletion_result(id), message, {id});
 }
 
-void Context::show_done(const nlohmann::json& result, std::string_view message) const {
+void Context::show_done(const nlohmann::json& result, std::string_view message,
+                        std::initializer_list<std::string_view> values) const {
   if (json()) {
     out.print_json(result);
   } else {
-    out.print_success(message);
+    out.print_success(message, values);
   }
 }
 

@@ -4,6 +4,7 @@
 // streams, clock, standard input and configuration.
 
 #include <filesystem>
+#include <initializer_list>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -110,32 +111,33 @@ struct Context {
   }
   Result<void, CliError> show_object(const api::Call<nlohmann::json>& call, std::string_view heading) const;
 
-  // A created or changed object: otherwise the green `success` and the field lines of
-  // `fields`. The second form shows an answer already had.
+  // A created or changed object: otherwise the green `success`, with `values` put in (see
+  // fill_in), and the field lines of `fields`. The second form shows an answer already had.
   template <class T>
   Result<void, CliError> show_change(const api::Call<T>& call, std::string_view success,
-                                     const std::vector<Member>& fields = {}) const {
-    return show(call, [&](Output&, const T& answer) { print_change(as_value(answer), success, fields); });
+                                     const std::vector<Member>& fields = {},
+                                     std::initializer_list<std::string_view> values = {}) const {
+    return show(call, [&](Output&, const T& answer) { print_change(as_value(answer), success, fields, values); });
   }
   void show_change(const nlohmann::json& answer, std::string_view success, const std::vector<Member>& fields) const;
 
   // A deletion: sends `call`, then shows {"deleted": true, "id": `id`} or `message`, whose
-  // "{}" stands for `id` (see fill_in), as show_done does.
+  // "{}" stands for `id`, as show_done does.
   Result<void, CliError> show_deletion(const api::Call<void>& call, std::string_view message,
                                        std::string_view id) const;
 
   // Another action whose answer says nothing: `result` with --json, else the green
-  // `message`, which must have its outside values escaped (see fill_in). The first form
-  // sends `call` first.
+  // `message` with `values` put in (see fill_in). The first form sends `call` first.
   template <class T>
-  Result<void, CliError> show_done(const api::Call<T>& call, const nlohmann::json& result,
-                                   std::string_view message) const {
+  Result<void, CliError> show_done(const api::Call<T>& call, const nlohmann::json& result, std::string_view message,
+                                   std::initializer_list<std::string_view> values = {}) const {
     auto sent = send(call);
     if (!sent) return std::move(sent).error();
-    show_done(result, message);
+    show_done(result, message, values);
     return {};
   }
-  void show_done(const nlohmann::json& result, std::string_view message) const;
+  void show_done(const nlohmann::json& result, std::string_view message,
+                 std::initializer_list<std::string_view> values = {}) const;
 
   // An answer of any shape: otherwise `heading` and the answer's human rendering (see
   // render_value).
@@ -164,7 +166,8 @@ struct Context {
   static nlohmann::json as_value(const T& record) {
     return api::to_value(record);
   }
-  void print_change(const nlohmann::json& answer, std::string_view success, const std::vector<Member>& fields) const;
+  void print_change(const nlohmann::json& answer, std::string_view success, const std::vector<Member>& fields,
+                    std::initializer_list<std::string_view> values = {}) const;
 };
 
 }  // namespace vaxtel::cli

@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/output.hpp"
-#include "cli/style.hpp"
 
 namespace vaxtel::cli {
 
@@ -72,7 +71,7 @@ void report_error(const CliError& error, Output& out) {
   } else if (error.is<CliError::Api>() || error.is<CliError::Other>()) {
     // One line of our words around outside text (a server's message, an id, a path): a
     // line feed or tab in it is the outside text's, and would forge a line.
-    out.print_error(sanitize_for_terminal(cli_error_to_string(error), Keep::Nothing));
+    out.print_error("{}", {cli_error_to_string(error)});
   } else {
     out.print_error(cli_error_to_string(error));
   }

@@ -249,6 +249,20 @@ auto value_rows(const json& value, const std::vector<std::string>& headers) {
   };
 }
 
+// Whether a list answer, an object or not, may hold its rows where `rows` says.
+bool rows_may_lie(ListRows rows, bool answer_is_object) {
+  return rows == ListRows::any || (rows == ListRows::data) == answer_is_object;
+}
+
+// The rows of a list answer where `rows` says they lie, as JsonDocument::rows finds them;
+// null when it has none there.
+const json* list_rows(const json& answer, ListRows rows) {
+  if (!rows_may_lie(rows, answer.is_object())) return nullptr;
+  if (answer.is_array()) return &answer;
+  const auto data = answer.find("data");
+  return data != answer.end() && data->is_array() ? &*data : nullptr;
+}
+
 }  // namespace
 
 std::string render_json(const json& value) { return dump(value, 2) + '\n'; }
@@ -260,12 +274,17 @@ std::string render_heading(std::string_view text, const Style& style) {
 }
 
 std::string render_field(std::string_view label, std::string_view value, const Style& style) {
-  std::string line(k_indent);
-  line += style.bold(sanitize_for_terminal(label, Keep::Nothing));
-  line += ": ";
+  std::string line = render_label(label, style);
   line += sanitize_for_terminal(value, Keep::Nothing);
   line += '\n';
   return line;
+}
+
+std::string render_label(std::string_view label, const Style& style) {
+  std::string text(k_indent);
+  text += style.bold(sanitize_for_terminal(label, Keep::Nothing));
+  text += ": ";
+  return text;
 }
 
 std::string render_table(const std::vector<std::string>& headers, const std::vector<TableRow>& rows,
@@ -280,6 +299,10 @@ std::string render_value(const json& value, const Style& style) {
   }
   if (value.is_array() && !value.empty()) return render_json_lines(value.get_ref<const json::array_t&>());
   if (value.is_object()) return render_object_fields(value, style);
+  return render_json_block(value);
+}
+
+std::string render_json_block(const json& value) {
   return sanitize_for_terminal(render_json(value), Keep::LineFeedsAndTabs);
 }
 
@@ -590,6 +613,18 @@ void Output::print_success(std::string_view message) {
   print(m_style.green(sanitize_for_terminal(message, Keep::LineFeedsAndTabs)) + '\n');
 }
 
+void Output::print_error(std::string_view pattern, std::initializer_list<std::string_view> values) {
+  print_error(fill_in(pattern, values));
+}
+
+void Output::print_success(std::string_view pattern, std::initializer_list<std::string_view> values) {
+  print_success(fill_in(pattern, values));
+}
+
+void Output::print_warning(std::string_view pattern, std::initializer_list<std::string_view> values) {
+  print("warning: " + sanitize_for_terminal(fill_in(pattern, values), Keep::LineFeedsAndTabs) + '\n');
+}
+
 void Output::print_heading(std::string_view text) { print(render_heading(text, m_style)); }
 
 void Output::print_field(std::string_view label, std::string_view value) {
@@ -611,8 +646,7 @@ void Output::print_rows(const std::vector<Member>& columns, api::JsonArrayText r
 
 void Output::print_list(std::string_view heading, const std::vector<Member>& columns,
                         const api::JsonDocument& answer, const ListForm& form) {
-  const bool lies_right = form.rows == ListRows::any || (form.rows == ListRows::data) == answer.is_object();
-  const auto rows = lies_right ? answer.rows() : std::nullopt;
+  const auto rows = rows_may_lie(form.rows, answer.is_object()) ? answer.rows() : std::nullopt;
   if (!rows && form.otherwise == NoRows::fields) {
     // One write, so that nothing comes between the heading and its lines.
     print(render_heading(heading, m_style) + render_object_fields(answer.value(), m_style));
@@ -625,6 +659,25 @@ void Output::print_list(std::string_view heading, const std::vector<Member>& col
   }
   print_rows(columns, *rows);
   if (form.page && form.page_size) print_pagination(form.page, form.page_size, total_count(answer));
+}
+
+void Output::print_blocks(const nlohmann::json& answer, const BlockList& list) {
+  const nlohmann::json* rows = list_rows(answer, list.rows);
+  if (json()) {
+    nlohmann::json linked = rows ? *rows : nlohmann::json::array();
+    for (auto& row : linked) {
+      const auto key = row.find(list.link_key);
+      if (key != row.end() && key->is_string()) row[list.link_name] = list.link(key->get_ref<const std::string&>());
+    }
+    print_json(linked);
+    return;
+  }
+  std::string text = render_heading(list.heading, m_style);
+  if (!rows || rows->empty()) text += std::string(k_indent) + list.none + '\n';
+  if (rows) {
+    for (const auto& row : *rows) text += '\n' + render_fields(row, list.fields, m_style);
+  }
+  print(text);
 }
 
 void Output::print_value(const nlohmann::json& value) {

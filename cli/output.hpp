@@ -1,18 +1,12 @@
 #pragma once
 // The program's printing: JSON documents on standard output; headings, field lines, tables,
-// pagination, success and error lines on standard error. Each block is rendered to a string
-// first (the render_* functions, testable as text) and written with one call; a JSON
-// document of print_json, and every table the Output methods print, go out through a
+// pagination, success, error and warning lines on standard error. Each block is rendered to
+// a string first (the render_* functions, testable as text) and written with one call; a
+// JSON document of print_json, and every table the Output methods print, go out through a
 // buffer as they are made, never held whole.
 //
-// Which helpers escape outside text themselves (see sanitize_for_terminal in style.hpp):
-// all render_* functions and Output::print_* methods that write human-readable text escape
-// every label, value, cell, heading and message they are given. Labels, values, cells and
-// headings are one line each (Keep::Nothing); the messages of print_error and print_success
-// keep their line feeds and tabs (Keep::LineFeedsAndTabs), so an outside value put into one
-// is escaped with Keep::Nothing by its caller. Output::print_json* and Output::print write
-// their text unchanged; member_text, cell_text and mask_secret return raw text, to be printed
-// through one of the escaping helpers.
+// What shows text to a person (render_*, print_*) escapes it, each piece as one line but a
+// message's own words (sanitize_for_terminal); outside text enters a message as a value (fill_in).
 
 #include <cstdint>
 #include <cstdio>
@@ -54,6 +48,8 @@ std::string render_heading(std::string_view text, const Style& style);
 // "  {label}: {value}" with the label bold, each escaped as one line (a line feed in a
 // value shows as "\n"). An empty value still gets ": ".
 std::string render_field(std::string_view label, std::string_view value, const Style& style);
+// The same up to the value: "  {label}: ".
+std::string render_label(std::string_view label, const Style& style);
 
 // An aligned table: columns as wide (in bytes) as their widest header or cell, cells filled
 // with spaces up to that width (counting characters), joined by two spaces, every line
@@ -66,6 +62,9 @@ std::string render_table(const std::vector<std::string>& headers, const std::vec
 // object's members, another non-empty array as one compact JSON line per element, an object
 // as field lines, anything else as pretty JSON.
 std::string render_value(const nlohmann::json& value, const Style& style);
+
+// render_json's text escaped keeping its line feeds and tabs: JSON shown to a person.
+std::string render_json_block(const nlohmann::json& value);
 
 // One line per value: two spaces and its compact JSON, escaped so that it stays one line.
 std::string render_json_lines(const std::vector<nlohmann::json>& values);
@@ -129,6 +128,20 @@ struct ListForm {
   std::optional<std::int64_t> page_size = std::nullopt;
 };
 
+// A list whose rows are each shown as a block: after `heading`, a blank line and the field
+// lines of `fields` for each row, or "  {none}" when there are none. Its rows lie where `rows`
+// says; an answer without rows there has none. With --json the rows are an array, in which
+// each object whose member `link_key` is a string gets the member `link_name`, `link` of it.
+struct BlockList {
+  std::string heading;
+  std::string none;
+  std::vector<Member> fields;
+  ListRows rows = ListRows::any;
+  std::string link_key;
+  std::string link_name;
+  std::function<std::string(std::string_view key)> link;
+};
+
 // The "count" member of a list answer when it is an integer within the signed 64-bit
 // range; nullopt otherwise.
 std::optional<std::int64_t> total_count(const nlohmann::json& answer);
@@ -141,9 +154,9 @@ nlohmann::json deletion_result(std::string_view id);
 nlohmann::json member_removal_result(std::string_view team_id, std::string_view user_id);
 
 // The program's own `pattern` with each "{}" replaced in order by the next of `values`,
-// escaped as one line (sanitize_for_terminal, Keep::Nothing): outside values put into a
-// message of print_success or print_error. A count of "{}" that differs from the count of
-// values is a broken invariant that stops the program.
+// escaped as one line (sanitize_for_terminal, Keep::Nothing): how the messages of Output
+// and Context take outside text. A count of "{}" that differs from the count of values is
+// a broken invariant that stops the program.
 std::string fill_in(std::string_view pattern, std::initializer_list<std::string_view> values);
 
 // `id` as one path segment of a link shown to the user, encoded as requests encode it; "."
@@ -220,13 +233,16 @@ class Output {
   // An already rendered JSON document (a typed record's text) and a line feed on standard output.
   void print_json_text(std::string_view rendered);
 
-  // `message` in red (print_error) or green (print_success) and a line feed on standard
-  // error, no prefix. The whole message is escaped keeping line feeds and tabs, the layout
-  // of the program's own texts; an outside value (a server's text, an id) put into it must
-  // be escaped first with sanitize_for_terminal(value, Keep::Nothing), or it could forge
-  // lines.
+  // `message`, the program's own words (line feeds and tabs kept), in red (print_error) or
+  // green (print_success) and a line feed on standard error, no prefix. The second forms
+  // show `pattern` with `values` put in (see fill_in).
   void print_error(std::string_view message);
+  void print_error(std::string_view pattern, std::initializer_list<std::string_view> values);
   void print_success(std::string_view message);
+  void print_success(std::string_view pattern, std::initializer_list<std::string_view> values);
+  // "warning: ", `pattern` with `values` put in (see fill_in) and a line feed on standard
+  // error, uncoloured.
+  void print_warning(std::string_view pattern, std::initializer_list<std::string_view> values);
 
   void print_heading(std::string_view text);
   void print_field(std::string_view label, std::string_view value);
@@ -239,6 +255,9 @@ class Output {
   // `columns` and the pagination line `form` asks for; when it has none, what `form` says.
   void print_list(std::string_view heading, const std::vector<Member>& columns, const api::JsonDocument& answer,
                   const ListForm& form = {});
+  // `answer` as the list of blocks `list`: with --json its rows as an array on standard
+  // output, otherwise the heading and the blocks on standard error.
+  void print_blocks(const nlohmann::json& answer, const BlockList& list);
   // render_value's text; a table is written as print_table writes one.
   void print_value(const nlohmann::json& value);
   void print_pagination(std::optional<std::int64_t> page, std::optional<std::int64_t> page_size,

@@ -1,7 +1,6 @@
 // api: raw requests.
 #include "cli/commands/api.hpp"
 
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "cli/context.hpp"
@@ -22,8 +21,8 @@ Result<void, CliError> run_api(const cmd::Api& args, Context& ctx) {
   auto answer = api::request_raw(ctx.client(), args.method, args.path, body, &withheld_from);
   // Without it the user would see only the other server's refusal.
   if (withheld_from) {
-    ctx.out.print(fmt::format("warning: the credential was not sent to {}, which is not the configured server\n",
-                              sanitize_for_terminal(api::origin_text(*withheld_from), Keep::Nothing)));
+    ctx.out.print_warning("the credential was not sent to {}, which is not the configured server",
+                          {api::origin_text(*withheld_from)});
   }
   if (!answer) return std::move(answer).error();
   ctx.out.print_json(*answer);

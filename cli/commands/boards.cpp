@@ -215,14 +215,6 @@ constexpr const char* k_no_validate_help = "Skip client-side validation against 
 // id when there is one.
 constexpr Needs k_offline{.client = Need::no, .website = Need::optional};
 
-// The dispatcher gives the server subcommands a client; a run without one is refused
-// before anything else.
-template <class R, Runner<R> run>
-Result<void, CliError> with_client(const R& args, Context& ctx) {
-  if (!ctx.client_if_resolved) return CliError::not_authenticated();
-  return run(args, ctx);
-}
-
 // Board cells and lines show any value (numbers and booleans as text), not only strings.
 Result<void, CliError> run_list(const BoardsList& args, Context& ctx) {
   // Unlike the other lists, only a "data" array is tabulated: a bare array shows as JSON.
@@ -241,7 +233,7 @@ Result<void, CliError> run_get(const BoardsGet& args, Context& ctx) {
         style);
     if (const json* parameters = member(board, "parameters")) {
       text += "  " + style.bold("parameters:") + "\n";
-      text += sanitize_for_terminal(render_json(*parameters), Keep::LineFeedsAndTabs);
+      text += render_json_block(*parameters);
     }
     text += "  " + style.bold("tip:") + " use --json for the full document (e.g. to edit and `boards update`).\n";
     out.print(text);
@@ -335,8 +327,7 @@ Result<void, CliError> run_components(const BoardsComponents& args, Context& ctx
     if (ctx.json()) {
       ctx.out.print_json({{"error", fmt::format("unknown widget '{}'", type)}});
     } else {
-      ctx.out.print_error(fmt::format("Unknown widget '{}'. Run `vaxtel boards components` to list them.",
-                                      sanitize_for_terminal(type, Keep::Nothing)));
+      ctx.out.print_error("Unknown widget '{}'. Run `vaxtel boards components` to list them.", {type});
     }
     return {};
   }
@@ -391,12 +382,12 @@ const Unit<BoardsCommand>& describe(tag<BoardsCommand>) {
         .after_help(k_group_examples)
         // The website id is optional for every subcommand.
         .needs({.client = Need::yes, .website = Need::optional})
-        .sub(Sub<BoardsList>("list", with_client<BoardsList, run_list>)
+        .sub(Sub<BoardsList>("list", run_list)
                  .about("List boards")
                  .arg(page_opt(&BoardsList::page))
                  .arg(page_size_opt(&BoardsList::page_size))
                  .arg(opt("query", &BoardsList::query).short_name('q')))
-        .sub(Sub<BoardsGet>("get", with_client<BoardsGet, run_get>)
+        .sub(Sub<BoardsGet>("get", run_get)
                  .about("Get a board, including its full layout document")
                  .arg(pos("id", &BoardsGet::id).required().help("Board ID")))
         .sub(Sub<BoardsComponents>("components", run_components)
@@ -412,17 +403,17 @@ const Unit<BoardsCommand>& describe(tag<BoardsCommand>) {
                  .arg(opt("with", &BoardsScaffold::with)
                           .help("Comma-separated widget types (run `boards components` to list them)"))
                  .arg(opt("name", &BoardsScaffold::name).help("Board name")))
-        .sub(Sub<BoardsCreate>("create", with_client<BoardsCreate, run_send_document<BoardsCreate>>)
+        .sub(Sub<BoardsCreate>("create", run_send_document<BoardsCreate>)
                  .about("Create a board from a layout document")
                  .after_help(k_create_help)
                  .arg(opt("body", &BoardsCreate::body).required().help(k_body_help))
                  .arg(flag("no_validate", &BoardsCreate::no_validate).help(k_no_validate_help)))
-        .sub(Sub<BoardsUpdate>("update", with_client<BoardsUpdate, run_send_document<BoardsUpdate>>)
+        .sub(Sub<BoardsUpdate>("update", run_send_document<BoardsUpdate>)
                  .about("Replace a board's layout document")
                  .arg(pos("id", &BoardsUpdate::id).required().help("Board ID"))
                  .arg(opt("body", &BoardsUpdate::body).required().help(k_body_help))
                  .arg(flag("no_validate", &BoardsUpdate::no_validate).help(k_no_validate_help)))
-        .sub(Sub<BoardsDelete>("delete", with_client<BoardsDelete, run_delete>)
+        .sub(Sub<BoardsDelete>("delete", run_delete)
                  .about("Delete a board")
                  .arg(pos("id", &BoardsDelete::id).required().help("Board ID"))
                  .arg(flag("yes", &BoardsDelete::yes).help("Skip confirmation")));

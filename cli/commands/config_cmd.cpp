@@ -83,7 +83,7 @@ Result<void, CliError> run_set(const ConfigSet& args, Context& ctx) {
   config = std::move(*updated);
   const std::string value = shown(args.key, args.value);
   // The key is one of the known ones, which escaping leaves as they are.
-  ctx.show_done({{"key", args.key}, {"value", value}}, fill_in("Set {} = {}", {args.key, value}));
+  ctx.show_done({{"key", args.key}, {"value", value}}, "Set {} = {}", {args.key, value});
   return {};
 }
 

@@ -75,45 +75,22 @@ std::string playback_link(std::string_view base_url, std::string_view website_id
 
 void print_replays(const nlohmann::json& response, std::string_view base_url, std::string_view website_id,
                    Output& out) {
-  nlohmann::json items = nlohmann::json::array();
-  if (response.is_object()) {
-    const auto data = response.find("data");
-    if (data != response.end() && data->is_array()) items = *data;
-  } else if (response.is_array()) {
-    items = response;
-  }
-
-  if (out.json()) {
-    for (auto& item : items) {
-      if (!item.is_object()) continue;
-      const auto id = item.find("id");
-      if (id == item.end() || !id->is_string()) continue;
-      item["playbackUrl"] = playback_link(base_url, website_id, id->get_ref<const std::string&>());
-    }
-    out.print_json(items);
-    return;
-  }
-
-  const Style& style = out.style();
-  std::string text = render_heading("Session Replays", style);
-  if (items.empty()) {
-    text += "  (no replays \xE2\x80\x94 session recording may be disabled for this site)\n";
-    out.print(text);
-    return;
-  }
-  const std::vector<Member> fields = {
-      {"Session", "sessionId", MemberRule::any},
-      {"When", "createdAt", MemberRule::any},
-      {"Country", "country", MemberRule::any},
-      {"Events", "eventCount", MemberRule::any},
-      {.label = "Duration", .text = duration_text},
-      {.label = "Playback",
-       .text = [&](const nlohmann::json& item) {
-         return playback_link(base_url, website_id, *member_text(item, "id", MemberRule::any));
-       }},
-  };
-  for (const auto& item : items) text += '\n' + render_fields(item, fields, style);
-  out.print(text);
+  const auto link = [&](std::string_view replay_id) { return playback_link(base_url, website_id, replay_id); };
+  out.print_blocks(response,
+                   {.heading = "Session Replays",
+                    .none = "(no replays \xE2\x80\x94 session recording may be disabled for this site)",
+                    .fields = {{"Session", "sessionId", MemberRule::any},
+                               {"When", "createdAt", MemberRule::any},
+                               {"Country", "country", MemberRule::any},
+                               {"Events", "eventCount", MemberRule::any},
+                               {.label = "Duration", .text = duration_text},
+                               {.label = "Playback",
+                                .text = [&](const nlohmann::json& item) {
+                                  return link(*member_text(item, "id", MemberRule::any));
+                                }}},
+                    .link_key = "id",
+                    .link_name = "playbackUrl",
+                    .link = link});
 }
 
 Result<void, CliError> run_session_replays(const SessionsReplays& args, Context& ctx) {

@@ -35,51 +35,24 @@ std::vector<Member> link_fields(const Context& ctx) {
           {"ID", "id", MemberRule::any}};
 }
 
-// The dispatcher resolves the website id when it can; these subcommands cannot go without.
-Result<std::string, CliError> website(const Context& ctx) {
-  if (!ctx.website_if_resolved) return CliError::no_website();
-  return *ctx.website_if_resolved;
-}
-
+// Each link is a block of its own, and its public address is part of the answer. Unlike
+// the other lists, a bare array answer holds no share links.
 Result<void, CliError> run_list(const ShareList& args, Context& ctx) {
-  auto site = website(ctx);
-  if (!site) return std::move(site).error();
-  auto answer = ctx.send(api::list_shares(*site, paging_of(args)));
+  auto answer = ctx.send(api::list_shares(ctx.website(), paging_of(args)));
   if (!answer) return std::move(answer).error();
-
-  // Share links come only from an object's "data" array: unlike the other lists, a bare
-  // array answer counts as none.
-  json links = json::array();
-  if (answer->is_object()) {
-    const auto data = answer->find("data");
-    if (data != answer->end() && data->is_array()) links = std::move(*data);
-  }
-
-  // Each link is a block of its own, and its public address is part of the answer.
-  if (ctx.json()) {
-    for (auto& link : links) {
-      if (!link.is_object()) continue;
-      const auto slug = link.find("slug");
-      if (slug == link.end() || !slug->is_string()) continue;
-      link["publicUrl"] = public_url(ctx, slug->get_ref<const std::string&>());
-    }
-    ctx.out.print_json(links);
-    return {};
-  }
-  const Style& style = ctx.out.style();
-  std::string text = render_heading("Share Links", style);
-  if (links.empty()) text += "  (no share links)\n";
-  const auto fields = link_fields(ctx);
-  for (const auto& link : links) text += '\n' + render_fields(link, fields, style);
-  ctx.out.print(text);
+  ctx.out.print_blocks(*answer, {.heading = "Share Links",
+                                 .none = "(no share links)",
+                                 .fields = link_fields(ctx),
+                                 .rows = ListRows::data,
+                                 .link_key = "slug",
+                                 .link_name = "publicUrl",
+                                 .link = [&ctx](std::string_view slug) { return public_url(ctx, slug); }});
   return {};
 }
 
 // The answer gets the link's public address, as the list's links do.
 Result<void, CliError> run_create(const ShareCreate& args, Context& ctx) {
-  auto site = website(ctx);
-  if (!site) return std::move(site).error();
-  auto answer = ctx.send(api::create_share(*site, args.name));
+  auto answer = ctx.send(api::create_share(ctx.website(), args.name));
   if (!answer) return std::move(answer).error();
   if (answer->is_object()) (*answer)["publicUrl"] = public_url(ctx, *member_text(*answer, "slug", MemberRule::any));
   ctx.show_change(*answer, "Share link created", link_fields(ctx));
@@ -103,15 +76,16 @@ Result<void, CliError> run_delete(const ShareDelete& args, Context& ctx) {
 const Unit<ShareCommand>& describe(tag<ShareCommand>) {
   static const Group<ShareCommand> share = [] {
     Group<ShareCommand> declared(command_name(tag<ShareCommand>{}));
-    // The website id is optional: only some subcommands need it and say so themselves.
     declared.about("Shared link access")
-        .needs({.client = Need::yes, .website = Need::optional})
+        .needs(k_needs_client)
         .sub(Sub<ShareList>("list", run_list)
                  .about("List share links for the default website")
+                 .needs(k_needs_website)
                  .arg(page_opt(&ShareList::page))
                  .arg(page_size_opt(&ShareList::page_size)))
         .sub(Sub<ShareCreate>("create", run_create)
                  .about("Create a public share link for the default website")
+                 .needs(k_needs_website)
                  .after_help("Examples:\n  vaxtel share create -w <website-id> --name \"Acme client\"\n")
                  .arg(opt("name", &ShareCreate::name).required().help("Human-readable name for the share link")))
         .sub(Sub<ShareGet>("get", run_get)

@@ -60,9 +60,7 @@ std::optional<StatChange> stat_change(std::int64_t value, std::optional<std::int
 
 std::string render_stat_with_change(std::string_view label, std::int64_t value, std::optional<std::int64_t> previous,
                                     const Style& style) {
-  std::string line = "  ";
-  line += style.bold(sanitize_for_terminal(label, Keep::Nothing));
-  line += ": ";
+  std::string line = render_label(label, style);
   line += std::to_string(value);
   if (const auto change = stat_change(value, previous)) {
     switch (change->direction) {

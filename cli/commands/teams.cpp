@@ -80,20 +80,20 @@ Result<void, CliError> run_member(const TeamUsersGet& args, Context& ctx) {
 }
 
 Result<void, CliError> run_add_member(const TeamUsersAdd& args, Context& ctx) {
-  return ctx.show_change(api::add_team_member(args.team_id, args.user_id, args.role),
-                         fill_in("User {} added to team {}", {args.user_id, args.team_id}));
+  return ctx.show_change(api::add_team_member(args.team_id, args.user_id, args.role), "User {} added to team {}", {},
+                         {args.user_id, args.team_id});
 }
 
 Result<void, CliError> run_update_member(const TeamUsersUpdate& args, Context& ctx) {
-  return ctx.show_change(api::update_team_member(args.team_id, args.user_id, args.role),
-                         fill_in("User {} role updated to {}", {args.user_id, args.role}));
+  return ctx.show_change(api::update_team_member(args.team_id, args.user_id, args.role), "User {} role updated to {}",
+                         {}, {args.user_id, args.role});
 }
 
 // The result names the team and the user, not one id.
 Result<void, CliError> run_remove_member(const TeamUsersRemove& args, Context& ctx) {
   return ctx.show_done(api::remove_team_member(args.team_id, args.user_id),
                        member_removal_result(args.team_id, args.user_id),
-                       fill_in("User {} removed from team {}", {args.user_id, args.team_id}));
+                       "User {} removed from team {}", {args.user_id, args.team_id});
 }
 
 template <class R>

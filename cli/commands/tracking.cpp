@@ -86,8 +86,8 @@ Result<void, CliError> run_batch(const cmd::Batch& batch, Context& ctx) {
   auto file = read_batch_file(batch.file);
   if (!file) return std::move(file).error();
   for (const auto& unknown : file->unknown) {
-    ctx.out.print(fmt::format("warning: unknown member '{}' in item {} (and every later one) is not sent\n",
-                              sanitize_for_terminal(unknown.name, Keep::Nothing), unknown.item));
+    ctx.out.print_warning("unknown member '{}' in item {} (and every later one) is not sent",
+                          {unknown.name, std::to_string(unknown.item)});
   }
 
   auto answer = ctx.send(api::send_batch(std::move(file->body)));
@@ -97,7 +97,7 @@ Result<void, CliError> run_batch(const cmd::Batch& batch, Context& ctx) {
     ctx.print_record(*answer);
   } else {
     if (failed) {
-      ctx.out.print_error(fmt::format("Batch sent with {} error(s)", *answer->errors));
+      ctx.out.print_error("Batch sent with {} error(s)", {std::to_string(*answer->errors)});
     } else {
       ctx.out.print_success("Batch sent");
     }

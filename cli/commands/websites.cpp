@@ -68,7 +68,7 @@ Result<void, CliError> run_delete(const WebsitesDelete& args, Context& ctx) {
 Result<void, CliError> run_reset(const WebsitesReset& args, Context& ctx) {
   if (!args.yes) return CliError::other("Use --yes to confirm data reset. This action cannot be undone.");
   return ctx.show_done(api::reset_website(args.id), {{"id", args.id}, {"ok", true}},
-                       fill_in("Website {} data reset", {args.id}));
+                       "Website {} data reset", {args.id});
 }
 
 Result<void, CliError> run_transfer(const WebsitesTransfer& args, Context& ctx) {

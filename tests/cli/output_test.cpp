@@ -89,6 +89,16 @@ TEST(RenderValue, PicksTheShapeFromTheValue) {
   }
 }
 
+// The start of a field line, and pretty JSON in a person's rendering: escaped for the
+// terminal as field lines and JSON blocks are.
+TEST(RenderLabelAndJsonBlock, EscapeAsTheLinesTheyBelongTo) {
+  EXPECT_EQ(render_label("A\nB", k_plain), "  A\\nB: ");
+  EXPECT_EQ(render_label("Name", k_coloured), "  \x1b[1mName\x1b[0m: ");
+  EXPECT_EQ(render_label("Name", k_plain) + "x\n", render_field("Name", "x", k_plain));
+  EXPECT_EQ(render_json_block(json{{"k", "\xC2\x9B\x7F"}, {"n", json::array({1})}}),
+            "{\n  \"k\": \"\\u{9b}\\x7f\",\n  \"n\": [\n    1\n  ]\n}\n");
+}
+
 TEST(RenderObjectFields, SkipsNullsAndKeepsKeyOrder) {
   const json object = {{"c", "x"}, {"a", nullptr}, {"b", true}, {"d", {{"q", 1.5}}}};
   EXPECT_EQ(render_object_fields(object, k_plain), "  b: true\n  c: x\n  d: {\"q\":1.5}\n");
@@ -470,6 +480,22 @@ TEST_F(OutputTest, MessagesEscapeOutsideTextButKeepLineBreaks) {
   EXPECT_EQ(m_err.str(), "API error (500): \\x1b]0;pwned\\x07 line1\nline2\\u{9b}\nLink \\x1b[2Jx deleted\n");
 }
 
+// A value put into a message is escaped as one line; the message's own line feeds and tabs
+// are kept, and a warning is never coloured.
+TEST_F(OutputTest, MessagesEscapeTheirValuesAsOneLine) {
+  for (const Colour colour : {Colour::Off, Colour::On}) {
+    SCOPED_TRACE(colour == Colour::On ? "colour" : "plain");
+    m_err.str("");
+    Output out = make(colour);
+    out.print_error("Failed:\n\t{} ({})", {"a\nb", "\x1b[2J"});
+    out.print_success("Set {} = {}", {"k", "v\tw"});
+    out.print_warning("member '{}'\nnot sent", {"x\xE2\x80\xAE"});
+    const Style style(colour);
+    EXPECT_EQ(m_err.str(), style.red("Failed:\n\ta\\nb (\\x1b[2J)") + "\n" + style.green("Set k = v\\tw") +
+                               "\nwarning: member 'x\\u{202e}'\nnot sent\n");
+  }
+}
+
 TEST_F(OutputTest, JsonGoesToStandardOutputPrettyAndSorted) {
   Output out = make(Colour::On);
   out.print_json({{"b", json::array()}, {"a", {{"z", nullptr}}}, {"c", json::object()}, {"e", "\x1b"}});
@@ -566,6 +592,47 @@ TEST_F(OutputTest, ListFormsChooseTheRowsAndWhatShowsWithoutThem) {
     out.print_list("L", {{"ID", "id"}}, text_answer(c.answer), c.form);
     EXPECT_EQ(m_err.str(), c.want_err);
     EXPECT_EQ(m_out.str(), c.want_out);
+  }
+}
+
+// A list of blocks finds its rows where a table list would: the same answers hold rows,
+// and the rest are empty lists.
+TEST_F(OutputTest, BlockListsFindTheRowsWhereTableListsDo) {
+  const std::string rows = R"([{"id":"a"},7])";
+  struct Case {
+    std::string answer;
+    ListRows where;
+    bool found;
+  };
+  const std::vector<Case> cases = {
+      {R"({"data":)" + rows + "}", ListRows::any, true},    {rows, ListRows::any, true},
+      {R"({"data":)" + rows + "}", ListRows::data, true},   {rows, ListRows::data, false},
+      {R"({"data":)" + rows + "}", ListRows::array, false}, {rows, ListRows::array, true},
+      {R"({"data":{"id":"a"}})", ListRows::any, false},     {R"({"data":null})", ListRows::any, false},
+      {R"({"rows":[]})", ListRows::any, false},             {"null", ListRows::any, false},
+      {R"("x")", ListRows::array, false},                   {"3", ListRows::data, false},
+  };
+  const BlockList list{.heading = "L",
+                       .none = "(none)",
+                       .fields = {{"ID", "id"}},
+                       .link_key = "id",
+                       .link_name = "at",
+                       .link = [](std::string_view id) { return std::string("/").append(id); }};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer + " " + std::to_string(static_cast<int>(c.where)));
+    m_out.str("");
+    m_err.str("");
+    Output(m_out, m_err, k_plain).print_list("L", {{"ID", "id"}}, text_answer(c.answer), {.rows = c.where});
+    EXPECT_EQ(m_out.str().empty(), c.found) << "a table list shows an answer without rows whole";
+
+    BlockList placed = list;
+    placed.rows = c.where;
+    m_out.str("");
+    Output(m_out, m_err, k_plain, OutputMode::Json).print_blocks(json::parse(c.answer), placed);
+    EXPECT_EQ(m_out.str(), c.found ? "[\n  {\n    \"at\": \"/a\",\n    \"id\": \"a\"\n  },\n  7\n]\n" : "[]\n");
+    m_err.str("");
+    Output(m_out, m_err, k_plain).print_blocks(json::parse(c.answer), placed);
+    EXPECT_EQ(m_err.str(), c.found ? "L\n\n  ID: a\n\n  ID: -\n" : "L\n  (none)\n");
   }
 }
 

@@ -810,25 +810,5 @@ TEST(BoardScaffold, WithListIsCutAtCommasAndTrimmedOfUnicodeWhiteSpace) {
   }
 }
 
-TEST(BoardsCommand, ServerSubcommandsWithoutAClientAreRefusedFirst) {
-  const std::vector<BoardsCommand> commands = {
-      BoardsList{},
-      BoardsGet{"b1"},
-      BoardsCreate{"not json", false},
-      BoardsUpdate{"..", "not json", false},
-      BoardsDelete{"b1", false},
-  };
-  for (const BoardsCommand& command : commands) {
-    SCOPED_TRACE(command.index());
-    testing::CapturedOutput captured;
-    EXPECT_EQ(outcome(testing::run_command(command, captured.output())), "NotAuthenticated");
-    EXPECT_EQ(captured.err.str(), "");
-    EXPECT_EQ(captured.out.str(), "");
-  }
-  testing::CapturedOutput captured;
-  EXPECT_EQ(outcome(testing::run_command(BoardsCommand{BoardsScaffold{}}, captured.output())), "ok");
-  EXPECT_EQ(outcome(testing::run_command(BoardsCommand{BoardsComponents{"Nope"}}, captured.output())), "ok");
-}
-
 }  // namespace
 }  // namespace vaxtel::cli

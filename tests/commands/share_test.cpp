@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/error.hpp"
 #include "tests/support/fake_server.hpp"
 #include "tests/support/in_process.hpp"
 
@@ -163,6 +164,21 @@ TEST_F(ShareE2e, JsonAddsPublicAddressesAndPrintsTheAnswer) {
   check_cases(server, common(), cases);
 }
 
+// Only an object's "data" array holds share links; any other answer is an empty list in
+// both modes.
+TEST_F(ShareE2e, ListsNoLinksFromAnAnswerWithoutADataArray) {
+  const std::string route = "/api/websites/w1/shares?page=1&pageSize=25";
+  std::vector<GroupCase> cases;
+  for (const std::string reply : {R"({"data":[]})", R"({"count":1})", R"({"data":{"slug":"x"}})",
+                                  R"({"data":null})", R"([{"slug":"x"}])", "[]", "null", R"("x")"}) {
+    cases.push_back({.name = reply, .args = {"list"}, .route = route, .reply = reply,
+                     .want_err = "Share Links\n  (no share links)\n"});
+    cases.push_back({.name = reply + ", json", .args = {"list", "--json"}, .route = route, .reply = reply,
+                     .want_out = "[]\n"});
+  }
+  check_cases(server, common(), cases);
+}
+
 // A slug of dots would be resolved away in the address, which would then lead out of
 // /share/: its dots are escaped. An empty slug has no other form.
 TEST_F(ShareE2e, PublicAddressesOfDotSlugsStayInTheSharePath) {
@@ -266,6 +282,11 @@ TEST_F(ShareE2e, RefusalsAndFailuresEndWithTheReportAndStatusOne) {
   check_failures(server, no_website(),
                  {{.name = "list without a website", .args = {"list"}, .want = k_no_website},
                   {.name = "create without a website", .args = {"create", "--name", "A"}, .want = k_no_website}});
+  // A missing credential is reported before a missing website id.
+  check_failures(server, {"--url", server.url(), "share"},
+                 {{.name = "list without either",
+                   .args = {"list"},
+                   .want = cli::cli_error_to_string(cli::CliError::not_authenticated())}});
 }
 
 TEST_F(ShareE2e, IdsAndWebsitesGoIntoPathsAsOneEncodedSegment) {
