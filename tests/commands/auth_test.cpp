@@ -14,7 +14,7 @@
 
 #include "cli/commands/auth.hpp"
 #include "cli/dispatch.hpp"
-#include "tests/cli/command_outcome.hpp"
+#include "tests/support/command_outcome.hpp"
 #include "tests/support/fake_server.hpp"
 #include "tests/support/in_process.hpp"
 #include "tests/support/run_cli.hpp"

@@ -15,7 +15,7 @@
 
 #include "cli/commands/boards.hpp"
 #include "cli/error.hpp"
-#include "tests/cli/command_outcome.hpp"
+#include "tests/support/command_outcome.hpp"
 #include "tests/support/fake_server.hpp"
 #include "tests/support/in_process.hpp"
 #include "tests/support/run_cli.hpp"

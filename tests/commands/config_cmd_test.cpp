@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 
 #include "cli/commands/config_cmd.hpp"
-#include "tests/cli/command_outcome.hpp"
+#include "tests/support/command_outcome.hpp"
 #include "tests/support/in_process.hpp"
 #include "tests/support/run_cli.hpp"
 

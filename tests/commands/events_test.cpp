@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/commands/events.hpp"
-#include "tests/cli/command_outcome.hpp"
+#include "tests/support/command_outcome.hpp"
 #include "tests/support/fake_server.hpp"
 #include "tests/support/in_process.hpp"
 

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "cli/commands/segments.hpp"
-#include "tests/cli/command_line.hpp"
 #include "tests/commands/both_modes.hpp"
+#include "tests/commands/command_line.hpp"
 #include "tests/support/fake_server.hpp"
 #include "tests/support/in_process.hpp"
 #include "tests/support/run_cli.hpp"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/commands/tracking.hpp"
-#include "tests/cli/command_outcome.hpp"
+#include "tests/support/command_outcome.hpp"
 #include "tests/support/fake_server.hpp"
 #include "tests/support/in_process.hpp"
 
