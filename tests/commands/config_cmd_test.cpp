@@ -31,7 +31,7 @@ unsigned mode_of(const fs::path& path) {
   return info.st_mode & 07777u;
 }
 
-class ConfigCommandE2e : public ::testing::Test {
+class ConfigCommands : public ::testing::Test {
  protected:
   RunResult run(const std::vector<std::string>& args) { return run_in_process(args, RunOptions{.home = &home}); }
 
@@ -39,7 +39,7 @@ class ConfigCommandE2e : public ::testing::Test {
   fs::path file = home.config_home() / "vaxtel" / "config.toml";
 };
 
-TEST_F(ConfigCommandE2e, SetThenGetShowAndPathAcrossRuns) {
+TEST_F(ConfigCommands, SetThenGetShowAndPathAcrossRuns) {
   struct Step {
     std::vector<std::string> args;
     std::string want_out;
@@ -74,7 +74,7 @@ TEST_F(ConfigCommandE2e, SetThenGetShowAndPathAcrossRuns) {
   EXPECT_EQ(mode_of(file.parent_path()), 0700u);
 }
 
-TEST_F(ConfigCommandE2e, FollowsHomeWhenXdgConfigHomeIsUnset) {
+TEST_F(ConfigCommands, FollowsHomeWhenXdgConfigHomeIsUnset) {
   const RunResult set = run_in_process({"config", "set", "url", "u"}, RunOptions{.unset_env = {"XDG_CONFIG_HOME"}, .home = &home});
   EXPECT_EQ(set.exit_code, 0) << set;
   EXPECT_EQ(read_file(home.home() / ".config" / "vaxtel" / "config.toml"), "url = \"u\"\n");
@@ -82,7 +82,7 @@ TEST_F(ConfigCommandE2e, FollowsHomeWhenXdgConfigHomeIsUnset) {
 }
 
 // Keys are matched exactly, by set and by get alike.
-TEST_F(ConfigCommandE2e, UnknownKeyLeavesTheFileUntouched) {
+TEST_F(ConfigCommands, UnknownKeyLeavesTheFileUntouched) {
   write_file(file, "url = \"old\"\n");
   for (const std::string key : {"URL", "Token", "apikey", "default_website", ""}) {
     SCOPED_TRACE(key);
@@ -99,7 +99,7 @@ TEST_F(ConfigCommandE2e, UnknownKeyLeavesTheFileUntouched) {
   EXPECT_EQ(read_file(file), "url = \"old\"\n");
 }
 
-TEST_F(ConfigCommandE2e, FailedSaveLeavesTheOldFileAsItWas) {
+TEST_F(ConfigCommands, FailedSaveLeavesTheOldFileAsItWas) {
   write_file(file, "url = \"old\"\n");
   const unsigned mode_before = mode_of(file);
   // A file-size limit, inherited by the child with SIGXFSZ ignored, makes the write fail
@@ -126,7 +126,7 @@ TEST_F(ConfigCommandE2e, FailedSaveLeavesTheOldFileAsItWas) {
       << "no temporary file left behind";
 }
 
-TEST_F(ConfigCommandE2e, BrokenFileFailsEveryCommandWithoutShowingItsContent) {
+TEST_F(ConfigCommands, BrokenFileFailsEveryCommandWithoutShowingItsContent) {
   const std::string broken = "token = \"s3cret-token\"\nurl = s3cret-url\n";
   write_file(file, broken);
   const std::vector<std::vector<std::string>> commands = {
@@ -156,7 +156,7 @@ TEST_F(ConfigCommandE2e, BrokenFileFailsEveryCommandWithoutShowingItsContent) {
   EXPECT_EQ(read_file(file), broken) << "config set must not write over a file it could not read";
 }
 
-TEST_F(ConfigCommandE2e, UnreadableFileIsAConfigError) {
+TEST_F(ConfigCommands, UnreadableFileIsAConfigError) {
   // A folder in the file's place cannot be read as a file.
   fs::create_directories(file);
   const RunResult r = run({"config", "path"});

@@ -58,13 +58,13 @@ std::string query_value(const RecordedRequest& request, const std::string& name)
   return "<absent>";
 }
 
-class ConvenienceE2e : public FakeServerTest {
+class ConvenienceCommands : public FakeServerTest {
  protected:
   Env env() const { return {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}, {"VAXTEL_WEBSITE", "w1"}}; }
   RunResult run(const std::vector<std::string>& args) { return run_in_process(args, RunOptions{.env = env()}); }
 };
 
-TEST_F(ConvenienceE2e, DashboardAsksForTheLast24HoursInBothModes) {
+TEST_F(ConvenienceCommands, DashboardAsksForTheLast24HoursInBothModes) {
   struct Case {
     std::string name;
     std::vector<std::string> args;
@@ -143,7 +143,7 @@ TEST_F(ConvenienceE2e, DashboardAsksForTheLast24HoursInBothModes) {
   }
 }
 
-TEST_F(ConvenienceE2e, DashboardTakesTheWebsiteFromTheConfigurationFile) {
+TEST_F(ConvenienceCommands, DashboardTakesTheWebsiteFromTheConfigurationFile) {
   server.on("GET", "/api/websites/stored-site/stats").with_header("Authorization", "Bearer t0k").reply(200, k_stats);
   server.on("GET", "/api/websites/stored-site/active").with_header("Authorization", "Bearer t0k").reply(200, k_active);
   server.on("GET", "/api/websites/stored-site/metrics").with_header("Authorization", "Bearer t0k").reply(200, "[]");
@@ -155,7 +155,7 @@ TEST_F(ConvenienceE2e, DashboardTakesTheWebsiteFromTheConfigurationFile) {
   EXPECT_TRUE(r.err.ends_with("Top Pages\n  (no results)\n")) << r;
 }
 
-TEST_F(ConvenienceE2e, OverviewsReportTheFirstFailureInFixedOrderAndPrintNothingElse) {
+TEST_F(ConvenienceCommands, OverviewsReportTheFirstFailureInFixedOrderAndPrintNothingElse) {
   // Replies as "status body" texts; today sends no pages request.
   struct Case {
     std::string name;
@@ -213,7 +213,7 @@ TEST_F(ConvenienceE2e, OverviewsReportTheFirstFailureInFixedOrderAndPrintNothing
   }
 }
 
-TEST_F(ConvenienceE2e, OverviewRequestsOverlap) {
+TEST_F(ConvenienceCommands, OverviewRequestsOverlap) {
   for (const std::string command : {"dashboard", "today"}) {
     SCOPED_TRACE(command);
     const std::size_t before = server.requests().size();
@@ -235,7 +235,7 @@ TEST_F(ConvenienceE2e, OverviewRequestsOverlap) {
   }
 }
 
-TEST_F(ConvenienceE2e, TodayRunsFromMidnightUtcToNow) {
+TEST_F(ConvenienceCommands, TodayRunsFromMidnightUtcToNow) {
   server.on("GET", "/api/websites/w1/stats").with_header("x-vaxtel-api-key", "k3y").reply(200, k_stats).times(2);
   server.on("GET", "/api/websites/w1/active?").with_header("x-vaxtel-api-key", "k3y").reply(200, k_active).times(2);
   const std::int64_t started = now_millis();
@@ -261,7 +261,7 @@ TEST_F(ConvenienceE2e, TodayRunsFromMidnightUtcToNow) {
   }
 }
 
-TEST_F(ConvenienceE2e, HealthSucceedsOnlyWhenTheServerSaysOk) {
+TEST_F(ConvenienceCommands, HealthSucceedsOnlyWhenTheServerSaysOk) {
   // A key is configured, and must still not be sent.
   const auto asked = [](std::string name, std::vector<std::string> args, int status, std::string reply, int want_exit,
                         std::string want_out, std::string want_err) {
@@ -289,7 +289,7 @@ TEST_F(ConvenienceE2e, HealthSucceedsOnlyWhenTheServerSaysOk) {
   check_cases(server, {}, cases, RunOptions{.env = env()});
 }
 
-TEST(HealthE2e, AServerThatIsNotThereIsAFailure) {
+TEST_F(ConvenienceCommands, HealthWithoutAServerThereIsAFailure) {
   ClosedPort closed;
   const RunResult r = run_in_process({"health"}, RunOptions{.env = {{"VAXTEL_URL", closed.url()}, {"VAXTEL_TOKEN", "t"}}});
   EXPECT_EQ(r.exit_code, 1) << r;
@@ -298,7 +298,7 @@ TEST(HealthE2e, AServerThatIsNotThereIsAFailure) {
   EXPECT_EQ(r.err.find("healthy"), std::string::npos) << r;
 }
 
-TEST_F(ConvenienceE2e, HealthNeedsACredentialAlthoughItSendsNone) {
+TEST_F(ConvenienceCommands, HealthNeedsACredentialAlthoughItSendsNone) {
   const RunResult r = run_in_process({"health"}, RunOptions{.env = {{"VAXTEL_URL", server.url()}}});
   EXPECT_EQ(r.exit_code, 1) << r;
   EXPECT_TRUE(r.err.starts_with("Not authenticated.\n\nFor agents / scripts (preferred):\n")) << r;

@@ -38,7 +38,7 @@ struct Case {
   std::string want_out;
 };
 
-class EventsE2e : public FakeServerTest {
+class EventsCommands : public FakeServerTest {
  protected:
   // vaxtel with the server, a token and the website `website`, then "events" and `args`.
   RunResult events(const std::vector<std::string>& args, RunOptions opts = {}, const std::string& website = "w1") {
@@ -58,7 +58,7 @@ class EventsE2e : public FakeServerTest {
   }
 };
 
-TEST_F(EventsE2e, EachSubcommandSendsItsPairsAndPrintsItsAnswer) {
+TEST_F(EventsCommands, EachSubcommandSendsItsPairsAndPrintsItsAnswer) {
   const std::string two_events =
       R"({"count":2,"data":[{"eventName":"signup","createdAt":"2024-01-02T10:00:00Z","url":"/join"},)"
       R"({"eventName":"buy","createdAt":null,"url":7}]})";
@@ -111,7 +111,7 @@ TEST_F(EventsE2e, EachSubcommandSendsItsPairsAndPrintsItsAnswer) {
   check(cases);
 }
 
-TEST_F(EventsE2e, AnswersWithoutATableGoToStandardOutputAsJson) {
+TEST_F(EventsCommands, AnswersWithoutATableGoToStandardOutputAsJson) {
   const std::vector<Case> cases = {
       {"list without data", with({"list"}, k_january),
        "/api/websites/w1/events?" + k_january_pairs + "&page=1&pageSize=25", R"({"total":0})", "Events\n",
@@ -128,7 +128,7 @@ TEST_F(EventsE2e, AnswersWithoutATableGoToStandardOutputAsJson) {
   check(cases);
 }
 
-TEST_F(EventsE2e, JsonPrintsOnlyTheAnswer) {
+TEST_F(EventsCommands, JsonPrintsOnlyTheAnswer) {
   const std::vector<Case> cases = {
       {"list", with({"list"}, k_january), "/api/websites/w1/events?" + k_january_pairs + "&page=1&pageSize=25",
        R"({"data":[{"url":"/","eventName":"a"}],"count":1})", "",
@@ -151,7 +151,7 @@ TEST_F(EventsE2e, JsonPrintsOnlyTheAnswer) {
   check(cases, {"--json"});
 }
 
-TEST_F(EventsE2e, HeadingsAndTablesInColourOnATerminal) {
+TEST_F(EventsCommands, HeadingsAndTablesInColourOnATerminal) {
   const std::vector<Case> cases = {
       {"list", with({"list"}, k_january), "/api/websites/w1/events?" + k_january_pairs + "&page=1&pageSize=25",
        R"([{"eventName":"a","createdAt":"t","url":"/"}])",
@@ -164,7 +164,7 @@ TEST_F(EventsE2e, HeadingsAndTablesInColourOnATerminal) {
   check(cases, {}, RunOptions{.stdout_tty = true});
 }
 
-TEST_F(EventsE2e, FailuresEndWithTheReportAndStatusOne) {
+TEST_F(EventsCommands, FailuresEndWithTheReportAndStatusOne) {
   const std::vector<FailureCase> cases = {
       {.name = "401", .args = with({"list"}, k_january), .route = "/api/websites/w1/events", .status = 401,
        .want = "Not authenticated"},
@@ -187,7 +187,7 @@ TEST_F(EventsE2e, FailuresEndWithTheReportAndStatusOne) {
   check_failures(server, {"--url", server.url(), "--token", "t0k", "-w", "w1", "events"}, cases);
 }
 
-TEST_F(EventsE2e, ANegativePageNeedsTheEqualsForm) {
+TEST_F(EventsCommands, ANegativePageNeedsTheEqualsForm) {
   const RunResult separate = events({"list", "--page", "-1"});
   EXPECT_EQ(separate.exit_code, 2) << separate;
   EXPECT_EQ(separate.out, "");

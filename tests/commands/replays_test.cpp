@@ -24,13 +24,13 @@ using Env = std::map<std::string, std::string>;
 const std::string k_empty_text =
     "Session Replays\n  (no replays \xE2\x80\x94 session recording may be disabled for this site)\n";
 
-class ReplaysE2e : public FakeServerTest {
+class ReplaysCommands : public FakeServerTest {
  protected:
   Env env() const { return {{"VAXTEL_URL", server.url()}, {"VAXTEL_TOKEN", "t0k"}, {"VAXTEL_WEBSITE", "w1"}}; }
   RunResult run(const std::vector<std::string>& args) { return run_in_process(args, RunOptions{.env = env()}); }
 };
 
-TEST_F(ReplaysE2e, PrintsEachReplayWithItsDurationAndLink) {
+TEST_F(ReplaysCommands, PrintsEachReplayWithItsDurationAndLink) {
   struct Item {
     std::string duration_json;
     std::string want;
@@ -57,7 +57,7 @@ TEST_F(ReplaysE2e, PrintsEachReplayWithItsDurationAndLink) {
   EXPECT_EQ(r.err, want);
 }
 
-TEST_F(ReplaysE2e, SendsTheRangeAndPaging) {
+TEST_F(ReplaysCommands, SendsTheRangeAndPaging) {
   struct Case {
     std::string name;
     std::vector<std::string> args;
@@ -101,7 +101,7 @@ TEST_F(ReplaysE2e, SendsTheRangeAndPaging) {
   }
 }
 
-TEST_F(ReplaysE2e, JsonGivesTheListWithPlaybackUrls) {
+TEST_F(ReplaysCommands, JsonGivesTheListWithPlaybackUrls) {
   const std::string items = R"([{"id":"r1","duration":1500},{"id":7},"x"])";
   const std::string want =
       "[\n"
@@ -124,7 +124,7 @@ TEST_F(ReplaysE2e, JsonGivesTheListWithPlaybackUrls) {
   check_cases(server, {"--json", "replays", "list"}, cases, RunOptions{.env = env()});
 }
 
-TEST_F(ReplaysE2e, TheWebsiteIdIsOnePathSegmentInTheRequestAndTheLink) {
+TEST_F(ReplaysCommands, TheWebsiteIdIsOnePathSegmentInTheRequestAndTheLink) {
   server.on("GET", "/api/websites/a%2F..%2Fb%20c/replays").reply(200, R"([{"id":"r1"}])");
   const RunResult r = run_in_process({"--json", "replays", "list", "-w", "a/../b c"},
                               RunOptions{.env = {{"VAXTEL_URL", server.url() + "/"}, {"VAXTEL_TOKEN", "t0k"}}});
@@ -133,7 +133,7 @@ TEST_F(ReplaysE2e, TheWebsiteIdIsOnePathSegmentInTheRequestAndTheLink) {
                        "/websites/a%2F..%2Fb%20c/replays/r1\"\n  }\n]\n");
 }
 
-TEST_F(ReplaysE2e, FailuresPrintOnlyTheReport) {
+TEST_F(ReplaysCommands, FailuresPrintOnlyTheReport) {
   const std::string route = "/api/websites/w1/replays";
   const std::vector<FailureCase> cases = {
       {.name = "refused", .route = route, .status = 401, .reply = R"({"message":"no"})", .want = "Not authenticated"},

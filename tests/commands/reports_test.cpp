@@ -25,7 +25,7 @@ namespace {
 const std::vector<std::string> k_kinds = {"breakdown", "funnel",  "goal", "retention",  "attribution",
                                           "journey",   "revenue", "utm",  "performance"};
 
-class ReportsE2e : public FakeServerTest {
+class ReportsCommands : public FakeServerTest {
  protected:
   // The server, a token and the website "w1", then "reports".
   std::vector<std::string> common() const { return {"--url", server.url(), "--token", "t0k", "-w", "w1", "reports"}; }
@@ -58,7 +58,7 @@ void add_run(std::vector<GroupCase>& cases, std::string name, const std::string&
   add_both_modes(cases, human, printed);
 }
 
-TEST_F(ReportsE2e, EachRunnerPostsToItsKindAndPrintsTheAnswerInBothModes) {
+TEST_F(ReportsCommands, EachRunnerPostsToItsKindAndPrintsTheAnswerInBothModes) {
   std::vector<GroupCase> cases;
   for (const std::string& kind : k_kinds) {
     add_run(cases, kind, kind, {kind, "--body", "{}"}, R"({"websiteId":"w1"})", R"({"rows":[{"y":2,"x":"a"}]})",
@@ -67,7 +67,7 @@ TEST_F(ReportsE2e, EachRunnerPostsToItsKindAndPrintsTheAnswerInBothModes) {
   check_cases(server, common(), cases);
 }
 
-TEST_F(ReportsE2e, TheWebsiteIdGoesIntoAnObjectThatLacksItInItsSortedPlace) {
+TEST_F(ReportsCommands, TheWebsiteIdGoesIntoAnObjectThatLacksItInItsSortedPlace) {
   std::vector<GroupCase> cases;
   const std::string ok = "{\n  \"ok\": true\n}\n";
   const std::string reply = R"({"ok":true})";
@@ -90,7 +90,7 @@ TEST_F(ReportsE2e, TheWebsiteIdGoesIntoAnObjectThatLacksItInItsSortedPlace) {
   check_cases(server, common(), cases);
 }
 
-TEST_F(ReportsE2e, BodiesThatAreNoObjectGoUnchanged) {
+TEST_F(ReportsCommands, BodiesThatAreNoObjectGoUnchanged) {
   std::vector<GroupCase> cases;
   const std::string reply = "[]";
   add_run(cases, "an array", "attribution", {"attribution", "--body", R"([{"b":1,"a":2}, 3])"},
@@ -102,7 +102,7 @@ TEST_F(ReportsE2e, BodiesThatAreNoObjectGoUnchanged) {
   check_cases(server, common(), cases);
 }
 
-TEST_F(ReportsE2e, BodiesFromAFileAndFromStandardInput) {
+TEST_F(ReportsCommands, BodiesFromAFileAndFromStandardInput) {
   std::vector<GroupCase> cases;
   add_run(cases, "a file", "journey", {"journey", "--body", body_file("journey.json", "{\"steps\":3}\n")},
           R"({"steps":3,"websiteId":"w1"})", "7", "7\n");
@@ -117,7 +117,7 @@ TEST_F(ReportsE2e, BodiesFromAFileAndFromStandardInput) {
   check_cases(server, common(), cases);
 }
 
-TEST_F(ReportsE2e, AnswersOfAnyShapeArePrintedAsTheyCame) {
+TEST_F(ReportsCommands, AnswersOfAnyShapeArePrintedAsTheyCame) {
   std::vector<GroupCase> cases;
   add_run(cases, "an array", "funnel", {"funnel", "--body", "{}"}, R"({"websiteId":"w1"})", R"([3,"x",{"b":null,"a":1}])",
           "[\n  3,\n  \"x\",\n  {\n    \"a\": 1,\n    \"b\": null\n  }\n]\n");
@@ -127,7 +127,7 @@ TEST_F(ReportsE2e, AnswersOfAnyShapeArePrintedAsTheyCame) {
   check_cases(server, common(), cases);
 }
 
-TEST_F(ReportsE2e, TheHeadingIsBoldAndUnderlinedOnATerminal) {
+TEST_F(ReportsCommands, TheHeadingIsBoldAndUnderlinedOnATerminal) {
   check_cases(server, common(),
               {{.name = "funnel",
                 .args = {"funnel", "--body", "{}"},
@@ -140,7 +140,7 @@ TEST_F(ReportsE2e, TheHeadingIsBoldAndUnderlinedOnATerminal) {
               RunOptions{.stdout_tty = true});
 }
 
-TEST_F(ReportsE2e, RunnerFailuresPrintNoHeading) {
+TEST_F(ReportsCommands, RunnerFailuresPrintNoHeading) {
   std::vector<GroupCase> cases;
   const auto sent = [](std::string name, std::string kind, int status, std::string reply) {
     return GroupCase{.name = std::move(name),
@@ -158,7 +158,7 @@ TEST_F(ReportsE2e, RunnerFailuresPrintNoHeading) {
   check_cases(server, common(), cases);
 }
 
-TEST_F(ReportsE2e, BodiesThatAreNotExactlyOneJsonValueAreRefusedWithNothingSent) {
+TEST_F(ReportsCommands, BodiesThatAreNotExactlyOneJsonValueAreRefusedWithNothingSent) {
   const std::string deep = std::string(128, '[') + std::string(128, ']');
   const std::string missing = (folder.home() / "nope.json").string();
   struct Bad {
@@ -195,7 +195,7 @@ TEST_F(ReportsE2e, BodiesThatAreNotExactlyOneJsonValueAreRefusedWithNothingSent)
   check_cases(server, common(), cases);
 }
 
-TEST_F(ReportsE2e, ListSendsTheWebsiteAndPagingInOrderAndTabulatesStrings) {
+TEST_F(ReportsCommands, ListSendsTheWebsiteAndPagingInOrderAndTabulatesStrings) {
   std::vector<GroupCase> cases;
   const std::string route = "/api/reports?websiteId=w1&page=1&pageSize=25";
   const std::string two = R"({"count":3,"data":[{"id":"r1","name":"Signups","type":"funnel",)"
@@ -246,7 +246,7 @@ TEST_F(ReportsE2e, ListSendsTheWebsiteAndPagingInOrderAndTabulatesStrings) {
   check_cases(server, common(), cases);
 }
 
-TEST_F(ReportsE2e, GetShowsStringMembersOnly) {
+TEST_F(ReportsCommands, GetShowsStringMembersOnly) {
   std::vector<GroupCase> cases;
   const std::string full = R"({"id":"r1","name":"Signups","type":"funnel","createdAt":"2024-01-02","parameters":{}})";
   add_both_modes(cases,
@@ -273,7 +273,7 @@ TEST_F(ReportsE2e, GetShowsStringMembersOnly) {
   check_cases(server, common(), cases);
 }
 
-TEST_F(ReportsE2e, CreateAndUpdateSendSortedBodiesAndShowTheServersAnswer) {
+TEST_F(ReportsCommands, CreateAndUpdateSendSortedBodiesAndShowTheServersAnswer) {
   std::vector<GroupCase> cases;
   const std::string created = R"({"id":"r9","name":"From server","type":"funnel"})";
   const std::string created_json = pretty(created);
@@ -335,7 +335,7 @@ TEST_F(ReportsE2e, CreateAndUpdateSendSortedBodiesAndShowTheServersAnswer) {
   check_cases(server, common(), cases);
 }
 
-TEST_F(ReportsE2e, DeleteNamesTheIdAsTypedAndReadsNoAnswer) {
+TEST_F(ReportsCommands, DeleteNamesTheIdAsTypedAndReadsNoAnswer) {
   std::vector<GroupCase> cases;
   add_both_modes(cases,
                  {.name = "an id with a slash",
@@ -356,7 +356,7 @@ TEST_F(ReportsE2e, DeleteNamesTheIdAsTypedAndReadsNoAnswer) {
   check_cases(server, common(), cases);
 }
 
-TEST_F(ReportsE2e, ManagementFailures) {
+TEST_F(ReportsCommands, ManagementFailures) {
   std::vector<GroupCase> cases;
   add_failure(cases,
               {.name = "an empty answer to create",
@@ -375,7 +375,7 @@ TEST_F(ReportsE2e, ManagementFailures) {
   check_cases(server, common(), cases);
 }
 
-TEST_F(ReportsE2e, EverySubcommandNeedsAWebsite) {
+TEST_F(ReportsCommands, EverySubcommandNeedsAWebsite) {
   std::vector<GroupCase> cases;
   const std::string no_website =
       "No website ID.\nUse -w/--website <id>, set VAXTEL_WEBSITE=<uuid>, or set default_website_id in "

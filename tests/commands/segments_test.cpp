@@ -21,7 +21,7 @@
 namespace vaxtel::test {
 namespace {
 
-class SegmentsE2e : public FakeServerTest {
+class SegmentsCommands : public FakeServerTest {
  protected:
   // The server, an API key and the website "w1", then "segments".
   std::vector<std::string> common() const {
@@ -31,7 +31,7 @@ class SegmentsE2e : public FakeServerTest {
   TestHome folder;
 };
 
-TEST_F(SegmentsE2e, ListSendsThePagingInOrderAndTabulatesStrings) {
+TEST_F(SegmentsCommands, ListSendsThePagingInOrderAndTabulatesStrings) {
   std::vector<GroupCase> cases;
   const std::string three = R"({"count":3,"data":[{"id":"s1","name":"Mobile","type":"filter","parameters":{}},)"
                             R"({"id":7,"name":null},"odd"]})";
@@ -80,7 +80,7 @@ TEST_F(SegmentsE2e, ListSendsThePagingInOrderAndTabulatesStrings) {
   check_cases(server, common(), cases);
 }
 
-TEST_F(SegmentsE2e, GetShowsStringMembersOnly) {
+TEST_F(SegmentsCommands, GetShowsStringMembersOnly) {
   std::vector<GroupCase> cases;
   const std::string full = R"({"id":"s1","name":"Mobile","type":"filter","createdAt":"2024-05-06T07:08:09Z"})";
   add_both_modes(cases,
@@ -107,7 +107,7 @@ TEST_F(SegmentsE2e, GetShowsStringMembersOnly) {
   check_cases(server, common(), cases);
 }
 
-TEST_F(SegmentsE2e, CreateAndUpdateKeepTheRecordsMemberOrder) {
+TEST_F(SegmentsCommands, CreateAndUpdateKeepTheRecordsMemberOrder) {
   std::vector<GroupCase> cases;
   const std::string created = R"({"id":"s9","name":"From server","type":"filter"})";
   write_file(folder.home() / "mobile.json", R"({"os":"iOS","device":"mobile"})");
@@ -178,7 +178,7 @@ TEST_F(SegmentsE2e, CreateAndUpdateKeepTheRecordsMemberOrder) {
   check_cases(server, common(), cases);
 }
 
-TEST_F(SegmentsE2e, DeleteNamesTheIdAsTypedAndReadsNoAnswer) {
+TEST_F(SegmentsCommands, DeleteNamesTheIdAsTypedAndReadsNoAnswer) {
   std::vector<GroupCase> cases;
   add_both_modes(cases,
                  {.name = "an id with a question mark",
@@ -191,7 +191,7 @@ TEST_F(SegmentsE2e, DeleteNamesTheIdAsTypedAndReadsNoAnswer) {
   check_cases(server, common(), cases);
 }
 
-TEST_F(SegmentsE2e, FailuresSendNothingOrPrintNothingButTheReport) {
+TEST_F(SegmentsCommands, FailuresSendNothingOrPrintNothingButTheReport) {
   std::vector<GroupCase> cases;
   const std::vector<std::pair<std::string, std::string>> bad_bodies = {
       {"", "Invalid JSON body: EOF while parsing a value at line 1 column 0"},
@@ -228,7 +228,7 @@ TEST_F(SegmentsE2e, FailuresSendNothingOrPrintNothingButTheReport) {
   check_cases(server, common(), cases);
 }
 
-TEST_F(SegmentsE2e, EverySubcommandNeedsAWebsite) {
+TEST_F(SegmentsCommands, EverySubcommandNeedsAWebsite) {
   std::vector<GroupCase> cases;
   const std::string no_website =
       "No website ID.\nUse -w/--website <id>, set VAXTEL_WEBSITE=<uuid>, or set default_website_id in "

@@ -46,7 +46,7 @@ struct Case {
   std::string want_out;
 };
 
-class StatsE2e : public FakeServerTest {
+class StatsCommands : public FakeServerTest {
  protected:
   // vaxtel with the server, an API key and the website `website`, then "stats" and `args`.
   RunResult stats(const std::vector<std::string>& args, RunOptions opts = {}, const std::string& website = "w1") {
@@ -67,7 +67,7 @@ class StatsE2e : public FakeServerTest {
   }
 };
 
-TEST_F(StatsE2e, EachSubcommandSendsItsPairsAndPrintsItsAnswer) {
+TEST_F(StatsCommands, EachSubcommandSendsItsPairsAndPrintsItsAnswer) {
   const std::vector<Case> cases = {
       {"summary with every filter, in the fixed order",
        with({"summary", "--title", "T", "--city", "Köln", "--region", "NW", "--country", "DE", "--browser", "firefox",
@@ -135,7 +135,7 @@ TEST_F(StatsE2e, EachSubcommandSendsItsPairsAndPrintsItsAnswer) {
   check(cases);
 }
 
-TEST_F(StatsE2e, APeriodWinsOverStartAndEndsAtTheCurrentSecond) {
+TEST_F(StatsCommands, APeriodWinsOverStartAndEndsAtTheCurrentSecond) {
   server.on("GET", "/api/websites/w1/stats")
       .reply(200, R"({"pageviews":1,"visitors":1,"visits":1,"bounces":1,"totaltime":1})");
   const RunResult r = stats({"summary", "--period", "2024-02-01T00:00:00Z", "-s", "junk"});
@@ -149,7 +149,7 @@ TEST_F(StatsE2e, APeriodWinsOverStartAndEndsAtTheCurrentSecond) {
   EXPECT_TRUE(pairs[1].value.ends_with("000")) << pairs[1].value;
 }
 
-TEST_F(StatsE2e, JsonPrintsOnlyTheDocument) {
+TEST_F(StatsCommands, JsonPrintsOnlyTheDocument) {
   const std::vector<Case> cases = {
       {"summary in declaration order", with({"summary"}, k_january), "/api/websites/w1/stats?" + k_january_pairs,
        k_stats_with_comparison, "",
@@ -191,7 +191,7 @@ TEST_F(StatsE2e, JsonPrintsOnlyTheDocument) {
   check(cases, {"--json"});
 }
 
-TEST_F(StatsE2e, ColourOnATerminal) {
+TEST_F(StatsCommands, ColourOnATerminal) {
   server.on("GET", "/api/websites/w1/stats?" + k_january_pairs).reply(200, k_stats_with_comparison);
   server.on("GET", "/api/websites/w1/metrics?" + k_january_pairs + "&type=path").reply(200, R"([{"x":"/","y":1}])");
   const RunResult summary = stats(with({"summary"}, k_january), RunOptions{.stdout_tty = true});
@@ -212,7 +212,7 @@ TEST_F(StatsE2e, ColourOnATerminal) {
   EXPECT_EQ(plain.err, "Metrics (url)\n  url  Count\n  ---  -----\n  /    1    \n");
 }
 
-TEST_F(StatsE2e, FailuresEndWithTheReportAndStatusOne) {
+TEST_F(StatsCommands, FailuresEndWithTheReportAndStatusOne) {
   const std::vector<FailureCase> cases = {
       {.name = "401", .args = {"active"}, .route = "/api/websites/w1/active", .status = 401,
        .reply = R"({"message":"expired"})", .want = "Not authenticated"},
@@ -245,7 +245,7 @@ TEST_F(StatsE2e, FailuresEndWithTheReportAndStatusOne) {
   check_failures(server, {"--url", server.url(), "--api-key", "k3y", "-w", "w1", "stats"}, cases);
 }
 
-TEST_F(StatsE2e, ANegativeLimitNeedsTheEqualsForm) {
+TEST_F(StatsCommands, ANegativeLimitNeedsTheEqualsForm) {
   const RunResult separate = stats(with({"metrics", "-t", "path", "--limit", "-1"}, k_january));
   EXPECT_EQ(separate.exit_code, 2) << separate;
   EXPECT_EQ(separate.out, "");

@@ -18,9 +18,9 @@ namespace {
 
 using Env = std::map<std::string, std::string>;
 
-class TrackE2e : public FakeServerTest {};
+class TrackCommands : public FakeServerTest {};
 
-TEST_F(TrackE2e, SendsTheExactBodyWithoutCredential) {
+TEST_F(TrackCommands, SendsTheExactBodyWithoutCredential) {
   // A credential is configured for each run, and must still not be sent.
   const auto sent = [](std::string name, std::vector<std::string> args, Env env, std::string want_body) {
     return GroupCase{.name = std::move(name), .args = std::move(args), .method = "POST", .route = "/api/send?",
@@ -48,7 +48,7 @@ TEST_F(TrackE2e, SendsTheExactBodyWithoutCredential) {
   check_cases(server, {"--url", server.url()}, cases);
 }
 
-TEST_F(TrackE2e, PrintsTheAnswerOrReportsTheFailure) {
+TEST_F(TrackCommands, PrintsTheAnswerOrReportsTheFailure) {
   const std::vector<GroupCase> cases = {
       {.name = "all three members", .method = "POST", .route = "/api/send?",
        .reply = R"({"cache":"c1","visitId":"v1","sessionId":"s1"})",
