@@ -104,36 +104,31 @@ TEST_F(AdminCommands, JsonPrintsOnlyTheAnswer) {
 }
 
 TEST_F(AdminCommands, FailuresEndWithTheReportAlone) {
-  const std::vector<GroupCase> cases = {
+  const std::vector<FailureCase> cases = {
       {.name = "users refused",
        .args = {"users"},
        .route = "/api/admin/users?page=1&pageSize=25",
        .status = 403,
-       .want_err = "Not authenticated\n",
-       .want_exit = 1},
+       .want = "Not authenticated"},
       {.name = "a config the server keeps to itself",
        .args = {"config"},
        .route = "/api/config?",
        .status = 401,
        .reply = R"({"message":"login first"})",
-       .want_err = "Not authenticated\n",
-       .want_exit = 1},
+       .want = "Not authenticated"},
       {.name = "config with an empty answer",
        .args = {"config"},
        .route = "/api/config?",
        .reply = "",
-       .want_err = "EOF while parsing a value at line 1 column 0\n",
-       .want_exit = 1},
+       .want = "EOF while parsing a value at line 1 column 0"},
       {.name = "websites with a server message",
        .args = {"websites"},
        .route = "/api/admin/websites?page=1&pageSize=25",
        .status = 500,
        .reply = R"({"message":"db down"})",
-       .want_err = "API error (500 Internal Server Error): db down\n",
-       .want_exit = 1},
+       .want = "API error (500 Internal Server Error): db down"},
   };
-  check_cases(server, common(), cases);
-  check_cases(server, json_common(), as_json_failures(cases));
+  check_failures(server, common(), cases);
 }
 
 // The request goes without a credential and without a request line, whichever credential

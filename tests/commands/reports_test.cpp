@@ -141,21 +141,23 @@ TEST_F(ReportsCommands, TheHeadingIsBoldAndUnderlinedOnATerminal) {
 }
 
 TEST_F(ReportsCommands, RunnerFailuresPrintNoHeading) {
-  std::vector<GroupCase> cases;
-  const auto sent = [](std::string name, std::string kind, int status, std::string reply) {
-    return GroupCase{.name = std::move(name),
-                     .args = {kind, "--body", "{}"},
-                     .method = "POST",
-                     .route = "/api/reports/" + kind + "?",
-                     .status = status,
-                     .reply = std::move(reply)};
+  const auto sent = [](std::string name, std::string kind, int status, std::string reply, std::string want) {
+    return FailureCase{.name = std::move(name),
+                       .args = {kind, "--body", "{}"},
+                       .method = "POST",
+                       .route = "/api/reports/" + kind + "?",
+                       .status = status,
+                       .reply = std::move(reply),
+                       .want = std::move(want)};
   };
-  add_failure(cases, sent("an empty answer", "funnel", 200, ""), "EOF while parsing a value at line 1 column 0");
-  add_failure(cases, sent("an answer that is not JSON", "goal", 200, "<html>"), "expected value at line 1 column 1");
-  add_failure(cases, sent("refused", "utm", 401, ""), "Not authenticated");
-  add_failure(cases, sent("a server error", "journey", 400, R"({"message":"Bad steps"})"),
-              "API error (400 Bad Request): Bad steps");
-  check_cases(server, common(), cases);
+  check_failures(server, common(),
+                 {
+                     sent("an empty answer", "funnel", 200, "", "EOF while parsing a value at line 1 column 0"),
+                     sent("an answer that is not JSON", "goal", 200, "<html>", "expected value at line 1 column 1"),
+                     sent("refused", "utm", 401, "", "Not authenticated"),
+                     sent("a server error", "journey", 400, R"({"message":"Bad steps"})",
+                          "API error (400 Bad Request): Bad steps"),
+                 });
 }
 
 TEST_F(ReportsCommands, BodiesThatAreNotExactlyOneJsonValueAreRefusedWithNothingSent) {
@@ -180,19 +182,22 @@ TEST_F(ReportsCommands, BodiesThatAreNotExactlyOneJsonValueAreRefusedWithNothing
       {"standard input that is not UTF-8", "@-", "Cannot read stdin: stream did not contain valid UTF-8", "\"\xFF\""},
       {"a missing file", "@" + missing, "Cannot read " + missing + ": No such file or directory"},
   };
-  std::vector<GroupCase> cases;
+  std::vector<FailureCase> cases;
   for (const Bad& b : bad) {
-    add_failure(cases, {.name = "runner, " + b.name, .args = {"retention", "--body", b.body}, .stdin_text = b.stdin_text},
-                b.message);
-    add_failure(cases,
-                {.name = "create, " + b.name,
-                 .args = {"create", "--type", "funnel", "--name", "N", "--body", b.body},
-                 .stdin_text = b.stdin_text},
-                b.message);
-    add_failure(cases, {.name = "update, " + b.name, .args = {"update", "r1", "--body", b.body}, .stdin_text = b.stdin_text},
-                b.message);
+    cases.push_back({.name = "runner, " + b.name,
+                     .args = {"retention", "--body", b.body},
+                     .want = b.message,
+                     .stdin_text = b.stdin_text});
+    cases.push_back({.name = "create, " + b.name,
+                     .args = {"create", "--type", "funnel", "--name", "N", "--body", b.body},
+                     .want = b.message,
+                     .stdin_text = b.stdin_text});
+    cases.push_back({.name = "update, " + b.name,
+                     .args = {"update", "r1", "--body", b.body},
+                     .want = b.message,
+                     .stdin_text = b.stdin_text});
   }
-  check_cases(server, common(), cases);
+  check_failures(server, common(), cases);
 }
 
 TEST_F(ReportsCommands, ListSendsTheWebsiteAndPagingInOrderAndTabulatesStrings) {
@@ -357,34 +362,39 @@ TEST_F(ReportsCommands, DeleteNamesTheIdAsTypedAndReadsNoAnswer) {
 }
 
 TEST_F(ReportsCommands, ManagementFailures) {
-  std::vector<GroupCase> cases;
-  add_failure(cases,
-              {.name = "an empty answer to create",
-               .args = {"create", "--type", "t", "--name", "n"},
-               .method = "POST",
-               .route = "/api/reports?",
-               .reply = ""},
-              "EOF while parsing a value at line 1 column 0");
-  add_failure(cases, {.name = "an unknown report", .args = {"get", "r0"}, .route = "/api/reports/r0?", .status = 404,
-                      .reply = "Report not found"},
-              "API error (404 Not Found): Report not found");
-  add_failure(cases,
-              {.name = "a refused deletion", .args = {"delete", "r0"}, .method = "DELETE", .route = "/api/reports/r0?",
-               .status = 403},
-              "Not authenticated");
-  check_cases(server, common(), cases);
+  check_failures(server, common(),
+                 {
+                     {.name = "an empty answer to create",
+                      .args = {"create", "--type", "t", "--name", "n"},
+                      .method = "POST",
+                      .route = "/api/reports?",
+                      .reply = "",
+                      .want = "EOF while parsing a value at line 1 column 0"},
+                     {.name = "an unknown report",
+                      .args = {"get", "r0"},
+                      .route = "/api/reports/r0?",
+                      .status = 404,
+                      .reply = "Report not found",
+                      .want = "API error (404 Not Found): Report not found"},
+                     {.name = "a refused deletion",
+                      .args = {"delete", "r0"},
+                      .method = "DELETE",
+                      .route = "/api/reports/r0?",
+                      .status = 403,
+                      .want = "Not authenticated"},
+                 });
 }
 
 TEST_F(ReportsCommands, EverySubcommandNeedsAWebsite) {
-  std::vector<GroupCase> cases;
+  std::vector<FailureCase> cases;
   const std::string no_website =
       "No website ID.\nUse -w/--website <id>, set VAXTEL_WEBSITE=<uuid>, or set default_website_id in "
       "~/.config/vaxtel/config.toml.";
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"list"}, {"get", "r1"}, {"update", "r1"}, {"delete", "r1"}, {"goal", "--body", "[]"}}) {
-    add_failure(cases, {.name = args.front(), .args = args}, no_website);
+    cases.push_back({.name = args.front(), .args = args, .want = no_website});
   }
-  check_cases(server, {"--url", server.url(), "--token", "t0k", "reports"}, cases);
+  check_failures(server, {"--url", server.url(), "--token", "t0k", "reports"}, cases);
 }
 
 }  // namespace

@@ -182,39 +182,34 @@ TEST_F(UsersCommands, AnswersWithoutRowsGoToStandardOutputAfterTheHeading) {
 }
 
 TEST_F(UsersCommands, FailuresEndWithTheReportAlone) {
-  const std::string eof = "EOF while parsing a value at line 1 column 0\n";
-  const std::vector<GroupCase> cases = {
+  const std::string eof = "EOF while parsing a value at line 1 column 0";
+  const std::vector<FailureCase> cases = {
       {.name = "refused",
        .args = {"list"},
        .route = "/api/admin/users?page=1&pageSize=25",
        .status = 401,
-       .want_err = "Not authenticated\n",
-       .want_exit = 1},
+       .want = "Not authenticated"},
       {.name = "server message",
        .args = {"delete", "u9"},
        .method = "DELETE",
        .route = "/api/users/u9?",
        .status = 404,
        .reply = R"({"message":"User not found"})",
-       .want_err = "API error (404 Not Found): User not found\n",
-       .want_exit = 1},
+       .want = "API error (404 Not Found): User not found"},
       {.name = "create with an empty answer",
        .args = {"create", "--username", "ada", "--password", "pw"},
        .method = "POST",
        .route = "/api/users?",
        .reply = "",
-       .want_err = eof,
-       .want_exit = 1},
+       .want = eof},
       {.name = "update with an empty answer",
        .args = {"update", "u1"},
        .method = "POST",
        .route = "/api/users/u1?",
        .reply = "",
-       .want_err = eof,
-       .want_exit = 1},
+       .want = eof},
   };
-  check_cases(server, common(), cases);
-  check_cases(server, json_common(), as_json_failures(cases));
+  check_failures(server, common(), cases);
 }
 
 TEST_F(UsersCommands, UsageErrorsSendNothing) {

@@ -90,12 +90,14 @@ void check_failures(FakeServer& server, const std::vector<std::string>& common, 
     if (!c.route.empty()) server.on(c.method, c.route).reply(c.status, c.reply).times(2);
     std::vector<std::string> args = common;
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const RunResult human = run_in_process(args, opts);
+    RunOptions run_opts = opts;
+    if (c.stdin_text) run_opts.stdin_text = c.stdin_text;
+    const RunResult human = run_in_process(args, run_opts);
     EXPECT_EQ(human.exit_code, 1) << human;
     EXPECT_EQ(human.out, "");
     EXPECT_EQ(human.err, c.want + "\n");
     args.push_back("--json");
-    const RunResult json = run_in_process(args, opts);
+    const RunResult json = run_in_process(args, run_opts);
     EXPECT_EQ(json.exit_code, 1) << json;
     const nlohmann::json report = {{"error", c.want}};
     EXPECT_EQ(json.out, report.dump() + "\n");
@@ -105,22 +107,13 @@ void check_failures(FakeServer& server, const std::vector<std::string>& common, 
   server.verify();
 }
 
-std::vector<GroupCase> as_json_failures(std::vector<GroupCase> cases) {
-  for (GroupCase& c : cases) {
-    std::string message = c.want_err;
-    if (message.ends_with('\n')) message.pop_back();
-    c.want_out = nlohmann::json{{"error", message}}.dump() + "\n";
-    c.want_err = "";
-  }
-  return cases;
-}
-
 std::string usage_tail(const std::string& usage) {
   return "\nUsage: " + usage + "\n\nFor more information, try '--help'.\n";
 }
 
 std::vector<std::string> log_messages(const std::string& err, std::string_view logger) {
-  const std::string marker = " " + std::string(logger) + ": ";
+  std::string marker = " ";
+  marker.append(logger).append(": ");
   std::vector<std::string> messages;
   std::istringstream lines(err);
   for (std::string line; std::getline(lines, line);) {

@@ -64,6 +64,7 @@ struct FailureCase {
   int status = 200;
   std::string reply;
   std::string want;                    // the final report, without its line end
+  std::optional<std::string> stdin_text;  // both runs' standard input, instead of the table's
 };
 
 // Runs each case twice against `server`, as it is and with "--json" added last: each run
@@ -71,9 +72,6 @@ struct FailureCase {
 // (on standard output), and must send the case's one request or, without a route, none.
 void check_failures(FakeServer& server, const std::vector<std::string>& common, const std::vector<FailureCase>& cases,
                     const RunOptions& opts = {});
-// Failure cases (exit 1, the report alone on standard error) as --json reports them: the
-// compact {"error": message} on standard output and nothing on standard error.
-std::vector<GroupCase> as_json_failures(std::vector<GroupCase> cases);
 
 // What follows the message (and tips) of a usage error of the command whose usage line
 // is `usage`: "\nUsage: {usage}\n\nFor more information, try '--help'.\n".
