@@ -53,6 +53,7 @@ void check_cases(FakeServer& server, const std::vector<std::string>& common, con
     SCOPED_TRACE(c.name);
     const std::size_t before = server.requests().size();
     if (!c.route.empty()) server.on(c.method, c.route).reply(c.status, c.reply);
+    for (const AlsoSent& also : c.also_sent) server.on(also.method, also.route).reply(also.status, also.reply);
     std::vector<std::string> args = common;
     args.insert(args.end(), c.args.begin(), c.args.end());
     RunOptions run_opts = opts;
@@ -67,12 +68,14 @@ void check_cases(FakeServer& server, const std::vector<std::string>& common, con
       EXPECT_EQ(requests.size(), before) << "a request was sent: " << requests.back().describe();
       continue;
     }
-    ASSERT_EQ(requests.size(), before + 1) << "expected exactly one request";
-    if (c.want_body) {
-      EXPECT_EQ(requests.back().body, *c.want_body);
-    }
-    for (const auto& [name, value] : c.want_headers) {
-      EXPECT_EQ(requests.back().header(name), value) << "header " << name;
+    ASSERT_EQ(requests.size(), before + 1 + c.also_sent.size()) << "expected one request for each route";
+    for (std::size_t i = before; i < requests.size(); ++i) {
+      if (c.want_body) {
+        EXPECT_EQ(requests[i].body, *c.want_body) << requests[i].describe();
+      }
+      for (const auto& [name, value] : c.want_headers) {
+        EXPECT_EQ(requests[i].header(name), value) << "header " << name << " of " << requests[i].describe();
+      }
     }
   }
   server.verify();

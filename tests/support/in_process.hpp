@@ -23,9 +23,17 @@ namespace vaxtel::test {
 // to `err_stream` when it is set, and `RunResult::err` stays empty.
 RunResult run_in_process(const std::vector<std::string>& args, const RunOptions& opts = {});
 
+// A request a case sends besides the one of its `route`, with its canned answer.
+struct AlsoSent {
+  std::string method = "GET";
+  std::string route;  // as GroupCase::route
+  int status = 200;
+  std::string reply;
+};
+
 // One case of a command group: the arguments, the one request it must send (none when
-// `route` is empty) with the canned answer and the headers it must carry, and what it
-// must print.
+// `route` is empty; more in `also_sent`) with the canned answer and the headers it must
+// carry, and what it must print.
 struct GroupCase {
   std::string name;
   std::vector<std::string> args;       // after the table's common arguments
@@ -33,20 +41,21 @@ struct GroupCase {
   std::string route;                   // path and exact query ("/api/x?" for none); empty: nothing sent
   int status = 200;
   std::string reply;
-  std::optional<std::string> want_body;  // the request body, byte for byte
+  std::optional<std::string> want_body;  // the body of each request, byte for byte
   std::string want_out;
   std::string want_err;
   int want_exit = 0;
   std::optional<std::string> stdin_text;
-  // Headers of the request (any case): each with exactly this first value, or absent (nullopt).
+  // Headers of each request (any case): each with exactly this first value, or absent (nullopt).
   std::vector<std::pair<std::string, std::optional<std::string>>> want_headers;
   std::map<std::string, std::string> env;  // added to (and winning over) the run's own
+  std::vector<AlsoSent> also_sent;         // sent by the same run too, in any order
 };
 
 // Runs each case in-process with `common` before its own arguments against `server` (a
-// route per case, which must be used exactly once; or, without a route, no request at
-// all) and compares both streams, the exit status, the body and the headers sent. `opts`
-// apply to every run.
+// route per case and each of its `also_sent`, each of which must be used exactly once;
+// or, without a route, no request at all) and compares both streams, the exit status,
+// the bodies and the headers sent. `opts` apply to every run.
 void check_cases(FakeServer& server, const std::vector<std::string>& common, const std::vector<GroupCase>& cases,
                  const RunOptions& opts = {});
 
