@@ -59,28 +59,28 @@ TEST_F(ReplaysCommands, PrintsEachReplayWithItsDurationAndLink) {
 
 TEST_F(ReplaysCommands, SendsTheRangeAndPaging) {
   const std::string route = "/api/websites/w1/replays?";
+  const std::string last_24h = "startAt=1709565630123&endAt=1709652030123";
   const std::string envelope = R"({"data":[],"count":0})";
   std::vector<GroupCase> cases = {
-      {.name = "defaults of the parser", .route = route + "startAt=1709565630123&endAt=1709652030123&page=1&pageSize=25",
-       .reply = "[]", .want_err = k_empty_text},
-      {.name = "given paging", .args = {"--page", "3", "--page-size", "0"},
-       .route = route + "startAt=1709565630123&endAt=1709652030123&page=3&pageSize=0", .reply = "[]",
+      {.name = "defaults of the parser", .route = route + last_24h + "&page=1&pageSize=25", .reply = "[]",
        .want_err = k_empty_text},
+      {.name = "given paging", .args = {"--page", "3", "--page-size", "0"},
+       .route = route + last_24h + "&page=3&pageSize=0", .reply = "[]", .want_err = k_empty_text},
       {.name = "period wins over start and end",
        .args = {"-s", "not a date", "-e", "2024-01-01", "--period", "7d", "--page", "0", "--page-size=-3", "--json"},
        .route = route + "startAt=1708992000000&endAt=1709652030000&page=0&pageSize=-3", .reply = envelope,
        .want_out = "[]\n"},
-      {.name = "start and end", .args = {"-s", "2024-03-01", "-e", "2024-03-02T12:00:00Z", "--page-size", "5", "--json"},
+      {.name = "start and end",
+       .args = {"-s", "2024-03-01", "-e", "2024-03-02T12:00:00Z", "--page-size", "5", "--json"},
        .route = route + "startAt=1709251200000&endAt=1709380800000&page=1&pageSize=5", .reply = envelope,
        .want_out = "[]\n"},
       {.name = "only an end: the last 24 hours", .args = {"-e", "2020-01-01", "--json"},
-       .route = route + "startAt=1709565630123&endAt=1709652030123&page=1&pageSize=25", .reply = envelope,
-       .want_out = "[]\n"},
+       .route = route + last_24h + "&page=1&pageSize=25", .reply = envelope, .want_out = "[]\n"},
   };
   for (GroupCase& c : cases) c.want_headers = {{"Authorization", "Bearer t0k"}};
   // 2024-03-05T15:20:30.123Z.
-  check_cases(server, {"replays", "list"}, cases,
-              RunOptions{.env = env(), .now = std::chrono::system_clock::time_point(std::chrono::milliseconds(1709652030123))});
+  const auto now = std::chrono::system_clock::time_point(std::chrono::milliseconds(1709652030123));
+  check_cases(server, {"replays", "list"}, cases, RunOptions{.env = env(), .now = now});
 }
 
 TEST_F(ReplaysCommands, JsonGivesTheListWithPlaybackUrls) {
@@ -103,7 +103,8 @@ TEST_F(ReplaysCommands, JsonGivesTheListWithPlaybackUrls) {
       {.name = "bare array", .route = route, .reply = items, .want_out = want},
       {.name = "data not a list", .route = route, .reply = R"({"data":{"id":"r1"},"count":1})", .want_out = "[]\n"},
       {.name = "links without the base URL's trailing slashes", .route = route, .reply = R"([{"id":"r1"}])",
-       .want_out = "[\n  {\n    \"id\": \"r1\",\n    \"playbackUrl\": \"" + server.url() + "/websites/w1/replays/r1\"\n  }\n]\n",
+       .want_out = "[\n  {\n    \"id\": \"r1\",\n    \"playbackUrl\": \"" + server.url() +
+                   "/websites/w1/replays/r1\"\n  }\n]\n",
        .env = {{"VAXTEL_URL", server.url() + "//"}}},
   };
   check_cases(server, {"--json", "replays", "list"}, cases, RunOptions{.env = env()});

@@ -59,10 +59,17 @@ void check_cases(FakeServer& server, const std::vector<std::string>& common, con
     RunOptions run_opts = opts;
     if (c.stdin_text) run_opts.stdin_text = c.stdin_text;
     for (const auto& [name, value] : c.env) run_opts.env[name] = value;
+    std::optional<TestHome> own_home;
+    if ((c.config_file || c.want_config_file) && run_opts.home == nullptr) run_opts.home = &own_home.emplace();
+    const auto config_file = [&] { return run_opts.home->config_home() / "vaxtel" / "config.toml"; };
+    if (c.config_file) write_file(config_file(), *c.config_file);
     const RunResult got = run_in_process(args, run_opts);
     EXPECT_EQ(got.exit_code, c.want_exit) << got;
     EXPECT_EQ(got.out, c.want_out);
     EXPECT_EQ(got.err, c.want_err);
+    if (c.want_config_file) {
+      EXPECT_EQ(read_file(config_file()), *c.want_config_file) << "the configuration file";
+    }
     const auto requests = server.requests();
     if (c.route.empty()) {
       EXPECT_EQ(requests.size(), before) << "a request was sent: " << requests.back().describe();

@@ -50,12 +50,16 @@ struct GroupCase {
   std::vector<std::pair<std::string, std::optional<std::string>>> want_headers;
   std::map<std::string, std::string> env;  // added to (and winning over) the run's own
   std::vector<AlsoSent> also_sent;         // sent by the same run too, in any order
+  // The configuration file's text, written before the run; and what it must hold after it.
+  std::optional<std::string> config_file;
+  std::optional<std::string> want_config_file;
 };
 
 // Runs each case in-process with `common` before its own arguments against `server` (a
 // route per case and each of its `also_sent`, each of which must be used exactly once;
 // or, without a route, no request at all) and compares both streams, the exit status,
-// the bodies and the headers sent. `opts` apply to every run.
+// the bodies and the headers sent. `opts` apply to every run; a case with a configuration
+// file runs in `opts.home`, or in a home of its own when that is null.
 void check_cases(FakeServer& server, const std::vector<std::string>& common, const std::vector<GroupCase>& cases,
                  const RunOptions& opts = {});
 
