@@ -180,60 +180,47 @@ TEST_F(ConvenienceCommands, DashboardTakesTheWebsiteFromTheConfigurationFile) {
 
 TEST_F(ConvenienceCommands, OverviewsReportTheFirstFailureInFixedOrderAndPrintNothingElse) {
   // Replies as "status body" texts; today sends no pages request.
-  struct Case {
-    std::string name;
-    std::string command;
-    std::string stats, active, pages;
-    std::string want;
+  const auto answer = [](std::string route, const std::string& reply) {
+    return AlsoSent{.route = std::move(route), .status = std::stoi(reply.substr(0, 3)), .reply = reply.substr(4)};
+  };
+  const auto dashboard = [&](std::string name, const std::string& stats, const std::string& active,
+                             const std::string& pages, std::string want) {
+    const AlsoSent first = answer("/api/websites/w1/stats?" + k_last_24h, stats);
+    return FailureCase{.name = "dashboard: " + name, .args = {"dashboard"}, .route = first.route,
+                       .status = first.status, .reply = first.reply, .want = std::move(want),
+                       .also_sent = {answer("/api/websites/w1/active?", active),
+                                     answer("/api/websites/w1/metrics?" + k_last_24h + "&type=path", pages)}};
+  };
+  const auto today = [&](std::string name, const std::string& stats, const std::string& active, std::string want) {
+    const AlsoSent first = answer("/api/websites/w1/stats?startAt=1709596800000&endAt=1709652030123", stats);
+    return FailureCase{.name = "today: " + name, .args = {"today"}, .route = first.route, .status = first.status,
+                       .reply = first.reply, .want = std::move(want),
+                       .also_sent = {answer("/api/websites/w1/active?", active)}};
   };
   const std::string stats_ok = "200 " + k_stats;
   const std::string active_ok = "200 " + k_active;
   const std::string pages_ok = "200 " + k_pages;
-  const std::vector<Case> cases = {
-      {"dashboard: active fails, stats fails too", "dashboard", R"(500 {"message":"stats broke"})",
-       R"(502 {"message":"active broke"})", pages_ok, "API error (500 Internal Server Error): stats broke"},
-      {"dashboard: active fails alone", "dashboard", stats_ok, R"(502 {"message":"active broke"})", pages_ok,
-       "API error (502 Bad Gateway): active broke"},
-      {"dashboard: pages and active fail", "dashboard", stats_ok, "401 ", "500 x", "Not authenticated"},
-      {"dashboard: pages fail alone", "dashboard", stats_ok, active_ok, R"(404 {"message":"pages broke"})",
-       "API error (404 Not Found): pages broke"},
-      {"dashboard: stats and pages fail", "dashboard", "401 ", active_ok, "500 x", "Not authenticated"},
-      {"dashboard: active and pages fail, active undecodable", "dashboard", stats_ok, "200 {}", "500 x",
-       "missing field `visitors` at line 1 column 2"},
-      {"dashboard: all fail", "dashboard", "502 gateway", "500 a", "500 b", "API error (502 Bad Gateway): gateway"},
-      {"today: both fail", "today", R"(403 {"message":"stats broke"})", R"(500 {"message":"active broke"})", "",
-       "Not authenticated"},
-      {"today: both fail, stats undecodable", "today", "200 []", "403 ", "",
-       "invalid length 0, expected struct WebsiteStats with 6 elements at line 1 column 2"},
-      {"today: active fails", "today", stats_ok, R"(500 {"message":"active broke"})", "",
-       "API error (500 Internal Server Error): active broke"},
-      {"today: active fails with an empty body", "today", stats_ok, "503 ", "",
-       "API error (503 Service Unavailable): "},
+  const std::vector<FailureCase> cases = {
+      dashboard("active fails, stats fails too", R"(500 {"message":"stats broke"})", R"(502 {"message":"active broke"})",
+                pages_ok, "API error (500 Internal Server Error): stats broke"),
+      dashboard("active fails alone", stats_ok, R"(502 {"message":"active broke"})", pages_ok,
+                "API error (502 Bad Gateway): active broke"),
+      dashboard("pages and active fail", stats_ok, "401 ", "500 x", "Not authenticated"),
+      dashboard("pages fail alone", stats_ok, active_ok, R"(404 {"message":"pages broke"})",
+                "API error (404 Not Found): pages broke"),
+      dashboard("stats and pages fail", "401 ", active_ok, "500 x", "Not authenticated"),
+      dashboard("active and pages fail, active undecodable", stats_ok, "200 {}", "500 x",
+                "missing field `visitors` at line 1 column 2"),
+      dashboard("all fail", "502 gateway", "500 a", "500 b", "API error (502 Bad Gateway): gateway"),
+      today("both fail", R"(403 {"message":"stats broke"})", R"(500 {"message":"active broke"})",
+            "Not authenticated"),
+      today("both fail, stats undecodable", "200 []", "403 ",
+            "invalid length 0, expected struct WebsiteStats with 6 elements at line 1 column 2"),
+      today("active fails", stats_ok, R"(500 {"message":"active broke"})",
+            "API error (500 Internal Server Error): active broke"),
+      today("active fails with an empty body", stats_ok, "503 ", "API error (503 Service Unavailable): "),
   };
-  const auto answer = [&](const std::string& path, const std::string& reply) {
-    server.on("GET", path).reply(std::stoi(reply.substr(0, 3)), reply.substr(4));
-  };
-  for (const auto& c : cases) {
-    for (const bool json : {false, true}) {
-      SCOPED_TRACE(c.name + (json ? ", json" : ""));
-      const std::size_t before = server.requests().size();
-      answer("/api/websites/w1/stats", c.stats);
-      answer("/api/websites/w1/active", c.active);
-      if (c.command == "dashboard") answer("/api/websites/w1/metrics", c.pages);
-      std::vector<std::string> args = {c.command};
-      if (json) args.push_back("--json");
-      const RunResult r = run(args);
-      EXPECT_EQ(r.exit_code, 1) << r;
-      if (json) {
-        EXPECT_EQ(r.out, R"({"error":")" + c.want + "\"}\n");
-        EXPECT_EQ(r.err, "");
-      } else {
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, c.want + "\n");
-      }
-      EXPECT_EQ(server.requests().size() - before, c.command == "dashboard" ? 3u : 2u) << "every request was sent";
-    }
-  }
+  check_failures(server, {}, cases, RunOptions{.env = env(), .now = k_now});
 }
 
 TEST_F(ConvenienceCommands, OverviewRequestsOverlap) {

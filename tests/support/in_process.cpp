@@ -98,6 +98,7 @@ void check_failures(FakeServer& server, const std::vector<std::string>& common, 
     SCOPED_TRACE(c.name);
     const std::size_t before = server.requests().size();
     if (!c.route.empty()) server.on(c.method, c.route).reply(c.status, c.reply).times(2);
+    for (const AlsoSent& also : c.also_sent) server.on(also.method, also.route).reply(also.status, also.reply).times(2);
     std::vector<std::string> args = common;
     args.insert(args.end(), c.args.begin(), c.args.end());
     RunOptions run_opts = opts;
@@ -112,7 +113,8 @@ void check_failures(FakeServer& server, const std::vector<std::string>& common, 
     const nlohmann::json report = {{"error", c.want}};
     EXPECT_EQ(json.out, report.dump() + "\n");
     EXPECT_EQ(json.err, "");
-    EXPECT_EQ(server.requests().size(), before + (c.route.empty() ? 0 : 2)) << "requests sent";
+    const std::size_t each_run = c.route.empty() ? 0 : 1 + c.also_sent.size();
+    EXPECT_EQ(server.requests().size(), before + 2 * each_run) << "requests sent";
   }
   server.verify();
 }

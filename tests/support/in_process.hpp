@@ -68,7 +68,8 @@ void check_cases(FakeServer& server, const std::vector<std::string>& common, con
 std::string usage_error(const std::string& message, const std::string& usage);
 
 // One failing case of a command group: the arguments, the one request it sends first
-// (none when `route` is empty) with the canned answer, and the message the run ends with.
+// (none when `route` is empty; more in `also_sent`) with the canned answer, and the
+// message the run ends with.
 struct FailureCase {
   std::string name;
   std::vector<std::string> args;       // after the table's common arguments
@@ -78,11 +79,13 @@ struct FailureCase {
   std::string reply;
   std::string want;                    // the final report, without its line end
   std::optional<std::string> stdin_text;  // both runs' standard input, instead of the table's
+  std::vector<AlsoSent> also_sent;         // sent by each run too, in any order
 };
 
 // Runs each case twice against `server`, as it is and with "--json" added last: each run
 // must end with status 1 and print only `want` (on standard error) or only {"error": want}
-// (on standard output), and must send the case's one request or, without a route, none.
+// (on standard output), and must send the case's requests once each or, without a route,
+// none.
 void check_failures(FakeServer& server, const std::vector<std::string>& common, const std::vector<FailureCase>& cases,
                     const RunOptions& opts = {});
 
