@@ -11,8 +11,9 @@
 
 #include "cli/argparse/help.hpp"
 #include "cli/argparse/parser.hpp"
+#include "cli/context.hpp"
 #include "cli/group.hpp"
-#include "tests/cli/command_outcome.hpp"
+#include "tests/support/command_outcome.hpp"
 
 namespace vaxtel::cli {
 namespace {

@@ -21,7 +21,7 @@ const std::string k_config = R"({"version":"2.1","telemetry":false,"trackerScrip
 const std::string k_config_pretty =
     "{\n  \"telemetry\": false,\n  \"trackerScriptName\": null,\n  \"version\": \"2.1\"\n}\n";
 
-class AdminE2e : public FakeServerTest {
+class AdminCommands : public FakeServerTest {
  protected:
   std::vector<std::string> common() const { return {"--url", server.url(), "--api-key", "k3y", "admin"}; }
   std::vector<std::string> json_common() const {
@@ -31,7 +31,7 @@ class AdminE2e : public FakeServerTest {
   }
 };
 
-TEST_F(AdminE2e, EachSubcommandSendsItsRequestAndPrintsForAPerson) {
+TEST_F(AdminCommands, EachSubcommandSendsItsRequestAndPrintsForAPerson) {
   const std::vector<GroupCase> cases = {
       {.name = "users with the default page",
        .args = {"users"},
@@ -83,7 +83,7 @@ TEST_F(AdminE2e, EachSubcommandSendsItsRequestAndPrintsForAPerson) {
   check_cases(server, common(), cases);
 }
 
-TEST_F(AdminE2e, JsonPrintsOnlyTheAnswer) {
+TEST_F(AdminCommands, JsonPrintsOnlyTheAnswer) {
   const std::vector<GroupCase> cases = {
       {.name = "users, envelope included",
        .args = {"users"},
@@ -103,42 +103,37 @@ TEST_F(AdminE2e, JsonPrintsOnlyTheAnswer) {
   check_cases(server, json_common(), cases);
 }
 
-TEST_F(AdminE2e, FailuresEndWithTheReportAlone) {
-  const std::vector<GroupCase> cases = {
+TEST_F(AdminCommands, FailuresEndWithTheReportAlone) {
+  const std::vector<FailureCase> cases = {
       {.name = "users refused",
        .args = {"users"},
        .route = "/api/admin/users?page=1&pageSize=25",
        .status = 403,
-       .want_err = "Not authenticated\n",
-       .want_exit = 1},
+       .want = "Not authenticated"},
       {.name = "a config the server keeps to itself",
        .args = {"config"},
        .route = "/api/config?",
        .status = 401,
        .reply = R"({"message":"login first"})",
-       .want_err = "Not authenticated\n",
-       .want_exit = 1},
+       .want = "Not authenticated"},
       {.name = "config with an empty answer",
        .args = {"config"},
        .route = "/api/config?",
        .reply = "",
-       .want_err = "EOF while parsing a value at line 1 column 0\n",
-       .want_exit = 1},
+       .want = "EOF while parsing a value at line 1 column 0"},
       {.name = "websites with a server message",
        .args = {"websites"},
        .route = "/api/admin/websites?page=1&pageSize=25",
        .status = 500,
        .reply = R"({"message":"db down"})",
-       .want_err = "API error (500 Internal Server Error): db down\n",
-       .want_exit = 1},
+       .want = "API error (500 Internal Server Error): db down"},
   };
-  check_cases(server, common(), cases);
-  check_cases(server, json_common(), as_json_failures(cases));
+  check_failures(server, common(), cases);
 }
 
 // The request goes without a credential and without a request line, whichever credential
 // is configured; the answer is still logged.
-TEST_F(AdminE2e, ConfigIsAskedForWithoutACredential) {
+TEST_F(AdminCommands, ConfigIsAskedForWithoutACredential) {
   server.on("GET", "/api/config?").reply(200, k_config).times(3);
   const std::vector<std::vector<std::string>> credentials = {
       {"--api-key", "k3y"}, {"--token", "t0k"}, {"--token", "t0k", "--api-key", "k3y"}};
@@ -160,7 +155,7 @@ TEST_F(AdminE2e, ConfigIsAskedForWithoutACredential) {
   }
 }
 
-TEST_F(AdminE2e, ConfigIsRefusedWithoutAConfiguredCredential) {
+TEST_F(AdminCommands, ConfigIsRefusedWithoutAConfiguredCredential) {
   const std::string message = cli::cli_error_to_string(cli::CliError::not_authenticated());
   const RunResult r = run_in_process({"--url", server.url(), "admin", "config"});
   EXPECT_EQ(r.exit_code, 1) << r;
@@ -169,7 +164,7 @@ TEST_F(AdminE2e, ConfigIsRefusedWithoutAConfiguredCredential) {
   EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(AdminE2e, UsageErrorsSendNothing) {
+TEST_F(AdminCommands, UsageErrorsSendNothing) {
   const std::vector<GroupCase> cases = {
       {.name = "config takes no page",
        .args = {"config", "--page", "2"},

@@ -21,7 +21,7 @@ namespace {
 
 using Env = std::map<std::string, std::string>;
 
-class ApiE2e : public FakeServerTest {
+class ApiCommands : public FakeServerTest {
  protected:
   RunResult run(const std::vector<std::string>& args, const std::optional<std::string>& stdin_text = std::nullopt) {
     return run_in_process(args, RunOptions{.env = {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}},
@@ -32,7 +32,7 @@ class ApiE2e : public FakeServerTest {
   TestHome home;
 };
 
-TEST_F(ApiE2e, SendsTheRequestAsAskedAndPrintsTheReplySorted) {
+TEST_F(ApiCommands, SendsTheRequestAsAskedAndPrintsTheReplySorted) {
   const auto body_file = home.home() / "body.json";
   write_file(body_file, "{\"name\": \"Blog\",\n \"domain\": \"blog.test\"}\n");
   // Every request carries the key; only one with a body says it is JSON.
@@ -78,7 +78,7 @@ TEST_F(ApiE2e, SendsTheRequestAsAskedAndPrintsTheReplySorted) {
               RunOptions{.env = {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}}, .home = &home});
 }
 
-TEST_F(ApiE2e, CredentialGoesOnlyToTheBaseUrlsOrigin) {
+TEST_F(ApiCommands, CredentialGoesOnlyToTheBaseUrlsOrigin) {
   FakeServer other;
   other.on("GET", "/x").reply(200, R"({"at":"other"})").times(4);
   server.on("GET", "/api/me").with_header("x-vaxtel-api-key", "k3y").reply(200, R"({"at":"base"})");
@@ -124,7 +124,7 @@ TEST_F(ApiE2e, CredentialGoesOnlyToTheBaseUrlsOrigin) {
 // Schemes are case-insensitive: an upper-case one is an absolute URL like any other, in
 // the path, in the base URL and in a redirect, and the credential still goes only to the
 // base URL's origin.
-TEST_F(ApiE2e, SchemesInAnyCaseAreAbsoluteUrls) {
+TEST_F(ApiCommands, SchemesInAnyCaseAreAbsoluteUrls) {
   FakeServer other;
   const std::string host = "127.0.0.1:" + std::to_string(server.port());
   const std::string other_host = "127.0.0.1:" + std::to_string(other.port());
@@ -165,7 +165,7 @@ TEST_F(ApiE2e, SchemesInAnyCaseAreAbsoluteUrls) {
   other.verify();
 }
 
-TEST_F(ApiE2e, FailuresAreReportedOnce) {
+TEST_F(ApiCommands, FailuresAreReportedOnce) {
   const std::string forbidden = R"({"message":"admins only","status":403})";
   const std::vector<FailureCase> cases = {
       {.name = "OPTIONS refused before sending", .args = {"api", "-X", "OPTIONS", "/api/x"},

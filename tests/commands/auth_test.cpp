@@ -14,7 +14,7 @@
 
 #include "cli/commands/auth.hpp"
 #include "cli/dispatch.hpp"
-#include "tests/cli/command_outcome.hpp"
+#include "tests/support/command_outcome.hpp"
 #include "tests/support/fake_server.hpp"
 #include "tests/support/in_process.hpp"
 #include "tests/support/run_cli.hpp"
@@ -39,7 +39,7 @@ unsigned mode_of(const fs::path& path) {
   return info.st_mode & 07777;
 }
 
-class AuthE2e : public FakeServerTest {
+class AuthCommands : public FakeServerTest {
  protected:
   RunResult run(const std::vector<std::string>& args, const Env& env = {}) {
     return run_in_process(args, RunOptions{.env = env, .home = &home});
@@ -49,7 +49,7 @@ class AuthE2e : public FakeServerTest {
   fs::path file = home.config_home() / "vaxtel" / "config.toml";
 };
 
-TEST_F(AuthE2e, LoginStoresTheCredentialInAnOwnerOnlyFile) {
+TEST_F(AuthCommands, LoginStoresTheCredentialInAnOwnerOnlyFile) {
   struct Case {
     std::string name;
     std::vector<std::string> args;
@@ -181,7 +181,7 @@ TEST_F(AuthE2e, LoginStoresTheCredentialInAnOwnerOnlyFile) {
   }
 }
 
-TEST_F(AuthE2e, LoginFailuresLeaveTheFileAlone) {
+TEST_F(AuthCommands, LoginFailuresLeaveTheFileAlone) {
   struct Case {
     std::string name;
     std::vector<std::string> args;
@@ -234,7 +234,7 @@ TEST_F(AuthE2e, LoginFailuresLeaveTheFileAlone) {
 
 // A word after -p, --api-key or --token may be the credential meant for it: the usage
 // error never repeats it.
-TEST_F(AuthE2e, ACredentialBeginningWithADashIsNotEchoed) {
+TEST_F(AuthCommands, ACredentialBeginningWithADashIsNotEchoed) {
   // The exact texts hold no "x7secret".
   const std::vector<GroupCase> cases = {
       {.name = "login password",
@@ -266,7 +266,7 @@ TEST_F(AuthE2e, ACredentialBeginningWithADashIsNotEchoed) {
   EXPECT_FALSE(fs::exists(file));
 }
 
-TEST_F(AuthE2e, LogoutTellsTheServerAndClearsBothCredentials) {
+TEST_F(AuthCommands, LogoutTellsTheServerAndClearsBothCredentials) {
   ClosedPort closed;
   struct Case {
     std::string name;
@@ -353,7 +353,7 @@ TEST_F(AuthE2e, LogoutTellsTheServerAndClearsBothCredentials) {
   }
 }
 
-TEST_F(AuthE2e, StatusShowsOnlyTheStoredSettingsMasked) {
+TEST_F(AuthCommands, StatusShowsOnlyTheStoredSettingsMasked) {
   struct Case {
     std::string name;
     std::string stored;
@@ -412,7 +412,7 @@ TEST_F(AuthE2e, StatusShowsOnlyTheStoredSettingsMasked) {
   }
 }
 
-TEST_F(AuthE2e, VerifyAsksTheServerWithTheCurrentCredential) {
+TEST_F(AuthCommands, VerifyAsksTheServerWithTheCurrentCredential) {
   const std::string url = server.url();
   // Each case asks with the token from the environment and an empty body.
   const auto asked = [&](std::string name, std::vector<std::string> args, int status, std::string reply,

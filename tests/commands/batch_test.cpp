@@ -24,7 +24,7 @@ using Env = std::map<std::string, std::string>;
 const std::string k_sent = "Batch sent\nResponse\n  Size: 2\n  Processed: 2\n  Errors: 0\n";
 const std::string k_answer = R"({"size":2,"processed":2,"errors":0})";
 
-class BatchE2e : public FakeServerTest {
+class BatchCommands : public FakeServerTest {
  protected:
   // Writes `content` to a file named `name` in a folder of the test's own; its path.
   std::string file(const std::string& name, const std::string& content) {
@@ -44,7 +44,7 @@ class BatchE2e : public FakeServerTest {
   TestHome folder;
 };
 
-TEST_F(BatchE2e, SendsTheItemsAsOneCompactArrayWithoutCredential) {
+TEST_F(BatchCommands, SendsTheItemsAsOneCompactArrayWithoutCredential) {
   // A key is configured, and must still not be sent. Each case's file is its own.
   int files = 0;
   const auto sent = [&](std::string name, const std::string& content, std::string want_body) {
@@ -83,7 +83,7 @@ TEST_F(BatchE2e, SendsTheItemsAsOneCompactArrayWithoutCredential) {
   check_cases(server, {"batch"}, cases, RunOptions{.env = env()});
 }
 
-TEST_F(BatchE2e, AFileThatIsNotAListOfItemsIsRefusedWithNothingSent) {
+TEST_F(BatchCommands, AFileThatIsNotAListOfItemsIsRefusedWithNothingSent) {
   // Each case's file is its own; `want_message` follows "Invalid JSON in {path}: ".
   int files = 0;
   const auto refused = [&](std::string name, const std::string& content, const std::string& want_message) {
@@ -126,7 +126,7 @@ TEST_F(BatchE2e, AFileThatIsNotAListOfItemsIsRefusedWithNothingSent) {
   check_failures(server, {"batch"}, cases, RunOptions{.env = env()});
 }
 
-TEST_F(BatchE2e, AFileThatCannotBeReadIsRefusedWithNothingSent) {
+TEST_F(BatchCommands, AFileThatCannotBeReadIsRefusedWithNothingSent) {
   const std::string folder_path = folder.home().string();
   const std::string missing = (folder.home() / "missing.json").string();
   const std::string not_utf8 = file("latin1.json", "[{\"payload\":{\"website\":\"caf\xE9\"}}]");
@@ -145,7 +145,7 @@ TEST_F(BatchE2e, AFileThatCannotBeReadIsRefusedWithNothingSent) {
   check_failures(server, {"batch"}, cases, RunOptions{.env = env()});
 }
 
-TEST_F(BatchE2e, TheCredentialIsRequiredBeforeTheFileIsRead) {
+TEST_F(BatchCommands, TheCredentialIsRequiredBeforeTheFileIsRead) {
   const RunResult r = run_in_process({"batch", "--file", (folder.home() / "missing.json").string()},
                                      RunOptions{.env = {{"VAXTEL_URL", server.url()}}});
   EXPECT_EQ(r.exit_code, 1) << r;
@@ -153,7 +153,7 @@ TEST_F(BatchE2e, TheCredentialIsRequiredBeforeTheFileIsRead) {
   EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(BatchE2e, PrintsTheSummaryOrReportsTheFailure) {
+TEST_F(BatchCommands, PrintsTheSummaryOrReportsTheFailure) {
   const std::string route = "/api/batch";
   const std::vector<GroupCase> cases = {
       {.name = "size only", .method = "POST", .route = route, .reply = R"({"size":3})",
@@ -189,7 +189,7 @@ TEST_F(BatchE2e, PrintsTheSummaryOrReportsTheFailure) {
 
 // A batch the server answered with errors fails: in human mode with its summary and every
 // detail, with --json with the one answer document and no error object after it.
-TEST_F(BatchE2e, APartlyRefusedBatchFailsInBothModes) {
+TEST_F(BatchCommands, APartlyRefusedBatchFailsInBothModes) {
   const std::string answer =
       R"({"size":3,"processed":1,"errors":2,"details":[{"index":1,"error":"no website"},"\u009b31m"],"cache":"c"})";
   const std::string path = file("events.json", R"([{"payload":{"website":"w"}}])");
@@ -219,7 +219,7 @@ TEST_F(BatchE2e, APartlyRefusedBatchFailsInBothModes) {
   EXPECT_TRUE(nlohmann::json::accept(json.out));
 }
 
-TEST_F(BatchE2e, MembersThatAreNotSentAreNamedOnceBeforeTheRequest) {
+TEST_F(BatchCommands, MembersThatAreNotSentAreNamedOnceBeforeTheRequest) {
   const std::string content =
       R"([{"payload":{"website":"w"}},)"
       R"({"extra":1,"payload":{"website":"w","titel":"a"}},)"

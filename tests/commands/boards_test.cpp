@@ -15,7 +15,7 @@
 
 #include "cli/commands/boards.hpp"
 #include "cli/error.hpp"
-#include "tests/cli/command_outcome.hpp"
+#include "tests/support/command_outcome.hpp"
 #include "tests/support/fake_server.hpp"
 #include "tests/support/in_process.hpp"
 #include "tests/support/run_cli.hpp"
@@ -346,13 +346,13 @@ TEST(BoardsOffline, ScaffoldTakesTheWebsiteFromTheUsualPlaces) {
   }
 }
 
-class BoardsE2e : public FakeServerTest {
+class BoardsCommands : public FakeServerTest {
  protected:
   // The server, a token and a website id, which no board request carries.
   std::vector<std::string> common() { return {"--url", server.url(), "--token", "t0k", "-w", "w9", "boards"}; }
 };
 
-TEST_F(BoardsE2e, ListSendsItsPagingAndTabulatesOnlyData) {
+TEST_F(BoardsCommands, ListSendsItsPagingAndTabulatesOnlyData) {
   const std::string two = R"({"data":[{"id":"b1","name":"Sales","type":"website"},{"id":7,"type":null,"name":true}],)"
                           R"("count":2})";
   check_cases(server, common(),
@@ -385,7 +385,7 @@ TEST_F(BoardsE2e, ListSendsItsPagingAndTabulatesOnlyData) {
               });
 }
 
-TEST_F(BoardsE2e, GetShowsTheFieldsTheLayoutAndTheTip) {
+TEST_F(BoardsCommands, GetShowsTheFieldsTheLayoutAndTheTip) {
   const std::string tip = "  tip: use --json for the full document (e.g. to edit and `boards update`).\n";
   const std::string board =
       R"({"id":"b1","name":"Sales","type":"website","description":"",)"
@@ -413,7 +413,7 @@ TEST_F(BoardsE2e, GetShowsTheFieldsTheLayoutAndTheTip) {
               });
 }
 
-TEST_F(BoardsE2e, GetLayoutInColourOnATerminal) {
+TEST_F(BoardsCommands, GetLayoutInColourOnATerminal) {
   check_cases(server, common(),
               {{.name = "labels bold", .args = {"get", "b1"}, .route = "/api/boards/b1?",
                 .reply = R"({"id":"b1","parameters":{"rows":[]}})",
@@ -424,7 +424,7 @@ TEST_F(BoardsE2e, GetLayoutInColourOnATerminal) {
               RunOptions{.stdout_tty = true});
 }
 
-TEST_F(BoardsE2e, CreateAndUpdateSendTheDocumentAfterItsSteps) {
+TEST_F(BoardsCommands, CreateAndUpdateSendTheDocumentAfterItsSteps) {
   TestHome home;
   const std::string file = (home.home() / "b.json").string();
   const std::string from_file = std::string("@").append(file);
@@ -469,7 +469,7 @@ TEST_F(BoardsE2e, CreateAndUpdateSendTheDocumentAfterItsSteps) {
       });
 }
 
-TEST_F(BoardsE2e, DocumentsThatFailAreNotSent) {
+TEST_F(BoardsCommands, DocumentsThatFailAreNotSent) {
   const std::string em = " \xE2\x80\x94 ";
   check_cases(
       server, common(),
@@ -501,7 +501,7 @@ TEST_F(BoardsE2e, DocumentsThatFailAreNotSent) {
       });
 }
 
-TEST_F(BoardsE2e, DeleteNeedsYesThenAnIdThatIsOneSegment) {
+TEST_F(BoardsCommands, DeleteNeedsYesThenAnIdThatIsOneSegment) {
   const std::string refused = "Use --yes to confirm deleting this board.";
   check_cases(server, common(),
               {
@@ -518,7 +518,7 @@ TEST_F(BoardsE2e, DeleteNeedsYesThenAnIdThatIsOneSegment) {
               });
 }
 
-TEST_F(BoardsE2e, ResolutionFailuresComeBeforeTheCommandsOwn) {
+TEST_F(BoardsCommands, ResolutionFailuresComeBeforeTheCommandsOwn) {
   const std::string no_url = cli::cli_error_to_string(cli::CliError::no_url()) + "\n";
   const std::string not_authenticated = cli::cli_error_to_string(cli::CliError::not_authenticated()) + "\n";
   const std::vector<std::string> url_only = {"--url", server.url(), "boards"};
@@ -537,7 +537,7 @@ TEST_F(BoardsE2e, ResolutionFailuresComeBeforeTheCommandsOwn) {
               });
 }
 
-TEST_F(BoardsE2e, ServerFailuresAreReportedAsTheyCome) {
+TEST_F(BoardsCommands, ServerFailuresAreReportedAsTheyCome) {
   check_cases(server, common(),
               {
                   {.name = "not found", .args = {"get", "b9"}, .route = "/api/boards/b9?", .status = 404,

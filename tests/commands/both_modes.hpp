@@ -1,7 +1,6 @@
 #pragma once
 // Group cases in both output modes: a case as written for a person, and the same command
-// with --json, where standard error stays empty; a failure as its red line or its JSON
-// report.
+// with --json, where standard error stays empty (failures in both modes: check_failures).
 
 #include <string>
 #include <vector>
@@ -25,15 +24,6 @@ inline void add_both_modes(std::vector<GroupCase>& cases, const GroupCase& human
   json.want_err = "";
   cases.push_back(human);
   cases.push_back(std::move(json));
-}
-
-// Adds `failing` in both modes with exit status 1: `message` alone on standard error, or
-// {"error": message} on standard output with --json.
-inline void add_failure(std::vector<GroupCase>& cases, GroupCase failing, const std::string& message) {
-  failing.want_exit = 1;
-  failing.want_out = "";
-  failing.want_err = message + "\n";
-  add_both_modes(cases, failing, nlohmann::json{{"error", message}}.dump() + "\n");
 }
 
 }  // namespace vaxtel::test

@@ -1,9 +1,8 @@
 // The config command in-process: values kept between runs, the file it writes, unknown
 // keys, a broken file failing every command without showing its content; and each
-// subcommand's lines and JSON run with a ready configuration, secrets masked.
+// subcommand's lines and JSON from a stored configuration, secrets masked.
 #include <algorithm>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,8 +11,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include "cli/commands/config_cmd.hpp"
-#include "tests/cli/command_outcome.hpp"
+#include "tests/support/fake_server.hpp"
 #include "tests/support/in_process.hpp"
 #include "tests/support/run_cli.hpp"
 
@@ -31,7 +29,8 @@ unsigned mode_of(const fs::path& path) {
   return info.st_mode & 07777u;
 }
 
-class ConfigCommandE2e : public ::testing::Test {
+// The server only shows that nothing is sent.
+class ConfigCommands : public FakeServerTest {
  protected:
   RunResult run(const std::vector<std::string>& args) { return run_in_process(args, RunOptions{.home = &home}); }
 
@@ -39,42 +38,36 @@ class ConfigCommandE2e : public ::testing::Test {
   fs::path file = home.config_home() / "vaxtel" / "config.toml";
 };
 
-TEST_F(ConfigCommandE2e, SetThenGetShowAndPathAcrossRuns) {
-  struct Step {
-    std::vector<std::string> args;
-    std::string want_out;
-    std::string want_err;
-  };
+TEST_F(ConfigCommands, SetThenGetShowAndPathAcrossRuns) {
   const std::string path = file.string();
-  const std::vector<Step> steps = {
-      {{"config", "get", "url"}, "(not set)\n", ""},
-      {{"config", "get", "url", "--json"}, "{\n  \"key\": \"url\",\n  \"value\": null\n}\n", ""},
-      {{"config", "set", "url", "https://a.example/"}, "", "Set url = https://a.example/\n"},
-      {{"config", "set", "token", "tok-123456789"}, "", "Set token = (set)\n"},
-      {{"--json", "config", "set", "default_website_id", "w1"},
-       "{\n  \"key\": \"default_website_id\",\n  \"value\": \"w1\"\n}\n", ""},
-      {{"config", "get", "url"}, "https://a.example/\n", ""},
-      {{"config", "get", "token"}, "(set)\n", ""},
-      {{"config", "show"},
-       "",
-       "Configuration\n  URL: https://a.example/\n  Token: (set)\n  API Key: (not set)\n"
-       "  Default Website: w1\n  Config File: " + path + "\n"},
-      {{"config", "path"}, path + "\n", ""},
-      {{"config", "path", "--json"}, "{\n  \"path\": \"" + path + "\"\n}\n", ""},
-  };
-  for (const auto& step : steps) {
-    SCOPED_TRACE(::testing::PrintToString(step.args));
-    const RunResult r = run(step.args);
-    EXPECT_EQ(r.exit_code, 0) << r;
-    EXPECT_EQ(r.out, step.want_out);
-    EXPECT_EQ(r.err, step.want_err);
-  }
+  check_cases(server, {},
+              {
+                  {.name = "get before any set", .args = {"config", "get", "url"}, .want_out = "(not set)\n"},
+                  {.name = "get before any set, JSON", .args = {"config", "get", "url", "--json"},
+                   .want_out = "{\n  \"key\": \"url\",\n  \"value\": null\n}\n"},
+                  {.name = "set url", .args = {"config", "set", "url", "https://a.example/"},
+                   .want_err = "Set url = https://a.example/\n"},
+                  {.name = "set token", .args = {"config", "set", "token", "tok-123456789"},
+                   .want_err = "Set token = (set)\n"},
+                  {.name = "set website, JSON", .args = {"--json", "config", "set", "default_website_id", "w1"},
+                   .want_out = "{\n  \"key\": \"default_website_id\",\n  \"value\": \"w1\"\n}\n"},
+                  {.name = "get url", .args = {"config", "get", "url"}, .want_out = "https://a.example/\n"},
+                  {.name = "get token", .args = {"config", "get", "token"}, .want_out = "(set)\n"},
+                  {.name = "show",
+                   .args = {"config", "show"},
+                   .want_err = "Configuration\n  URL: https://a.example/\n  Token: (set)\n  API Key: (not set)\n"
+                               "  Default Website: w1\n  Config File: " + path + "\n"},
+                  {.name = "path", .args = {"config", "path"}, .want_out = path + "\n"},
+                  {.name = "path, JSON", .args = {"config", "path", "--json"},
+                   .want_out = "{\n  \"path\": \"" + path + "\"\n}\n"},
+              },
+              RunOptions{.home = &home});
   EXPECT_EQ(read_file(file), "url = \"https://a.example/\"\ntoken = \"tok-123456789\"\ndefault_website_id = \"w1\"\n");
   EXPECT_EQ(mode_of(file), 0600u);
   EXPECT_EQ(mode_of(file.parent_path()), 0700u);
 }
 
-TEST_F(ConfigCommandE2e, FollowsHomeWhenXdgConfigHomeIsUnset) {
+TEST_F(ConfigCommands, FollowsHomeWhenXdgConfigHomeIsUnset) {
   const RunResult set = run_in_process({"config", "set", "url", "u"}, RunOptions{.unset_env = {"XDG_CONFIG_HOME"}, .home = &home});
   EXPECT_EQ(set.exit_code, 0) << set;
   EXPECT_EQ(read_file(home.home() / ".config" / "vaxtel" / "config.toml"), "url = \"u\"\n");
@@ -82,7 +75,7 @@ TEST_F(ConfigCommandE2e, FollowsHomeWhenXdgConfigHomeIsUnset) {
 }
 
 // Keys are matched exactly, by set and by get alike.
-TEST_F(ConfigCommandE2e, UnknownKeyLeavesTheFileUntouched) {
+TEST_F(ConfigCommands, UnknownKeyLeavesTheFileUntouched) {
   write_file(file, "url = \"old\"\n");
   for (const std::string key : {"URL", "Token", "apikey", "default_website", ""}) {
     SCOPED_TRACE(key);
@@ -99,7 +92,7 @@ TEST_F(ConfigCommandE2e, UnknownKeyLeavesTheFileUntouched) {
   EXPECT_EQ(read_file(file), "url = \"old\"\n");
 }
 
-TEST_F(ConfigCommandE2e, FailedSaveLeavesTheOldFileAsItWas) {
+TEST_F(ConfigCommands, FailedSaveLeavesTheOldFileAsItWas) {
   write_file(file, "url = \"old\"\n");
   const unsigned mode_before = mode_of(file);
   // A file-size limit, inherited by the child with SIGXFSZ ignored, makes the write fail
@@ -126,7 +119,7 @@ TEST_F(ConfigCommandE2e, FailedSaveLeavesTheOldFileAsItWas) {
       << "no temporary file left behind";
 }
 
-TEST_F(ConfigCommandE2e, BrokenFileFailsEveryCommandWithoutShowingItsContent) {
+TEST_F(ConfigCommands, BrokenFileFailsEveryCommandWithoutShowingItsContent) {
   const std::string broken = "token = \"s3cret-token\"\nurl = s3cret-url\n";
   write_file(file, broken);
   const std::vector<std::vector<std::string>> commands = {
@@ -156,7 +149,7 @@ TEST_F(ConfigCommandE2e, BrokenFileFailsEveryCommandWithoutShowingItsContent) {
   EXPECT_EQ(read_file(file), broken) << "config set must not write over a file it could not read";
 }
 
-TEST_F(ConfigCommandE2e, UnreadableFileIsAConfigError) {
+TEST_F(ConfigCommands, UnreadableFileIsAConfigError) {
   // A folder in the file's place cannot be read as a file.
   fs::create_directories(file);
   const RunResult r = run({"config", "path"});
@@ -164,186 +157,131 @@ TEST_F(ConfigCommandE2e, UnreadableFileIsAConfigError) {
   EXPECT_EQ(r.err, "Config error: " + file.string() + ": Is a directory\n");
 }
 
+TEST_F(ConfigCommands, ShowListsEachSettingAndThePath) {
+  const std::string path = file.string();
+  check_cases(server, {"config"},
+              {
+                  {.name = "fresh machine",
+                   .args = {"show"},
+                   .want_err = "Configuration\n"
+                               "  URL: (not set)\n"
+                               "  Token: (not set)\n"
+                               "  API Key: (not set)\n"
+                               "  Default Website: (not set)\n"
+                               "  Config File: " + path + "\n"},
+                  {.name = "json, fresh",
+                   .args = {"show", "--json"},
+                   .want_out = "{\n"
+                               "  \"api_key\": null,\n"
+                               "  \"config_file\": \"" + path + "\",\n"
+                               "  \"default_website_id\": null,\n"
+                               "  \"token\": null,\n"
+                               "  \"url\": null\n"
+                               "}\n"},
+              },
+              RunOptions{.home = &home});
+  EXPECT_FALSE(fs::exists(file)) << "show must not write";
+
+  check_cases(server, {"config"},
+              {
+                  {.name = "secrets only as set, empty url shown empty",
+                   .args = {"show"},
+                   .want_err = "Configuration\n"
+                               "  URL: \n"
+                               "  Token: (set)\n"
+                               "  API Key: (set)\n"
+                               "  Default Website: w1\n"
+                               "  Config File: " + path + "\n",
+                   .config_file = "url = \"\"\ntoken = \"tok-secret\"\napi_key = \"\"\ndefault_website_id = \"w1\"\n"},
+                  {.name = "controls in stored values are escaped",
+                   .args = {"show"},
+                   .want_err = "Configuration\n"
+                               "  URL: https://x\\x1b[2J\n"
+                               "  Token: (not set)\n"
+                               "  API Key: (not set)\n"
+                               "  Default Website: a\\rb\n"
+                               "  Config File: " + path + "\n",
+                   .config_file = "url = \"https://x\\u001B[2J\"\ndefault_website_id = \"a\\rb\"\n"},
+                  {.name = "json, everything set",
+                   .args = {"show", "--json"},
+                   .want_out = "{\n"
+                               "  \"api_key\": \"(set)\",\n"
+                               "  \"config_file\": \"" + path + "\",\n"
+                               "  \"default_website_id\": \"w1\",\n"
+                               "  \"token\": \"(set)\",\n"
+                               "  \"url\": \"https://a\"\n"
+                               "}\n",
+                   .config_file = "url = \"https://a\"\ntoken = \"tok-secret\"\napi_key = \"key-secret\"\n"
+                                  "default_website_id = \"w1\"\n",
+                   .want_config_file = "url = \"https://a\"\ntoken = \"tok-secret\"\napi_key = \"key-secret\"\n"
+                                       "default_website_id = \"w1\"\n"},
+              },
+              RunOptions{.home = &home});
+}
+
+// Each set adds to the file of the ones before it.
+TEST_F(ConfigCommands, SetStoresWritesAndReportsWithoutSecrets) {
+  check_cases(
+      server, {"config"},
+      {
+          {.name = "url", .args = {"set", "url", "https://a.test"}, .want_err = "Set url = https://a.test\n",
+           .want_config_file = "url = \"https://a.test\"\n"},
+          {.name = "token shows as set", .args = {"set", "token", "abc"}, .want_err = "Set token = (set)\n",
+           .want_config_file = "url = \"https://a.test\"\ntoken = \"abc\"\n"},
+          {.name = "api key shows as set in json", .args = {"set", "api_key", "k3y", "--json"},
+           .want_out = "{\n  \"key\": \"api_key\",\n  \"value\": \"(set)\"\n}\n",
+           .want_config_file = "url = \"https://a.test\"\ntoken = \"abc\"\napi_key = \"k3y\"\n"},
+          {.name = "empty url ends after the equals sign", .args = {"set", "url", ""}, .want_err = "Set url = \n",
+           .want_config_file = "url = \"\"\ntoken = \"abc\"\napi_key = \"k3y\"\n"},
+          {.name = "website in json", .args = {"--json", "set", "default_website_id", "w-1"},
+           .want_out = "{\n  \"key\": \"default_website_id\",\n  \"value\": \"w-1\"\n}\n",
+           .want_config_file = "url = \"\"\ntoken = \"abc\"\napi_key = \"k3y\"\ndefault_website_id = \"w-1\"\n"},
+          {.name = "controls escaped in the success line only",
+           .args = {"set", "default_website_id", "x\x1b]0;t\x07"},
+           .want_err = "Set default_website_id = x\\x1b]0;t\\x07\n",
+           .want_config_file =
+               "url = \"\"\ntoken = \"abc\"\napi_key = \"k3y\"\ndefault_website_id = \"x\\u001B]0;t\\u0007\"\n"},
+          {.name = "and read back as they were set", .args = {"get", "default_website_id", "--json"},
+           .want_out = "{\n  \"key\": \"default_website_id\",\n  \"value\": \"x\\u001b]0;t\\u0007\"\n}\n"},
+      },
+      RunOptions{.home = &home});
+}
+
+TEST_F(ConfigCommands, GetPrintsTheBareDisplayedValue) {
+  write_file(file, "url = \"https://a\\tb\"\ntoken = \"tok-secret\"\ndefault_website_id = \"\"\n");
+  check_cases(server, {"config", "get"},
+              {
+                  {.name = "url byte for byte", .args = {"url"}, .want_out = "https://a\tb\n"},
+                  {.name = "token as set", .args = {"token"}, .want_out = "(set)\n"},
+                  {.name = "absent api key", .args = {"api_key"}, .want_out = "(not set)\n"},
+                  {.name = "empty website", .args = {"default_website_id"}, .want_out = "\n"},
+                  {.name = "json url", .args = {"url", "--json"},
+                   .want_out = "{\n  \"key\": \"url\",\n  \"value\": \"https://a\\tb\"\n}\n"},
+                  {.name = "json token", .args = {"token", "--json"},
+                   .want_out = "{\n  \"key\": \"token\",\n  \"value\": \"(set)\"\n}\n"},
+                  {.name = "json absent is null", .args = {"api_key", "--json"},
+                   .want_out = "{\n  \"key\": \"api_key\",\n  \"value\": null\n}\n"},
+              },
+              RunOptions{.home = &home});
+}
+
+// A file where the folder should be: the folder cannot be made, and the path is only
+// computed.
+TEST_F(ConfigCommands, FailedSaveIsAConfigErrorButThePathNeedsNoFolder) {
+  write_file(home.config_home() / "vaxtel", "not a folder");
+  check_failures(server, {"config"},
+                 {{.name = "set",
+                   .args = {"set", "url", "https://a"},
+                   .want = "Config error: " + (home.config_home() / "vaxtel").string() + ": Not a directory"}},
+                 RunOptions{.home = &home});
+  check_cases(server, {"config"},
+              {
+                  {.name = "path", .args = {"path"}, .want_out = file.string() + "\n"},
+                  {.name = "path as JSON", .args = {"path", "--json"},
+                   .want_out = "{\n  \"path\": \"" + file.string() + "\"\n}\n"},
+              },
+              RunOptions{.home = &home});
+}
+
 }  // namespace
 }  // namespace vaxtel::test
-
-namespace vaxtel::cli {
-namespace {
-
-namespace fs = std::filesystem;
-
-class ConfigCommandTest : public ::testing::Test {
- protected:
-  // Runs `command` on `config` with colour off, capturing both streams.
-  Result<void, CliError> run(const ConfigCommand& command, OutputMode mode) {
-    out.str("");
-    err.str("");
-    Output output(out, err, Style(Colour::Off), mode);
-    return testing::run_command(command, output, {.config = &config, .config_file = file});
-  }
-
-  test::TestHome home;
-  fs::path file = home.config_home() / "vaxtel" / "config.toml";
-  Config config;
-  std::ostringstream out;
-  std::ostringstream err;
-};
-
-TEST_F(ConfigCommandTest, ShowListsEachSettingAndThePath) {
-  struct Case {
-    std::string name;
-    Config config;
-    OutputMode mode;
-    std::string want_out;
-    std::string want_err;
-  };
-  const std::string path = file.string();
-  const std::vector<Case> cases = {
-      {"fresh machine",
-       {},
-       OutputMode::Human,
-       "",
-       "Configuration\n"
-       "  URL: (not set)\n"
-       "  Token: (not set)\n"
-       "  API Key: (not set)\n"
-       "  Default Website: (not set)\n"
-       "  Config File: " + path + "\n"},
-      {"secrets only as set, empty url shown empty",
-       {.url = "", .token = "tok-secret", .api_key = "", .default_website_id = "w1"},
-       OutputMode::Human,
-       "",
-       "Configuration\n"
-       "  URL: \n"
-       "  Token: (set)\n"
-       "  API Key: (set)\n"
-       "  Default Website: w1\n"
-       "  Config File: " + path + "\n"},
-      {"controls in stored values are escaped",
-       {.url = "https://x\x1b[2J", .default_website_id = "a\rb"},
-       OutputMode::Human,
-       "",
-       "Configuration\n"
-       "  URL: https://x\\x1b[2J\n"
-       "  Token: (not set)\n"
-       "  API Key: (not set)\n"
-       "  Default Website: a\\rb\n"
-       "  Config File: " + path + "\n"},
-      {"json, fresh",
-       {},
-       OutputMode::Json,
-       "{\n"
-       "  \"api_key\": null,\n"
-       "  \"config_file\": \"" + path + "\",\n"
-       "  \"default_website_id\": null,\n"
-       "  \"token\": null,\n"
-       "  \"url\": null\n"
-       "}\n",
-       ""},
-      {"json, everything set",
-       {.url = "https://a", .token = "tok-secret", .api_key = "key-secret", .default_website_id = "w1"},
-       OutputMode::Json,
-       "{\n"
-       "  \"api_key\": \"(set)\",\n"
-       "  \"config_file\": \"" + path + "\",\n"
-       "  \"default_website_id\": \"w1\",\n"
-       "  \"token\": \"(set)\",\n"
-       "  \"url\": \"https://a\"\n"
-       "}\n",
-       ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    config = c.config;
-    ASSERT_TRUE(run(ConfigShow{}, c.mode));
-    EXPECT_EQ(out.str(), c.want_out);
-    EXPECT_EQ(err.str(), c.want_err);
-  }
-  EXPECT_FALSE(fs::exists(file)) << "show must not write";
-}
-
-TEST_F(ConfigCommandTest, SetStoresWritesAndReportsWithoutSecrets) {
-  struct Case {
-    std::string name;
-    std::string key;
-    std::string value;
-    OutputMode mode;
-    std::string want_out;
-    std::string want_err;
-    std::string want_file;
-  };
-  const std::vector<Case> cases = {
-      {"url", "url", "https://a.test", OutputMode::Human, "", "Set url = https://a.test\n",
-       "url = \"https://a.test\"\n"},
-      {"token shows as set", "token", "abc", OutputMode::Human, "", "Set token = (set)\n",
-       "url = \"https://a.test\"\ntoken = \"abc\"\n"},
-      {"api key shows as set in json", "api_key", "k3y", OutputMode::Json,
-       "{\n  \"key\": \"api_key\",\n  \"value\": \"(set)\"\n}\n", "",
-       "url = \"https://a.test\"\ntoken = \"abc\"\napi_key = \"k3y\"\n"},
-      {"empty url ends after the equals sign", "url", "", OutputMode::Human, "", "Set url = \n",
-       "url = \"\"\ntoken = \"abc\"\napi_key = \"k3y\"\n"},
-      {"website in json", "default_website_id", "w-1", OutputMode::Json,
-       "{\n  \"key\": \"default_website_id\",\n  \"value\": \"w-1\"\n}\n", "",
-       "url = \"\"\ntoken = \"abc\"\napi_key = \"k3y\"\ndefault_website_id = \"w-1\"\n"},
-      {"controls escaped in the success line only", "default_website_id", "x\x1b]0;t\x07", OutputMode::Human, "",
-       "Set default_website_id = x\\x1b]0;t\\x07\n",
-       "url = \"\"\ntoken = \"abc\"\napi_key = \"k3y\"\ndefault_website_id = \"x\\u001B]0;t\\u0007\"\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_TRUE(run(ConfigSet{c.key, c.value}, c.mode));
-    EXPECT_EQ(out.str(), c.want_out);
-    EXPECT_EQ(err.str(), c.want_err);
-    EXPECT_EQ(test::read_file(file), c.want_file);
-    const auto reloaded = load_config(file);
-    ASSERT_TRUE(reloaded.ok());
-    EXPECT_EQ(*reloaded, config) << "the file holds what the record holds";
-  }
-}
-
-TEST_F(ConfigCommandTest, FailedSaveIsAConfigError) {
-  // A file where the folder should be: the folder cannot be created.
-  test::write_file(home.config_home() / "vaxtel", "not a folder");
-  auto got = run(ConfigSet{"url", "https://a"}, OutputMode::Human);
-  ASSERT_FALSE(got);
-  EXPECT_EQ(got.error(), CliError::config((home.config_home() / "vaxtel").string() + ": Not a directory"));
-  EXPECT_EQ(out.str() + err.str(), "") << "no success line after a failed save";
-}
-
-TEST_F(ConfigCommandTest, GetPrintsTheBareDisplayedValue) {
-  struct Case {
-    std::string name;
-    std::string key;
-    OutputMode mode;
-    std::string want_out;
-  };
-  config = {.url = "https://a\tb", .token = "tok-secret", .api_key = std::nullopt, .default_website_id = ""};
-  const std::vector<Case> cases = {
-      {"url byte for byte", "url", OutputMode::Human, "https://a\tb\n"},
-      {"token as set", "token", OutputMode::Human, "(set)\n"},
-      {"absent api key", "api_key", OutputMode::Human, "(not set)\n"},
-      {"empty website", "default_website_id", OutputMode::Human, "\n"},
-      {"json url", "url", OutputMode::Json, "{\n  \"key\": \"url\",\n  \"value\": \"https://a\\tb\"\n}\n"},
-      {"json token", "token", OutputMode::Json, "{\n  \"key\": \"token\",\n  \"value\": \"(set)\"\n}\n"},
-      {"json absent is null", "api_key", OutputMode::Json, "{\n  \"key\": \"api_key\",\n  \"value\": null\n}\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_TRUE(run(ConfigGet{c.key}, c.mode));
-    EXPECT_EQ(out.str(), c.want_out);
-    EXPECT_EQ(err.str(), "");
-  }
-}
-
-TEST_F(ConfigCommandTest, PathNeedsNoFileOrFolder) {
-  // Even a folder that could not be created does not matter: the path is only computed.
-  test::write_file(home.config_home() / "vaxtel", "not a folder");
-  ASSERT_TRUE(run(ConfigPath{}, OutputMode::Human));
-  EXPECT_EQ(out.str(), file.string() + "\n");
-  EXPECT_EQ(err.str(), "");
-  ASSERT_TRUE(run(ConfigPath{}, OutputMode::Json));
-  EXPECT_EQ(out.str(), "{\n  \"path\": \"" + file.string() + "\"\n}\n");
-}
-
-}  // namespace
-}  // namespace vaxtel::cli

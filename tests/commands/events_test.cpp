@@ -1,16 +1,13 @@
 // The events subcommands in-process (parse, dispatch, print) against the loopback server: the query
-// pairs each sends, headings and tables, answers shown as JSON instead of a table, --json
-// documents and failures; ranges and cells by kind with a fixed clock.
+// pairs each sends, ranges from a fixed clock, headings and tables with cells by kind,
+// answers shown as JSON instead of a table, --json documents and failures.
 #include <chrono>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "cli/commands/events.hpp"
-#include "tests/cli/command_outcome.hpp"
 #include "tests/support/fake_server.hpp"
 #include "tests/support/in_process.hpp"
 
@@ -38,7 +35,7 @@ struct Case {
   std::string want_out;
 };
 
-class EventsE2e : public FakeServerTest {
+class EventsCommands : public FakeServerTest {
  protected:
   // vaxtel with the server, a token and the website `website`, then "events" and `args`.
   RunResult events(const std::vector<std::string>& args, RunOptions opts = {}, const std::string& website = "w1") {
@@ -58,33 +55,45 @@ class EventsE2e : public FakeServerTest {
   }
 };
 
-TEST_F(EventsE2e, EachSubcommandSendsItsPairsAndPrintsItsAnswer) {
-  const std::string two_events =
-      R"({"count":2,"data":[{"eventName":"signup","createdAt":"2024-01-02T10:00:00Z","url":"/join"},)"
-      R"({"eventName":"buy","createdAt":null,"url":7}]})";
+TEST_F(EventsCommands, EachSubcommandSendsItsPairsAndPrintsItsAnswer) {
+  const std::string four_rows =
+      R"({"count":9,"data":[{"eventName":"signup","createdAt":"2024-01-02T10:00:00Z","url":"/join"},)"
+      R"({"eventName":"buy","createdAt":null,"url":7},"x",{"url":["/a"]}]})";
   const std::vector<Case> cases = {
-      {"list with the default page", with({"list"}, k_january),
-       "/api/websites/w1/events?" + k_january_pairs + "&page=1&pageSize=25", two_events,
+      {"list with the default page: texts, and a dash for anything else", with({"list"}, k_january),
+       "/api/websites/w1/events?" + k_january_pairs + "&page=1&pageSize=25", four_rows,
        "Events\n"
        "  Event   Created               URL  \n"
        "  ------  --------------------  -----\n"
        "  signup  2024-01-02T10:00:00Z  /join\n"
-       "  buy     -                     -    \n",
+       "  buy     -                     -    \n"
+       "  -       -                     -    \n"
+       "  -       -                     -    \n",
        ""},
+      {"list of a bare array", with({"list"}, k_january),
+       "/api/websites/w1/events?" + k_january_pairs + "&page=1&pageSize=25", R"([{"eventName":"a\tb"}])",
+       "Events\n  Event  Created  URL\n  -----  -------  ---\n  a\\tb   -        -  \n", ""},
+      {"list with empty data", with({"list"}, k_january),
+       "/api/websites/w1/events?" + k_january_pairs + "&page=1&pageSize=25", R"({"data":[],"count":0})",
+       "Events\n  (no results)\n", ""},
       {"list with a query after the page",
        with({"list", "--query", "sign up", "--page-size=-5", "--page", "0"}, k_january),
        "/api/websites/w1/events?" + k_january_pairs + "&page=0&pageSize=-5&query=sign+up", "[]",
        "Events\n  (no results)\n", ""},
-      {"series with the default unit", with({"series"}, k_january),
+      {"series with the default unit: a time as text, a count as JSON", with({"series"}, k_january),
        "/api/websites/w1/events/series?" + k_january_pairs + "&unit=day",
-       R"([{"x":"2024-01-01","y":12},{"x":5,"y":"12"},{"x":"2024-01-03","y":null},"odd"])",
+       R"([{"x":"2024-01-01","y":12},{"x":5,"y":"12"},{"x":"2024-01-03","y":null},{"x":"c","y":{"b":1,"a":[2]}},)"
+       R"("odd",3,{}])",
        "Event Series\n"
-       "  Time        Count\n"
-       "  ----------  -----\n"
-       "  2024-01-01  12   \n"
-       "  -           \"12\" \n"
-       "  2024-01-03  null \n"
-       "  -           -    \n",
+       "  Time        Count          \n"
+       "  ----------  ---------------\n"
+       "  2024-01-01  12             \n"
+       "  -           \"12\"           \n"
+       "  2024-01-03  null           \n"
+       "  c           {\"a\":[2],\"b\":1}\n"
+       "  -           -              \n"
+       "  -           -              \n"
+       "  -           -              \n",
        ""},
       {"series with a time zone", with({"series", "--tz", "Europe/Paris", "--unit", "hour"}, k_january),
        "/api/websites/w1/events/series?" + k_january_pairs + "&unit=hour&timezone=Europe%2FParis", "[]",
@@ -98,20 +107,59 @@ TEST_F(EventsE2e, EachSubcommandSendsItsPairsAndPrintsItsAnswer) {
        "Event Data\n  count: 0\n  data: []\n", ""},
       {"data fields", with({"data", "fields"}, k_january), "/api/websites/w1/event-data/fields?" + k_january_pairs,
        R"(["plan","price"])", "Event Data Fields\n  \"plan\"\n  \"price\"\n", ""},
+      {"data fields as rows", with({"data", "fields"}, k_january),
+       "/api/websites/w1/event-data/fields?" + k_january_pairs, R"([{"propertyName":"plan","total":2}])",
+       "Event Data Fields\n  propertyName  total\n  ------------  -----\n  plan          2    \n", ""},
       {"data properties", with({"data", "properties"}, k_january),
        "/api/websites/w1/event-data/properties?" + k_january_pairs, "[]", "Event Data Properties\n[]\n", ""},
       {"data values", with({"data", "values", "--property-name", "plan", "--event", "signup"}, k_january),
        "/api/websites/w1/event-data/values?" + k_january_pairs + "&eventName=signup&propertyName=plan",
        R"([{"value":"pro","total":2}])", "Event Data Values\n  total  value\n  -----  -----\n  2      pro  \n", ""},
       {"data stats", with({"data", "stats"}, k_january), "/api/websites/w1/event-data/stats?" + k_january_pairs,
-       R"({"events":3,"fields":null})", "Event Data Stats\n  events: 3\n", ""},
+       R"({"events":3,"fields":null,"properties":[1]})", "Event Data Stats\n  events: 3\n  properties: [1]\n", ""},
       {"data get", {"data", "get", "e 1/2"}, "/api/websites/w1/event-data/e%201%2F2?", R"("just text")",
        "Event Data\n\"just text\"\n", ""},
+      {"data get of null", {"data", "get", "e1"}, "/api/websites/w1/event-data/e1?", "null", "Event Data\nnull\n", ""},
   };
   check(cases);
 }
 
-TEST_F(EventsE2e, AnswersWithoutATableGoToStandardOutputAsJson) {
+TEST_F(EventsCommands, RangesComeFromTheClockAndKeysKeepTheirOrder) {
+  const std::string last_24h = "startAt=1709997630123&endAt=1710084030123";
+  const std::vector<Case> cases = {
+      {"list with defaults", {"list"}, "/api/websites/w1/events?" + last_24h + "&page=1&pageSize=25", "[]",
+       "Events\n  (no results)\n", ""},
+      {"list, period wins and query comes last",
+       {"list", "-s", "bad", "--period", "1d", "--query", "a b&c", "--page=-1", "--page-size", "0"},
+       "/api/websites/w1/events?startAt=1709942400000&endAt=1710084030000&page=-1&pageSize=0&query=a+b%26c", "[]",
+       "Events\n  (no results)\n", ""},
+      {"series with defaults", {"series"}, "/api/websites/w1/events/series?" + last_24h + "&unit=day", "[]",
+       "Event Series\n  (no results)\n", ""},
+      {"series with a time zone", {"series", "-s", "2024-01-01", "--unit", " HOUR", "--tz", "Europe/Paris"},
+       "/api/websites/w1/events/series?startAt=1704067200000&endAt=1710084030123&unit=+HOUR&timezone=Europe%2FParis",
+       "[]", "Event Series\n  (no results)\n", ""},
+      {"data list with an event", {"data", "list", "--event", "signup", "--page", "2", "--page-size", "50"},
+       "/api/websites/w1/event-data/events?" + last_24h + "&event=signup&page=2&pageSize=50", "[]",
+       "Event Data\n[]\n", ""},
+      {"data list without an event", {"data", "list"},
+       "/api/websites/w1/event-data/events?" + last_24h + "&page=1&pageSize=25", "[]", "Event Data\n[]\n", ""},
+      {"data fields", {"data", "fields", "-s", "2024-01-01", "-e", "2024-01-31"},
+       "/api/websites/w1/event-data/fields?startAt=1704067200000&endAt=1706659200000", "[]",
+       "Event Data Fields\n[]\n", ""},
+      {"data properties", {"data", "properties"}, "/api/websites/w1/event-data/properties?" + last_24h, "[]",
+       "Event Data Properties\n[]\n", ""},
+      {"data values", {"data", "values", "--event", "signup", "--property-name", "plan"},
+       "/api/websites/w1/event-data/values?" + last_24h + "&eventName=signup&propertyName=plan", "[]",
+       "Event Data Values\n[]\n", ""},
+      {"data stats, an end alone is ignored", {"data", "stats", "-e", "2020-01-01"},
+       "/api/websites/w1/event-data/stats?" + last_24h, "[]", "Event Data Stats\n[]\n", ""},
+      {"data get", {"data", "get", "e 1"}, "/api/websites/w1/event-data/e%201?", "[]", "Event Data\n[]\n", ""},
+  };
+  // 2024-03-10T15:20:30.123Z.
+  check(cases, {}, RunOptions{.now = std::chrono::system_clock::time_point(std::chrono::milliseconds(1710084030123))});
+}
+
+TEST_F(EventsCommands, AnswersWithoutATableGoToStandardOutputAsJson) {
   const std::vector<Case> cases = {
       {"list without data", with({"list"}, k_january),
        "/api/websites/w1/events?" + k_january_pairs + "&page=1&pageSize=25", R"({"total":0})", "Events\n",
@@ -121,6 +169,8 @@ TEST_F(EventsE2e, AnswersWithoutATableGoToStandardOutputAsJson) {
        "Events\n", "{\n  \"data\": {\n    \"a\": 2,\n    \"b\": 1\n  }\n}\n"},
       {"list of null", with({"list"}, k_january), "/api/websites/w1/events?" + k_january_pairs + "&page=1&pageSize=25",
        "null", "Events\n", "null\n"},
+      {"list of a text", with({"list"}, k_january),
+       "/api/websites/w1/events?" + k_january_pairs + "&page=1&pageSize=25", R"("busy")", "Events\n", "\"busy\"\n"},
       {"series wrapped in data", with({"series"}, k_january),
        "/api/websites/w1/events/series?" + k_january_pairs + "&unit=day", R"({"data":[{"x":"a","y":1}]})",
        "Event Series\n", "{\n  \"data\": [\n    {\n      \"x\": \"a\",\n      \"y\": 1\n    }\n  ]\n}\n"},
@@ -128,11 +178,14 @@ TEST_F(EventsE2e, AnswersWithoutATableGoToStandardOutputAsJson) {
   check(cases);
 }
 
-TEST_F(EventsE2e, JsonPrintsOnlyTheAnswer) {
+TEST_F(EventsCommands, JsonPrintsOnlyTheAnswer) {
   const std::vector<Case> cases = {
       {"list", with({"list"}, k_january), "/api/websites/w1/events?" + k_january_pairs + "&page=1&pageSize=25",
        R"({"data":[{"url":"/","eventName":"a"}],"count":1})", "",
        "{\n  \"count\": 1,\n  \"data\": [\n    {\n      \"eventName\": \"a\",\n      \"url\": \"/\"\n    }\n  ]\n}\n"},
+      {"list of no table, a text beyond ASCII as it is", with({"list"}, k_january),
+       "/api/websites/w1/events?" + k_january_pairs + "&page=1&pageSize=25", R"({"z":[],"a":{"y":1,"b":"\u00e9"}})",
+       "", "{\n  \"a\": {\n    \"b\": \"\xC3\xA9\",\n    \"y\": 1\n  },\n  \"z\": []\n}\n"},
       {"series", with({"series"}, k_january), "/api/websites/w1/events/series?" + k_january_pairs + "&unit=day",
        "[]", "", "[]\n"},
       {"data list", with({"data", "list"}, k_january),
@@ -151,7 +204,7 @@ TEST_F(EventsE2e, JsonPrintsOnlyTheAnswer) {
   check(cases, {"--json"});
 }
 
-TEST_F(EventsE2e, HeadingsAndTablesInColourOnATerminal) {
+TEST_F(EventsCommands, HeadingsAndTablesInColourOnATerminal) {
   const std::vector<Case> cases = {
       {"list", with({"list"}, k_january), "/api/websites/w1/events?" + k_january_pairs + "&page=1&pageSize=25",
        R"([{"eventName":"a","createdAt":"t","url":"/"}])",
@@ -164,7 +217,7 @@ TEST_F(EventsE2e, HeadingsAndTablesInColourOnATerminal) {
   check(cases, {}, RunOptions{.stdout_tty = true});
 }
 
-TEST_F(EventsE2e, FailuresEndWithTheReportAndStatusOne) {
+TEST_F(EventsCommands, FailuresEndWithTheReportAndStatusOne) {
   const std::vector<FailureCase> cases = {
       {.name = "401", .args = with({"list"}, k_january), .route = "/api/websites/w1/events", .status = 401,
        .want = "Not authenticated"},
@@ -187,7 +240,7 @@ TEST_F(EventsE2e, FailuresEndWithTheReportAndStatusOne) {
   check_failures(server, {"--url", server.url(), "--token", "t0k", "-w", "w1", "events"}, cases);
 }
 
-TEST_F(EventsE2e, ANegativePageNeedsTheEqualsForm) {
+TEST_F(EventsCommands, ANegativePageNeedsTheEqualsForm) {
   const RunResult separate = events({"list", "--page", "-1"});
   EXPECT_EQ(separate.exit_code, 2) << separate;
   EXPECT_EQ(separate.out, "");
@@ -198,144 +251,3 @@ TEST_F(EventsE2e, ANegativePageNeedsTheEqualsForm) {
 
 }  // namespace
 }  // namespace vaxtel::test
-
-namespace vaxtel::cli {
-namespace {
-
-using namespace std::chrono_literals;
-
-// 2024-03-10T15:20:30.123Z.
-const auto k_now = std::chrono::system_clock::time_point(1710084030123ms);
-const std::string k_last_24h = "startAt=1709997630123&endAt=1710084030123";
-
-class EventsCommandTest : public test::FakeServerTest {
- protected:
-  Result<void, CliError> run(const EventsCommand& command, OutputMode mode = OutputMode::Human,
-                             std::string_view website = "w1") {
-    out.str("");
-    err.str("");
-    Output output(out, err, Style(Colour::Off), mode);
-    return testing::run_command(command, output,
-                                {.client = client, .website = std::string(website), .now = [] { return k_now; }});
-  }
-
-  api::ApiClient client = api::new_client_with_api_key(server.url(), "k3y");
-  std::ostringstream out;
-  std::ostringstream err;
-};
-
-TEST_F(EventsCommandTest, EachViewSendsItsRangeAndKeysInOrder) {
-  struct Case {
-    std::string name;
-    EventsCommand command;
-    std::string route;  // with the exact query
-  };
-  const std::vector<Case> cases = {
-      {"list with defaults", EventsList{.page = 1, .page_size = 25},
-       "/api/websites/w1/events?" + k_last_24h + "&page=1&pageSize=25"},
-      {"list, period wins and query comes last",
-       EventsList{.start = "bad", .period = "1d", .query = "a b&c", .page = -1, .page_size = 0},
-       "/api/websites/w1/events?startAt=1709942400000&endAt=1710084030000&page=-1&pageSize=0&query=a+b%26c"},
-      {"series with defaults", EventsSeries{.unit = "day"},
-       "/api/websites/w1/events/series?" + k_last_24h + "&unit=day"},
-      {"series with a time zone", EventsSeries{.start = "2024-01-01", .unit = " HOUR", .tz = "Europe/Paris"},
-       "/api/websites/w1/events/series?startAt=1704067200000&endAt=1710084030123&unit=+HOUR&timezone=Europe%2FParis"},
-      {"data list with an event", EventDataCommand{EventDataList{.event = "signup", .page = 2, .page_size = 50}},
-       "/api/websites/w1/event-data/events?" + k_last_24h + "&event=signup&page=2&pageSize=50"},
-      {"data list without an event", EventDataCommand{EventDataList{.page = 1, .page_size = 25}},
-       "/api/websites/w1/event-data/events?" + k_last_24h + "&page=1&pageSize=25"},
-      {"data fields", EventDataCommand{EventDataFields{.start = "2024-01-01", .end = "2024-01-31"}},
-       "/api/websites/w1/event-data/fields?startAt=1704067200000&endAt=1706659200000"},
-      {"data properties", EventDataCommand{EventDataProperties{}},
-       "/api/websites/w1/event-data/properties?" + k_last_24h},
-      {"data values", EventDataCommand{EventDataValues{.event = "signup", .property_name = "plan"}},
-       "/api/websites/w1/event-data/values?" + k_last_24h + "&eventName=signup&propertyName=plan"},
-      {"data stats, an end alone is ignored", EventDataCommand{EventDataStats{.end = "2020-01-01"}},
-       "/api/websites/w1/event-data/stats?" + k_last_24h},
-      {"data get", EventDataCommand{EventDataGet{"e 1"}}, "/api/websites/w1/event-data/e%201?"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    server.on("GET", c.route).with_header("x-vaxtel-api-key", "k3y").reply(200, "[]");
-    auto got = run(c.command);
-    EXPECT_TRUE(got) << cli_error_to_string(got.error());
-  }
-}
-
-TEST_F(EventsCommandTest, TablesTakeTheirCellsByKind) {
-  struct Case {
-    std::string name;
-    EventsCommand command;
-    std::string path;
-    std::string reply;
-    std::string want_err;
-    std::string want_out;
-  };
-  const EventsCommand list = EventsList{.page = 1, .page_size = 25};
-  const EventsCommand series = EventsSeries{.unit = "day"};
-  const std::vector<Case> cases = {
-      {"list rows from data", list, "/api/websites/w1/events",
-       R"({"count":9,"data":[{"eventName":"signup","createdAt":null,"url":3},)"
-       R"({"eventName":"buy","createdAt":"2024-01-01T10:00:00Z","url":"/p"},"x",{"url":["/a"]}]})",
-       "Events\n"
-       "  Event   Created               URL\n"
-       "  ------  --------------------  ---\n"
-       "  signup  -                     -  \n"
-       "  buy     2024-01-01T10:00:00Z  /p \n"
-       "  -       -                     -  \n"
-       "  -       -                     -  \n",
-       ""},
-      {"list of a bare array", list, "/api/websites/w1/events", R"([{"eventName":"a\tb"}])",
-       "Events\n  Event  Created  URL\n  -----  -------  ---\n  a\\tb   -        -  \n", ""},
-      {"list with empty data", list, "/api/websites/w1/events", R"({"data":[],"count":0})",
-       "Events\n  (no results)\n", ""},
-      {"list without data", list, "/api/websites/w1/events", R"({"count":0})", "Events\n",
-       "{\n  \"count\": 0\n}\n"},
-      {"list whose data is an object", list, "/api/websites/w1/events", R"({"data":{"a":1}})", "Events\n",
-       "{\n  \"data\": {\n    \"a\": 1\n  }\n}\n"},
-      {"list of a string", list, "/api/websites/w1/events", R"("busy")", "Events\n", "\"busy\"\n"},
-      {"series cells", series, "/api/websites/w1/events/series",
-       R"([{"x":"2024-01-01","y":12},{"x":5,"y":"12"},{"x":"b","y":null},{"x":"c","y":{"b":1,"a":[2]}},3,"s",{}])",
-       "Event Series\n"
-       "  Time        Count          \n"
-       "  ----------  ---------------\n"
-       "  2024-01-01  12             \n"
-       "  -           \"12\"           \n"
-       "  b           null           \n"
-       "  c           {\"a\":[2],\"b\":1}\n"
-       "  -           -              \n"
-       "  -           -              \n"
-       "  -           -              \n",
-       ""},
-      {"series wrapped in data is not searched", series, "/api/websites/w1/events/series",
-       R"({"data":[{"x":"a","y":1}]})", "Event Series\n",
-       "{\n  \"data\": [\n    {\n      \"x\": \"a\",\n      \"y\": 1\n    }\n  ]\n}\n"},
-      {"series empty", series, "/api/websites/w1/events/series", "[]", "Event Series\n  (no results)\n", ""},
-      {"data view of any shape", EventDataCommand{EventDataStats{}}, "/api/websites/w1/event-data/stats",
-       R"({"events":3,"fields":null,"properties":[1]})", "Event Data Stats\n  events: 3\n  properties: [1]\n", ""},
-      {"data view of rows", EventDataCommand{EventDataFields{}}, "/api/websites/w1/event-data/fields",
-       R"([{"propertyName":"plan","total":2}])",
-       "Event Data Fields\n  propertyName  total\n  ------------  -----\n  plan          2    \n", ""},
-      {"data view of null", EventDataCommand{EventDataGet{"e1"}}, "/api/websites/w1/event-data/e1", "null",
-       "Event Data\nnull\n", ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    server.on("GET", c.path).reply(200, c.reply);
-    auto got = run(c.command);
-    ASSERT_TRUE(got) << cli_error_to_string(got.error());
-    EXPECT_EQ(err.str(), c.want_err);
-    EXPECT_EQ(out.str(), c.want_out);
-  }
-}
-
-TEST_F(EventsCommandTest, JsonModeWritesOnlyTheAnswer) {
-  server.on("GET", "/api/websites/w1/events").reply(200, R"({"z":[],"a":{"y":1,"b":"\u00e9"}})");
-  auto got = run(EventsList{.page = 1, .page_size = 25}, OutputMode::Json);
-  ASSERT_TRUE(got) << cli_error_to_string(got.error());
-  EXPECT_EQ(out.str(), "{\n  \"a\": {\n    \"b\": \"\xC3\xA9\",\n    \"y\": 1\n  },\n  \"z\": []\n}\n");
-  EXPECT_EQ(err.str(), "");
-}
-
-}  // namespace
-}  // namespace vaxtel::cli

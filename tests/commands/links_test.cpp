@@ -16,13 +16,13 @@
 namespace vaxtel::test {
 namespace {
 
-class LinksE2e : public FakeServerTest {
+class LinksCommands : public FakeServerTest {
  protected:
   // The server and a token, then "links".
   std::vector<std::string> common() const { return {"--url", server.url(), "--token", "t0k", "links"}; }
 };
 
-TEST_F(LinksE2e, EachSubcommandSendsItsRequestAndPrintsTheAnswer) {
+TEST_F(LinksCommands, EachSubcommandSendsItsRequestAndPrintsTheAnswer) {
   const std::vector<GroupCase> cases = {
       {.name = "list with the default page",
        .args = {"list"},
@@ -115,7 +115,7 @@ TEST_F(LinksE2e, EachSubcommandSendsItsRequestAndPrintsTheAnswer) {
   }
 }
 
-TEST_F(LinksE2e, JsonPrintsTheAnswerOrTheDeletionResult) {
+TEST_F(LinksCommands, JsonPrintsTheAnswerOrTheDeletionResult) {
   const std::vector<GroupCase> cases = {
       {.name = "list",
        .args = {"list", "--json"},
@@ -146,7 +146,7 @@ TEST_F(LinksE2e, JsonPrintsTheAnswerOrTheDeletionResult) {
 
 // The --url of create and update is the link's target: it never becomes the server URL,
 // and neither the global --url nor VAXTEL_URL ever fills it.
-TEST_F(LinksE2e, TheLinksUrlIsItsTargetNeverTheServer) {
+TEST_F(LinksCommands, TheLinksUrlIsItsTargetNeverTheServer) {
   const RunOptions from_env{.env = {{"VAXTEL_URL", server.url()}, {"VAXTEL_TOKEN", "t0k"}}};
   check_cases(server, {"links"},
               {{.name = "target given, server from VAXTEL_URL",
@@ -187,7 +187,7 @@ TEST_F(LinksE2e, TheLinksUrlIsItsTargetNeverTheServer) {
                            "or run `vaxtel auth login --url <url>`."}});
 }
 
-TEST_F(LinksE2e, UsageErrorsSendNothing) {
+TEST_F(LinksCommands, UsageErrorsSendNothing) {
   const std::string create = "vaxtel links create [OPTIONS] --name <NAME> --url <URL> --slug <SLUG>";
   const std::vector<GroupCase> cases = {
       {.name = "page not a number",
@@ -222,7 +222,7 @@ TEST_F(LinksE2e, UsageErrorsSendNothing) {
   check_cases(server, common(), cases);
 }
 
-TEST_F(LinksE2e, FailuresEndWithTheReportAndStatusOne) {
+TEST_F(LinksCommands, FailuresEndWithTheReportAndStatusOne) {
   const std::vector<FailureCase> cases = {
       {.name = "list refused", .args = {"list"}, .route = "/api/links?page=1&pageSize=25", .status = 401,
        .want = "Not authenticated"},
@@ -242,7 +242,7 @@ TEST_F(LinksE2e, FailuresEndWithTheReportAndStatusOne) {
   check_failures(server, common(), cases);
 }
 
-TEST_F(LinksE2e, IdsGoIntoPathsAsOneEncodedSegment) {
+TEST_F(LinksCommands, IdsGoIntoPathsAsOneEncodedSegment) {
   const std::vector<GroupCase> cases = {
       {.name = "get", .args = {"get", "a/b?c%d"}, .route = "/api/links/a%2Fb%3Fc%25d?", .reply = R"({"id":"x"})",
        .want_err = "Link\n  ID: x\n"},

@@ -18,12 +18,12 @@ namespace {
 
 using Env = std::map<std::string, std::string>;
 
-class MeE2e : public FakeServerTest {
+class MeCommands : public FakeServerTest {
  protected:
   Env env() const { return {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}}; }
 };
 
-TEST_F(MeE2e, EachSubcommandSendsItsRequestAndPrintsTheAnswer) {
+TEST_F(MeCommands, EachSubcommandSendsItsRequestAndPrintsTheAnswer) {
   // Every request carries the key; only one with a body says it is JSON.
   const auto sent = [](std::string name, std::vector<std::string> args, std::string method, std::string route,
                        std::string want_body, std::string reply, std::string want_out, std::string want_err) {
@@ -100,7 +100,7 @@ TEST_F(MeE2e, EachSubcommandSendsItsRequestAndPrintsTheAnswer) {
   check_cases(server, {}, cases, RunOptions{.env = env()});
 }
 
-TEST_F(MeE2e, FailuresAreReportedOnce) {
+TEST_F(MeCommands, FailuresAreReportedOnce) {
   const std::vector<FailureCase> cases = {
       {.name = "password without either sends nothing", .args = {"me", "password"}, .want = "--current is required"},
       {.name = "password without --current sends nothing", .args = {"me", "password", "--new", "x"},
@@ -123,7 +123,7 @@ TEST_F(MeE2e, FailuresAreReportedOnce) {
 }
 
 // An empty credential still is one: it is sent empty rather than falling through.
-TEST_F(MeE2e, EmptyCredentialsAreSentEmpty) {
+TEST_F(MeCommands, EmptyCredentialsAreSentEmpty) {
   server.on("GET", "/api/me").with_header("x-vaxtel-api-key", "").reply(200, "{}");
   server.on("GET", "/api/me").with_header("Authorization", "Bearer").reply(200, "{}");
   TestHome home;

@@ -15,13 +15,13 @@
 namespace vaxtel::test {
 namespace {
 
-class PixelsE2e : public FakeServerTest {
+class PixelsCommands : public FakeServerTest {
  protected:
   // The server and an API key from the environment, then "pixels".
   RunOptions env() const { return {.env = {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}}}; }
 };
 
-TEST_F(PixelsE2e, EachSubcommandSendsItsRequestAndPrintsTheAnswer) {
+TEST_F(PixelsCommands, EachSubcommandSendsItsRequestAndPrintsTheAnswer) {
   const std::vector<GroupCase> cases = {
       {.name = "list with the default page",
        .args = {"list"},
@@ -95,7 +95,7 @@ TEST_F(PixelsE2e, EachSubcommandSendsItsRequestAndPrintsTheAnswer) {
   }
 }
 
-TEST_F(PixelsE2e, JsonPrintsTheAnswerOrTheDeletionResult) {
+TEST_F(PixelsCommands, JsonPrintsTheAnswerOrTheDeletionResult) {
   const std::vector<GroupCase> cases = {
       {.name = "list",
        .args = {"list"},
@@ -123,7 +123,7 @@ TEST_F(PixelsE2e, JsonPrintsTheAnswerOrTheDeletionResult) {
   check_cases(server, {"--json", "pixels"}, cases, env());
 }
 
-TEST_F(PixelsE2e, HeadingsTablesAndSuccessLinesInColourOnATerminal) {
+TEST_F(PixelsCommands, HeadingsTablesAndSuccessLinesInColourOnATerminal) {
   RunOptions terminal = env();
   terminal.stdout_tty = true;
   const std::vector<GroupCase> cases = {
@@ -141,7 +141,7 @@ TEST_F(PixelsE2e, HeadingsTablesAndSuccessLinesInColourOnATerminal) {
   check_cases(server, {"pixels"}, cases, terminal);
 }
 
-TEST_F(PixelsE2e, UsageErrorsSendNothing) {
+TEST_F(PixelsCommands, UsageErrorsSendNothing) {
   const std::vector<GroupCase> cases = {
       {.name = "page not a number",
        .args = {"list", "--page", "x"},
@@ -168,7 +168,7 @@ TEST_F(PixelsE2e, UsageErrorsSendNothing) {
   check_cases(server, {"pixels"}, cases, env());
 }
 
-TEST_F(PixelsE2e, FailuresEndWithTheReportAndStatusOne) {
+TEST_F(PixelsCommands, FailuresEndWithTheReportAndStatusOne) {
   const std::vector<FailureCase> cases = {
       {.name = "list refused", .args = {"list"}, .route = "/api/pixels?page=1&pageSize=25", .status = 403,
        .want = "Not authenticated"},
@@ -189,7 +189,7 @@ TEST_F(PixelsE2e, FailuresEndWithTheReportAndStatusOne) {
   check_failures(server, {"pixels"}, cases, env());
 }
 
-TEST_F(PixelsE2e, IdsGoIntoPathsAsOneEncodedSegment) {
+TEST_F(PixelsCommands, IdsGoIntoPathsAsOneEncodedSegment) {
   const std::vector<GroupCase> cases = {
       {.name = "get", .args = {"get", "a/b?c%d"}, .route = "/api/pixels/a%2Fb%3Fc%25d?", .reply = "{}",
        .want_err = "Pixel\n  ID: -\n"},

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "cli/commands/replays.hpp"
-#include "tests/cli/command_outcome.hpp"
 #include "tests/support/fake_server.hpp"
 #include "tests/support/in_process.hpp"
 
@@ -24,13 +24,13 @@ using Env = std::map<std::string, std::string>;
 const std::string k_empty_text =
     "Session Replays\n  (no replays \xE2\x80\x94 session recording may be disabled for this site)\n";
 
-class ReplaysE2e : public FakeServerTest {
+class ReplaysCommands : public FakeServerTest {
  protected:
   Env env() const { return {{"VAXTEL_URL", server.url()}, {"VAXTEL_TOKEN", "t0k"}, {"VAXTEL_WEBSITE", "w1"}}; }
   RunResult run(const std::vector<std::string>& args) { return run_in_process(args, RunOptions{.env = env()}); }
 };
 
-TEST_F(ReplaysE2e, PrintsEachReplayWithItsDurationAndLink) {
+TEST_F(ReplaysCommands, PrintsEachReplayWithItsDurationAndLink) {
   struct Item {
     std::string duration_json;
     std::string want;
@@ -57,51 +57,33 @@ TEST_F(ReplaysE2e, PrintsEachReplayWithItsDurationAndLink) {
   EXPECT_EQ(r.err, want);
 }
 
-TEST_F(ReplaysE2e, SendsTheRangeAndPaging) {
-  struct Case {
-    std::string name;
-    std::vector<std::string> args;
-    std::vector<std::string> want_keys;
-    std::string want_page;
-    std::string want_page_size;
+TEST_F(ReplaysCommands, SendsTheRangeAndPaging) {
+  const std::string route = "/api/websites/w1/replays?";
+  const std::string last_24h = "startAt=1709565630123&endAt=1709652030123";
+  const std::string envelope = R"({"data":[],"count":0})";
+  std::vector<GroupCase> cases = {
+      {.name = "defaults of the parser", .route = route + last_24h + "&page=1&pageSize=25", .reply = "[]",
+       .want_err = k_empty_text},
+      {.name = "given paging", .args = {"--page", "3", "--page-size", "0"},
+       .route = route + last_24h + "&page=3&pageSize=0", .reply = "[]", .want_err = k_empty_text},
+      {.name = "period wins over start and end",
+       .args = {"-s", "not a date", "-e", "2024-01-01", "--period", "7d", "--page", "0", "--page-size=-3", "--json"},
+       .route = route + "startAt=1708992000000&endAt=1709652030000&page=0&pageSize=-3", .reply = envelope,
+       .want_out = "[]\n"},
+      {.name = "start and end",
+       .args = {"-s", "2024-03-01", "-e", "2024-03-02T12:00:00Z", "--page-size", "5", "--json"},
+       .route = route + "startAt=1709251200000&endAt=1709380800000&page=1&pageSize=5", .reply = envelope,
+       .want_out = "[]\n"},
+      {.name = "only an end: the last 24 hours", .args = {"-e", "2020-01-01", "--json"},
+       .route = route + last_24h + "&page=1&pageSize=25", .reply = envelope, .want_out = "[]\n"},
   };
-  const std::vector<Case> cases = {
-      {"defaults", {"replays", "list"}, {"startAt", "endAt", "page", "pageSize"}, "1", "25"},
-      {"given paging", {"replays", "list", "--page", "3", "--page-size", "0"}, {"startAt", "endAt", "page", "pageSize"},
-       "3", "0"},
-      {"period", {"replays", "list", "--period", "7d", "--page-size=-2"}, {"startAt", "endAt", "page", "pageSize"},
-       "1", "-2"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    server.on("GET", "/api/websites/w1/replays").reply(200, "[]");
-    const std::size_t before = server.requests().size();
-    const auto started = std::chrono::system_clock::now();
-    const RunResult r = run(c.args);
-    ASSERT_EQ(r.exit_code, 0) << r;
-    EXPECT_EQ(r.err, k_empty_text);
-    ASSERT_EQ(server.requests().size(), before + 1);
-    const RecordedRequest request = server.requests().back();
-    std::vector<std::string> keys;
-    for (const auto& pair : request.query_pairs) keys.push_back(pair.name);
-    EXPECT_EQ(keys, c.want_keys);
-    ASSERT_EQ(request.query_pairs.size(), 4u);
-    EXPECT_EQ(request.query_pairs[2].value, c.want_page);
-    EXPECT_EQ(request.query_pairs[3].value, c.want_page_size);
-    const std::int64_t start = std::stoll(request.query_pairs[0].value);
-    const std::int64_t end = std::stoll(request.query_pairs[1].value);
-    if (c.name == "period") {
-      EXPECT_EQ(end % 1000, 0) << "a period runs to the current whole second";
-      EXPECT_EQ(start % 86'400'000, 0) << "from midnight UTC";
-      EXPECT_EQ((end - end % 86'400'000 - start) / 86'400'000, 7);
-    } else {
-      EXPECT_EQ(end - start, 86'400'000);
-      EXPECT_GE(end, std::chrono::duration_cast<std::chrono::milliseconds>(started.time_since_epoch()).count());
-    }
-  }
+  for (GroupCase& c : cases) c.want_headers = {{"Authorization", "Bearer t0k"}};
+  // 2024-03-05T15:20:30.123Z.
+  const auto now = std::chrono::system_clock::time_point(std::chrono::milliseconds(1709652030123));
+  check_cases(server, {"replays", "list"}, cases, RunOptions{.env = env(), .now = now});
 }
 
-TEST_F(ReplaysE2e, JsonGivesTheListWithPlaybackUrls) {
+TEST_F(ReplaysCommands, JsonGivesTheListWithPlaybackUrls) {
   const std::string items = R"([{"id":"r1","duration":1500},{"id":7},"x"])";
   const std::string want =
       "[\n"
@@ -120,11 +102,15 @@ TEST_F(ReplaysE2e, JsonGivesTheListWithPlaybackUrls) {
       {.name = "envelope", .route = route, .reply = R"({"data":)" + items + R"(,"count":3})", .want_out = want},
       {.name = "bare array", .route = route, .reply = items, .want_out = want},
       {.name = "data not a list", .route = route, .reply = R"({"data":{"id":"r1"},"count":1})", .want_out = "[]\n"},
+      {.name = "links without the base URL's trailing slashes", .route = route, .reply = R"([{"id":"r1"}])",
+       .want_out = "[\n  {\n    \"id\": \"r1\",\n    \"playbackUrl\": \"" + server.url() +
+                   "/websites/w1/replays/r1\"\n  }\n]\n",
+       .env = {{"VAXTEL_URL", server.url() + "//"}}},
   };
   check_cases(server, {"--json", "replays", "list"}, cases, RunOptions{.env = env()});
 }
 
-TEST_F(ReplaysE2e, TheWebsiteIdIsOnePathSegmentInTheRequestAndTheLink) {
+TEST_F(ReplaysCommands, TheWebsiteIdIsOnePathSegmentInTheRequestAndTheLink) {
   server.on("GET", "/api/websites/a%2F..%2Fb%20c/replays").reply(200, R"([{"id":"r1"}])");
   const RunResult r = run_in_process({"--json", "replays", "list", "-w", "a/../b c"},
                               RunOptions{.env = {{"VAXTEL_URL", server.url() + "/"}, {"VAXTEL_TOKEN", "t0k"}}});
@@ -133,7 +119,7 @@ TEST_F(ReplaysE2e, TheWebsiteIdIsOnePathSegmentInTheRequestAndTheLink) {
                        "/websites/a%2F..%2Fb%20c/replays/r1\"\n  }\n]\n");
 }
 
-TEST_F(ReplaysE2e, FailuresPrintOnlyTheReport) {
+TEST_F(ReplaysCommands, FailuresPrintOnlyTheReport) {
   const std::string route = "/api/websites/w1/replays";
   const std::vector<FailureCase> cases = {
       {.name = "refused", .route = route, .status = 401, .reply = R"({"message":"no"})", .want = "Not authenticated"},
@@ -156,10 +142,6 @@ namespace vaxtel::cli {
 namespace {
 
 using nlohmann::json;
-
-// 2024-03-05T15:20:30.123Z.
-constexpr std::int64_t k_now_ms = 1709652030123;
-const Clock k_clock = [] { return std::chrono::system_clock::time_point(std::chrono::milliseconds(k_now_ms)); };
 
 struct Printed {
   std::string out;
@@ -294,62 +276,6 @@ TEST(PrintReplays, EscapesControlCharactersFromTheServer) {
       print(json::parse(R"([{"id":"r1","sessionId":"s\u001b]0;x\u0007","country":"a\rb"}])"), OutputMode::Human);
   EXPECT_NE(human.err.find("  Session: s\\x1b]0;x\\x07\n"), std::string::npos) << human.err;
   EXPECT_NE(human.err.find("  Country: a\\rb\n"), std::string::npos) << human.err;
-}
-
-class ReplaysCommandTest : public test::FakeServerTest {
- protected:
-  Result<void, CliError> run(const ReplaysList& list, OutputMode mode, const api::ApiClient& with) {
-    out.str("");
-    err.str("");
-    Output output(out, err, Style(Colour::Off), mode);
-    return testing::run_command(ReplaysCommand{list}, output, {.client = with, .website = "w1", .now = k_clock});
-  }
-  Result<void, CliError> run(const ReplaysList& list, OutputMode mode = OutputMode::Json) {
-    return run(list, mode, client);
-  }
-
-  api::ApiClient client = api::new_client_with_token(server.url(), "t0k");
-  std::ostringstream out;
-  std::ostringstream err;
-};
-
-TEST_F(ReplaysCommandTest, SendsTheRangeAndPagingItWasGiven) {
-  struct Case {
-    std::string name;
-    ReplaysList list;
-    std::string query;
-  };
-  const auto none = std::nullopt;
-  const std::vector<Case> cases = {
-      {"defaults of the parser", {}, "startAt=1709565630123&endAt=1709652030123&page=1&pageSize=25"},
-      {"period wins over start and end",
-       {.start = "not a date", .end = "2024-01-01", .period = "7d", .page = 0, .page_size = -3},
-       "startAt=1708992000000&endAt=1709652030000&page=0&pageSize=-3"},
-      {"start and end",
-       {.start = "2024-03-01", .end = "2024-03-02T12:00:00Z", .period = none, .page_size = 5},
-       "startAt=1709251200000&endAt=1709380800000&page=1&pageSize=5"},
-      {"only an end: the last 24 hours",
-       {.start = none, .end = "2020-01-01", .period = none},
-       "startAt=1709565630123&endAt=1709652030123&page=1&pageSize=25"},
-  };
-
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    server.on("GET", "/api/websites/w1/replays?" + c.query)
-        .with_header("Authorization", "Bearer t0k")
-        .reply(200, R"({"data":[],"count":0})");
-    auto result = run(c.list);
-    EXPECT_TRUE(result) << cli_error_to_string(result.error());
-    EXPECT_EQ(out.str(), "[]\n");
-  }
-}
-
-TEST_F(ReplaysCommandTest, LinksUseTheBaseUrlWithoutItsTrailingSlash) {
-  server.on("GET", "/api/websites/w1/replays").reply(200, R"([{"id":"r1"}])");
-  auto result = run({}, OutputMode::Json, api::new_client_with_token(server.url() + "//", "t0k"));
-  ASSERT_TRUE(result) << cli_error_to_string(result.error());
-  EXPECT_EQ(json::parse(out.str()),
-            json::parse(R"([{"id":"r1","playbackUrl":")" + server.url() + R"(/websites/w1/replays/r1"}])"));
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "cli/commands/reports.hpp"
-#include "tests/cli/command_line.hpp"
 #include "tests/commands/both_modes.hpp"
+#include "tests/commands/command_line.hpp"
 #include "tests/support/fake_server.hpp"
 #include "tests/support/in_process.hpp"
 #include "tests/support/run_cli.hpp"
@@ -25,7 +25,7 @@ namespace {
 const std::vector<std::string> k_kinds = {"breakdown", "funnel",  "goal", "retention",  "attribution",
                                           "journey",   "revenue", "utm",  "performance"};
 
-class ReportsE2e : public FakeServerTest {
+class ReportsCommands : public FakeServerTest {
  protected:
   // The server, a token and the website "w1", then "reports".
   std::vector<std::string> common() const { return {"--url", server.url(), "--token", "t0k", "-w", "w1", "reports"}; }
@@ -58,7 +58,7 @@ void add_run(std::vector<GroupCase>& cases, std::string name, const std::string&
   add_both_modes(cases, human, printed);
 }
 
-TEST_F(ReportsE2e, EachRunnerPostsToItsKindAndPrintsTheAnswerInBothModes) {
+TEST_F(ReportsCommands, EachRunnerPostsToItsKindAndPrintsTheAnswerInBothModes) {
   std::vector<GroupCase> cases;
   for (const std::string& kind : k_kinds) {
     add_run(cases, kind, kind, {kind, "--body", "{}"}, R"({"websiteId":"w1"})", R"({"rows":[{"y":2,"x":"a"}]})",
@@ -67,7 +67,7 @@ TEST_F(ReportsE2e, EachRunnerPostsToItsKindAndPrintsTheAnswerInBothModes) {
   check_cases(server, common(), cases);
 }
 
-TEST_F(ReportsE2e, TheWebsiteIdGoesIntoAnObjectThatLacksItInItsSortedPlace) {
+TEST_F(ReportsCommands, TheWebsiteIdGoesIntoAnObjectThatLacksItInItsSortedPlace) {
   std::vector<GroupCase> cases;
   const std::string ok = "{\n  \"ok\": true\n}\n";
   const std::string reply = R"({"ok":true})";
@@ -90,7 +90,7 @@ TEST_F(ReportsE2e, TheWebsiteIdGoesIntoAnObjectThatLacksItInItsSortedPlace) {
   check_cases(server, common(), cases);
 }
 
-TEST_F(ReportsE2e, BodiesThatAreNoObjectGoUnchanged) {
+TEST_F(ReportsCommands, BodiesThatAreNoObjectGoUnchanged) {
   std::vector<GroupCase> cases;
   const std::string reply = "[]";
   add_run(cases, "an array", "attribution", {"attribution", "--body", R"([{"b":1,"a":2}, 3])"},
@@ -102,7 +102,7 @@ TEST_F(ReportsE2e, BodiesThatAreNoObjectGoUnchanged) {
   check_cases(server, common(), cases);
 }
 
-TEST_F(ReportsE2e, BodiesFromAFileAndFromStandardInput) {
+TEST_F(ReportsCommands, BodiesFromAFileAndFromStandardInput) {
   std::vector<GroupCase> cases;
   add_run(cases, "a file", "journey", {"journey", "--body", body_file("journey.json", "{\"steps\":3}\n")},
           R"({"steps":3,"websiteId":"w1"})", "7", "7\n");
@@ -117,7 +117,7 @@ TEST_F(ReportsE2e, BodiesFromAFileAndFromStandardInput) {
   check_cases(server, common(), cases);
 }
 
-TEST_F(ReportsE2e, AnswersOfAnyShapeArePrintedAsTheyCame) {
+TEST_F(ReportsCommands, AnswersOfAnyShapeArePrintedAsTheyCame) {
   std::vector<GroupCase> cases;
   add_run(cases, "an array", "funnel", {"funnel", "--body", "{}"}, R"({"websiteId":"w1"})", R"([3,"x",{"b":null,"a":1}])",
           "[\n  3,\n  \"x\",\n  {\n    \"a\": 1,\n    \"b\": null\n  }\n]\n");
@@ -127,7 +127,7 @@ TEST_F(ReportsE2e, AnswersOfAnyShapeArePrintedAsTheyCame) {
   check_cases(server, common(), cases);
 }
 
-TEST_F(ReportsE2e, TheHeadingIsBoldAndUnderlinedOnATerminal) {
+TEST_F(ReportsCommands, TheHeadingIsBoldAndUnderlinedOnATerminal) {
   check_cases(server, common(),
               {{.name = "funnel",
                 .args = {"funnel", "--body", "{}"},
@@ -140,25 +140,27 @@ TEST_F(ReportsE2e, TheHeadingIsBoldAndUnderlinedOnATerminal) {
               RunOptions{.stdout_tty = true});
 }
 
-TEST_F(ReportsE2e, RunnerFailuresPrintNoHeading) {
-  std::vector<GroupCase> cases;
-  const auto sent = [](std::string name, std::string kind, int status, std::string reply) {
-    return GroupCase{.name = std::move(name),
-                     .args = {kind, "--body", "{}"},
-                     .method = "POST",
-                     .route = "/api/reports/" + kind + "?",
-                     .status = status,
-                     .reply = std::move(reply)};
+TEST_F(ReportsCommands, RunnerFailuresPrintNoHeading) {
+  const auto sent = [](std::string name, std::string kind, int status, std::string reply, std::string want) {
+    return FailureCase{.name = std::move(name),
+                       .args = {kind, "--body", "{}"},
+                       .method = "POST",
+                       .route = "/api/reports/" + kind + "?",
+                       .status = status,
+                       .reply = std::move(reply),
+                       .want = std::move(want)};
   };
-  add_failure(cases, sent("an empty answer", "funnel", 200, ""), "EOF while parsing a value at line 1 column 0");
-  add_failure(cases, sent("an answer that is not JSON", "goal", 200, "<html>"), "expected value at line 1 column 1");
-  add_failure(cases, sent("refused", "utm", 401, ""), "Not authenticated");
-  add_failure(cases, sent("a server error", "journey", 400, R"({"message":"Bad steps"})"),
-              "API error (400 Bad Request): Bad steps");
-  check_cases(server, common(), cases);
+  check_failures(server, common(),
+                 {
+                     sent("an empty answer", "funnel", 200, "", "EOF while parsing a value at line 1 column 0"),
+                     sent("an answer that is not JSON", "goal", 200, "<html>", "expected value at line 1 column 1"),
+                     sent("refused", "utm", 401, "", "Not authenticated"),
+                     sent("a server error", "journey", 400, R"({"message":"Bad steps"})",
+                          "API error (400 Bad Request): Bad steps"),
+                 });
 }
 
-TEST_F(ReportsE2e, BodiesThatAreNotExactlyOneJsonValueAreRefusedWithNothingSent) {
+TEST_F(ReportsCommands, BodiesThatAreNotExactlyOneJsonValueAreRefusedWithNothingSent) {
   const std::string deep = std::string(128, '[') + std::string(128, ']');
   const std::string missing = (folder.home() / "nope.json").string();
   struct Bad {
@@ -180,22 +182,25 @@ TEST_F(ReportsE2e, BodiesThatAreNotExactlyOneJsonValueAreRefusedWithNothingSent)
       {"standard input that is not UTF-8", "@-", "Cannot read stdin: stream did not contain valid UTF-8", "\"\xFF\""},
       {"a missing file", "@" + missing, "Cannot read " + missing + ": No such file or directory"},
   };
-  std::vector<GroupCase> cases;
+  std::vector<FailureCase> cases;
   for (const Bad& b : bad) {
-    add_failure(cases, {.name = "runner, " + b.name, .args = {"retention", "--body", b.body}, .stdin_text = b.stdin_text},
-                b.message);
-    add_failure(cases,
-                {.name = "create, " + b.name,
-                 .args = {"create", "--type", "funnel", "--name", "N", "--body", b.body},
-                 .stdin_text = b.stdin_text},
-                b.message);
-    add_failure(cases, {.name = "update, " + b.name, .args = {"update", "r1", "--body", b.body}, .stdin_text = b.stdin_text},
-                b.message);
+    cases.push_back({.name = "runner, " + b.name,
+                     .args = {"retention", "--body", b.body},
+                     .want = b.message,
+                     .stdin_text = b.stdin_text});
+    cases.push_back({.name = "create, " + b.name,
+                     .args = {"create", "--type", "funnel", "--name", "N", "--body", b.body},
+                     .want = b.message,
+                     .stdin_text = b.stdin_text});
+    cases.push_back({.name = "update, " + b.name,
+                     .args = {"update", "r1", "--body", b.body},
+                     .want = b.message,
+                     .stdin_text = b.stdin_text});
   }
-  check_cases(server, common(), cases);
+  check_failures(server, common(), cases);
 }
 
-TEST_F(ReportsE2e, ListSendsTheWebsiteAndPagingInOrderAndTabulatesStrings) {
+TEST_F(ReportsCommands, ListSendsTheWebsiteAndPagingInOrderAndTabulatesStrings) {
   std::vector<GroupCase> cases;
   const std::string route = "/api/reports?websiteId=w1&page=1&pageSize=25";
   const std::string two = R"({"count":3,"data":[{"id":"r1","name":"Signups","type":"funnel",)"
@@ -246,7 +251,7 @@ TEST_F(ReportsE2e, ListSendsTheWebsiteAndPagingInOrderAndTabulatesStrings) {
   check_cases(server, common(), cases);
 }
 
-TEST_F(ReportsE2e, GetShowsStringMembersOnly) {
+TEST_F(ReportsCommands, GetShowsStringMembersOnly) {
   std::vector<GroupCase> cases;
   const std::string full = R"({"id":"r1","name":"Signups","type":"funnel","createdAt":"2024-01-02","parameters":{}})";
   add_both_modes(cases,
@@ -273,7 +278,7 @@ TEST_F(ReportsE2e, GetShowsStringMembersOnly) {
   check_cases(server, common(), cases);
 }
 
-TEST_F(ReportsE2e, CreateAndUpdateSendSortedBodiesAndShowTheServersAnswer) {
+TEST_F(ReportsCommands, CreateAndUpdateSendSortedBodiesAndShowTheServersAnswer) {
   std::vector<GroupCase> cases;
   const std::string created = R"({"id":"r9","name":"From server","type":"funnel"})";
   const std::string created_json = pretty(created);
@@ -335,7 +340,7 @@ TEST_F(ReportsE2e, CreateAndUpdateSendSortedBodiesAndShowTheServersAnswer) {
   check_cases(server, common(), cases);
 }
 
-TEST_F(ReportsE2e, DeleteNamesTheIdAsTypedAndReadsNoAnswer) {
+TEST_F(ReportsCommands, DeleteNamesTheIdAsTypedAndReadsNoAnswer) {
   std::vector<GroupCase> cases;
   add_both_modes(cases,
                  {.name = "an id with a slash",
@@ -356,35 +361,40 @@ TEST_F(ReportsE2e, DeleteNamesTheIdAsTypedAndReadsNoAnswer) {
   check_cases(server, common(), cases);
 }
 
-TEST_F(ReportsE2e, ManagementFailures) {
-  std::vector<GroupCase> cases;
-  add_failure(cases,
-              {.name = "an empty answer to create",
-               .args = {"create", "--type", "t", "--name", "n"},
-               .method = "POST",
-               .route = "/api/reports?",
-               .reply = ""},
-              "EOF while parsing a value at line 1 column 0");
-  add_failure(cases, {.name = "an unknown report", .args = {"get", "r0"}, .route = "/api/reports/r0?", .status = 404,
-                      .reply = "Report not found"},
-              "API error (404 Not Found): Report not found");
-  add_failure(cases,
-              {.name = "a refused deletion", .args = {"delete", "r0"}, .method = "DELETE", .route = "/api/reports/r0?",
-               .status = 403},
-              "Not authenticated");
-  check_cases(server, common(), cases);
+TEST_F(ReportsCommands, ManagementFailures) {
+  check_failures(server, common(),
+                 {
+                     {.name = "an empty answer to create",
+                      .args = {"create", "--type", "t", "--name", "n"},
+                      .method = "POST",
+                      .route = "/api/reports?",
+                      .reply = "",
+                      .want = "EOF while parsing a value at line 1 column 0"},
+                     {.name = "an unknown report",
+                      .args = {"get", "r0"},
+                      .route = "/api/reports/r0?",
+                      .status = 404,
+                      .reply = "Report not found",
+                      .want = "API error (404 Not Found): Report not found"},
+                     {.name = "a refused deletion",
+                      .args = {"delete", "r0"},
+                      .method = "DELETE",
+                      .route = "/api/reports/r0?",
+                      .status = 403,
+                      .want = "Not authenticated"},
+                 });
 }
 
-TEST_F(ReportsE2e, EverySubcommandNeedsAWebsite) {
-  std::vector<GroupCase> cases;
+TEST_F(ReportsCommands, EverySubcommandNeedsAWebsite) {
+  std::vector<FailureCase> cases;
   const std::string no_website =
       "No website ID.\nUse -w/--website <id>, set VAXTEL_WEBSITE=<uuid>, or set default_website_id in "
       "~/.config/vaxtel/config.toml.";
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"list"}, {"get", "r1"}, {"update", "r1"}, {"delete", "r1"}, {"goal", "--body", "[]"}}) {
-    add_failure(cases, {.name = args.front(), .args = args}, no_website);
+    cases.push_back({.name = args.front(), .args = args, .want = no_website});
   }
-  check_cases(server, {"--url", server.url(), "--token", "t0k", "reports"}, cases);
+  check_failures(server, {"--url", server.url(), "--token", "t0k", "reports"}, cases);
 }
 
 }  // namespace

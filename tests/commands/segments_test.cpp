@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "cli/commands/segments.hpp"
-#include "tests/cli/command_line.hpp"
 #include "tests/commands/both_modes.hpp"
+#include "tests/commands/command_line.hpp"
 #include "tests/support/fake_server.hpp"
 #include "tests/support/in_process.hpp"
 #include "tests/support/run_cli.hpp"
@@ -21,7 +21,7 @@
 namespace vaxtel::test {
 namespace {
 
-class SegmentsE2e : public FakeServerTest {
+class SegmentsCommands : public FakeServerTest {
  protected:
   // The server, an API key and the website "w1", then "segments".
   std::vector<std::string> common() const {
@@ -31,7 +31,7 @@ class SegmentsE2e : public FakeServerTest {
   TestHome folder;
 };
 
-TEST_F(SegmentsE2e, ListSendsThePagingInOrderAndTabulatesStrings) {
+TEST_F(SegmentsCommands, ListSendsThePagingInOrderAndTabulatesStrings) {
   std::vector<GroupCase> cases;
   const std::string three = R"({"count":3,"data":[{"id":"s1","name":"Mobile","type":"filter","parameters":{}},)"
                             R"({"id":7,"name":null},"odd"]})";
@@ -80,7 +80,7 @@ TEST_F(SegmentsE2e, ListSendsThePagingInOrderAndTabulatesStrings) {
   check_cases(server, common(), cases);
 }
 
-TEST_F(SegmentsE2e, GetShowsStringMembersOnly) {
+TEST_F(SegmentsCommands, GetShowsStringMembersOnly) {
   std::vector<GroupCase> cases;
   const std::string full = R"({"id":"s1","name":"Mobile","type":"filter","createdAt":"2024-05-06T07:08:09Z"})";
   add_both_modes(cases,
@@ -107,7 +107,7 @@ TEST_F(SegmentsE2e, GetShowsStringMembersOnly) {
   check_cases(server, common(), cases);
 }
 
-TEST_F(SegmentsE2e, CreateAndUpdateKeepTheRecordsMemberOrder) {
+TEST_F(SegmentsCommands, CreateAndUpdateKeepTheRecordsMemberOrder) {
   std::vector<GroupCase> cases;
   const std::string created = R"({"id":"s9","name":"From server","type":"filter"})";
   write_file(folder.home() / "mobile.json", R"({"os":"iOS","device":"mobile"})");
@@ -178,7 +178,7 @@ TEST_F(SegmentsE2e, CreateAndUpdateKeepTheRecordsMemberOrder) {
   check_cases(server, common(), cases);
 }
 
-TEST_F(SegmentsE2e, DeleteNamesTheIdAsTypedAndReadsNoAnswer) {
+TEST_F(SegmentsCommands, DeleteNamesTheIdAsTypedAndReadsNoAnswer) {
   std::vector<GroupCase> cases;
   add_both_modes(cases,
                  {.name = "an id with a question mark",
@@ -191,8 +191,8 @@ TEST_F(SegmentsE2e, DeleteNamesTheIdAsTypedAndReadsNoAnswer) {
   check_cases(server, common(), cases);
 }
 
-TEST_F(SegmentsE2e, FailuresSendNothingOrPrintNothingButTheReport) {
-  std::vector<GroupCase> cases;
+TEST_F(SegmentsCommands, FailuresSendNothingOrPrintNothingButTheReport) {
+  std::vector<FailureCase> cases;
   const std::vector<std::pair<std::string, std::string>> bad_bodies = {
       {"", "Invalid JSON body: EOF while parsing a value at line 1 column 0"},
       {"[1] [2]", "Invalid JSON body: trailing characters at line 1 column 5"},
@@ -201,43 +201,43 @@ TEST_F(SegmentsE2e, FailuresSendNothingOrPrintNothingButTheReport) {
       {"\xEF\xBB\xBF[]", "Invalid JSON body: expected value at line 1 column 1"},
   };
   for (const auto& [body, message] : bad_bodies) {
-    add_failure(cases, {.name = "create with " + body.substr(0, 8), .args = {"create", "--name", "n", "--body", body}},
-                message);
-    add_failure(cases, {.name = "update with " + body.substr(0, 8), .args = {"update", "s1", "--body", body}}, message);
+    cases.push_back(
+        {.name = "create with " + body.substr(0, 8), .args = {"create", "--name", "n", "--body", body}, .want = message});
+    cases.push_back({.name = "update with " + body.substr(0, 8), .args = {"update", "s1", "--body", body}, .want = message});
   }
-  add_failure(cases, {.name = "empty standard input", .args = {"create", "--name", "n", "--body", "@-"}},
-              "Invalid JSON body: EOF while parsing a value at line 1 column 0");
+  cases.push_back({.name = "empty standard input",
+                   .args = {"create", "--name", "n", "--body", "@-"},
+                   .want = "Invalid JSON body: EOF while parsing a value at line 1 column 0"});
   const std::string missing = (folder.home() / "none.json").string();
-  add_failure(cases, {.name = "a missing file", .args = {"update", "s1", "--body", "@" + missing}},
-              "Cannot read " + missing + ": No such file or directory");
-  add_failure(cases,
-              {.name = "an empty answer to create",
-               .args = {"create", "--name", "n"},
-               .method = "POST",
-               .route = "/api/websites/w1/segments?",
-               .status = 201},
-              "EOF while parsing a value at line 1 column 0");
-  add_failure(cases,
-              {.name = "an unknown segment",
-               .args = {"delete", "s0"},
-               .method = "DELETE",
-               .route = "/api/websites/w1/segments/s0?",
-               .status = 404,
-               .reply = R"({"message":"Segment not found"})"},
-              "API error (404 Not Found): Segment not found");
-  check_cases(server, common(), cases);
+  cases.push_back({.name = "a missing file",
+                   .args = {"update", "s1", "--body", "@" + missing},
+                   .want = "Cannot read " + missing + ": No such file or directory"});
+  cases.push_back({.name = "an empty answer to create",
+                   .args = {"create", "--name", "n"},
+                   .method = "POST",
+                   .route = "/api/websites/w1/segments?",
+                   .status = 201,
+                   .want = "EOF while parsing a value at line 1 column 0"});
+  cases.push_back({.name = "an unknown segment",
+                   .args = {"delete", "s0"},
+                   .method = "DELETE",
+                   .route = "/api/websites/w1/segments/s0?",
+                   .status = 404,
+                   .reply = R"({"message":"Segment not found"})",
+                   .want = "API error (404 Not Found): Segment not found"});
+  check_failures(server, common(), cases);
 }
 
-TEST_F(SegmentsE2e, EverySubcommandNeedsAWebsite) {
-  std::vector<GroupCase> cases;
+TEST_F(SegmentsCommands, EverySubcommandNeedsAWebsite) {
+  std::vector<FailureCase> cases;
   const std::string no_website =
       "No website ID.\nUse -w/--website <id>, set VAXTEL_WEBSITE=<uuid>, or set default_website_id in "
       "~/.config/vaxtel/config.toml.";
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"list"}, {"get", "s1"}, {"create", "--name", "n"}, {"update", "s1"}, {"delete", "s1"}}) {
-    add_failure(cases, {.name = args.front(), .args = args}, no_website);
+    cases.push_back({.name = args.front(), .args = args, .want = no_website});
   }
-  check_cases(server, {"--url", server.url(), "--api-key", "k3y", "segments"}, cases);
+  check_failures(server, {"--url", server.url(), "--api-key", "k3y", "segments"}, cases);
 }
 
 }  // namespace

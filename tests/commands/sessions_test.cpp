@@ -37,12 +37,12 @@ std::vector<std::string> with(std::vector<std::string> args, const std::vector<s
   return args;
 }
 
-class SessionsE2e : public FakeServerTest {
+class SessionsCommands : public FakeServerTest {
  protected:
   std::vector<std::string> common() const { return {"--url", server.url(), "--token", "t0k", "-w", "w1", "sessions"}; }
 };
 
-TEST_F(SessionsE2e, EachViewSendsItsQueryInOrderAndPrintsItsAnswer) {
+TEST_F(SessionsCommands, EachViewSendsItsQueryInOrderAndPrintsItsAnswer) {
   const std::string sessions =
       R"({"count":3,"data":[)"
       R"({"id":"s1","browser":"firefox","os":"Linux","country":"DE","createdAt":"2024-03-01T10:00:00Z"},)"
@@ -141,7 +141,7 @@ TEST_F(SessionsE2e, EachViewSendsItsQueryInOrderAndPrintsItsAnswer) {
   check_cases(server, common(), cases, k_fixed_clock);
 }
 
-TEST_F(SessionsE2e, AListItCannotTabulateGoesToStandardOutputAsJson) {
+TEST_F(SessionsCommands, AListItCannotTabulateGoesToStandardOutputAsJson) {
   const std::string route = "/api/websites/w1/sessions?" + k_last_24h + "&page=1&pageSize=25";
   const std::vector<GroupCase> cases = {
       {.name = "no data member", .args = {"list"}, .route = route, .reply = R"({"total":0})",
@@ -161,7 +161,7 @@ long peak_memory_kib() {
   return usage.ru_maxrss;
 }
 
-TEST_F(SessionsE2e, ATableWithAHugeCellIsWrittenARowAtATime) {
+TEST_F(SessionsCommands, ATableWithAHugeCellIsWrittenARowAtATime) {
   // One cell of 100 kB among 1000 rows: padded, the table is 100 MB, which a run must never
   // hold whole (a larger answer of this shape once ended in "internal error: std::bad_alloc").
   constexpr std::size_t k_width = 100'000;
@@ -200,7 +200,7 @@ TEST_F(SessionsE2e, ATableWithAHugeCellIsWrittenARowAtATime) {
   server.verify();
 }
 
-TEST_F(SessionsE2e, JsonPrintsTheAnswerAloneOnStandardOutput) {
+TEST_F(SessionsCommands, JsonPrintsTheAnswerAloneOnStandardOutput) {
   const std::vector<GroupCase> cases = {
       {.name = "list", .args = {"list"}, .route = "/api/websites/w1/sessions?" + k_last_24h + "&page=1&pageSize=25",
        .reply = R"({"data":[{"os":"Linux","id":"s1"}],"count":1})",
@@ -234,7 +234,7 @@ TEST_F(SessionsE2e, JsonPrintsTheAnswerAloneOnStandardOutput) {
 }
 
 // The page filter of `sessions stats` and the server URL never stand in for each other.
-TEST_F(SessionsE2e, TheStatsUrlFilterIsNeverTheServerUrl) {
+TEST_F(SessionsCommands, TheStatsUrlFilterIsNeverTheServerUrl) {
   const std::string route = "/api/websites/w1/sessions/stats?" + k_january_pairs;
   const std::vector<GroupCase> cases = {
       {.name = "global --url before stats is the server, not the filter",
@@ -258,7 +258,7 @@ TEST_F(SessionsE2e, TheStatsUrlFilterIsNeverTheServerUrl) {
   check_cases(server, {}, cases, RunOptions{.env = {{"VAXTEL_TOKEN", "t0k"}, {"VAXTEL_WEBSITE", "w1"}}});
 }
 
-TEST_F(SessionsE2e, DateAndRequestFailuresPrintOnlyTheReport) {
+TEST_F(SessionsCommands, DateAndRequestFailuresPrintOnlyTheReport) {
   const std::vector<GroupCase> cases = {
       {.name = "activity with a bad start", .args = {"activity", "s1", "-s", "someday", "-e", "today"},
        .want_err = "Invalid relative date: someday\n", .want_exit = 1},
@@ -283,7 +283,7 @@ TEST_F(SessionsE2e, DateAndRequestFailuresPrintOnlyTheReport) {
   check_cases(server, common(), cases, k_fixed_clock);
 }
 
-TEST_F(SessionsE2e, MissingArgumentsAreUsageErrors) {
+TEST_F(SessionsCommands, MissingArgumentsAreUsageErrors) {
   struct Case {
     std::string name;
     std::vector<std::string> args;  // after "sessions"
@@ -315,7 +315,7 @@ TEST_F(SessionsE2e, MissingArgumentsAreUsageErrors) {
   EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(SessionsE2e, BareGroupsPrintTheirHelp) {
+TEST_F(SessionsCommands, BareGroupsPrintTheirHelp) {
   const RunResult sessions = run_in_process(common());
   EXPECT_EQ(sessions.exit_code, 2) << sessions;
   EXPECT_EQ(sessions.out, "");
@@ -352,7 +352,7 @@ TEST_F(SessionsE2e, BareGroupsPrintTheirHelp) {
   EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(SessionsE2e, SubcommandHelpListsItsOwnOptionsWithTheirTexts) {
+TEST_F(SessionsCommands, SubcommandHelpListsItsOwnOptionsWithTheirTexts) {
   struct Case {
     std::vector<std::string> args;
     std::string want;  // from the usage line to the first global option

@@ -22,7 +22,7 @@ const std::string k_no_website =
     "No website ID.\n"
     "Use -w/--website <id>, set VAXTEL_WEBSITE=<uuid>, or set default_website_id in ~/.config/vaxtel/config.toml.";
 
-class ShareE2e : public FakeServerTest {
+class ShareCommands : public FakeServerTest {
  protected:
   // The server, a token and the website w1, then "share".
   std::vector<std::string> common() const { return {"--url", server.url(), "--token", "t0k", "-w", "w1", "share"}; }
@@ -32,7 +32,7 @@ class ShareE2e : public FakeServerTest {
   std::string share_url(const std::string& slug) const { return server.url() + "/share/" + slug; }
 };
 
-TEST_F(ShareE2e, EachSubcommandSendsItsRequestAndPrintsFieldLines) {
+TEST_F(ShareCommands, EachSubcommandSendsItsRequestAndPrintsFieldLines) {
   const std::string links =
       R"({"count":4,"data":[{"id":"s1","name":"Acme","slug":"a/b c"},{"id":7,"name":null,"slug":null},"odd",)"
       R"({"name":"n","slug":12,"publicUrl":"old"}]})";
@@ -107,7 +107,7 @@ TEST_F(ShareE2e, EachSubcommandSendsItsRequestAndPrintsFieldLines) {
   }
 }
 
-TEST_F(ShareE2e, JsonAddsPublicAddressesAndPrintsTheAnswer) {
+TEST_F(ShareCommands, JsonAddsPublicAddressesAndPrintsTheAnswer) {
   const std::vector<GroupCase> cases = {
       {.name = "list: the data array, addresses added or replaced where the slug is a string",
        .args = {"list", "--json"},
@@ -166,7 +166,7 @@ TEST_F(ShareE2e, JsonAddsPublicAddressesAndPrintsTheAnswer) {
 
 // Only an object's "data" array holds share links; any other answer is an empty list in
 // both modes.
-TEST_F(ShareE2e, ListsNoLinksFromAnAnswerWithoutADataArray) {
+TEST_F(ShareCommands, ListsNoLinksFromAnAnswerWithoutADataArray) {
   const std::string route = "/api/websites/w1/shares?page=1&pageSize=25";
   std::vector<GroupCase> cases;
   for (const std::string reply : {R"({"data":[]})", R"({"count":1})", R"({"data":{"slug":"x"}})",
@@ -181,7 +181,7 @@ TEST_F(ShareE2e, ListsNoLinksFromAnAnswerWithoutADataArray) {
 
 // A slug of dots would be resolved away in the address, which would then lead out of
 // /share/: its dots are escaped. An empty slug has no other form.
-TEST_F(ShareE2e, PublicAddressesOfDotSlugsStayInTheSharePath) {
+TEST_F(ShareCommands, PublicAddressesOfDotSlugsStayInTheSharePath) {
   const std::vector<GroupCase> cases = {
       {.name = "list",
        .args = {"list"},
@@ -219,7 +219,7 @@ TEST_F(ShareE2e, PublicAddressesOfDotSlugsStayInTheSharePath) {
   check_cases(server, common(), cases);
 }
 
-TEST_F(ShareE2e, PublicAddressesHaveOneSlashAfterABaseUrlEndingInOne) {
+TEST_F(ShareCommands, PublicAddressesHaveOneSlashAfterABaseUrlEndingInOne) {
   server.on("POST", "/api/websites/w1/shares?").reply(200, R"({"slug":"k1"})");
   const RunResult r = run_in_process({"--url", server.url() + "/", "--token", "t", "-w", "w1", "share", "create",
                                       "--name", "A", "--json"});
@@ -228,7 +228,7 @@ TEST_F(ShareE2e, PublicAddressesHaveOneSlashAfterABaseUrlEndingInOne) {
 }
 
 // The lookup is public: the credential the run resolves stays home, yet one must be found.
-TEST_F(ShareE2e, GetSendsNoCredentialButNeedsOne) {
+TEST_F(ShareCommands, GetSendsNoCredentialButNeedsOne) {
   server.on("GET", "/api/share/s?").reply(200, R"({"token":"tk"})").times(2);
   for (const auto& credential : std::vector<std::vector<std::string>>{{"--token", "t0k"}, {"--api-key", "k3y"}}) {
     std::vector<std::string> args = {"--url", server.url()};
@@ -249,7 +249,7 @@ TEST_F(ShareE2e, GetSendsNoCredentialButNeedsOne) {
   EXPECT_EQ(server.requests().size(), sent);
 }
 
-TEST_F(ShareE2e, GetAndDeleteRunWithoutAWebsite) {
+TEST_F(ShareCommands, GetAndDeleteRunWithoutAWebsite) {
   const std::vector<GroupCase> cases = {
       {.name = "get", .args = {"get", "s"}, .route = "/api/share/s?", .reply = R"({"token":"tk"})",
        .want_err = "Share\n  Token: tk\n"},
@@ -259,7 +259,7 @@ TEST_F(ShareE2e, GetAndDeleteRunWithoutAWebsite) {
   check_cases(server, no_website(), cases);
 }
 
-TEST_F(ShareE2e, RefusalsAndFailuresEndWithTheReportAndStatusOne) {
+TEST_F(ShareCommands, RefusalsAndFailuresEndWithTheReportAndStatusOne) {
   const std::vector<FailureCase> cases = {
       {.name = "delete without --yes",
        .args = {"delete", "s1"},
@@ -289,7 +289,7 @@ TEST_F(ShareE2e, RefusalsAndFailuresEndWithTheReportAndStatusOne) {
                    .want = cli::cli_error_to_string(cli::CliError::not_authenticated())}});
 }
 
-TEST_F(ShareE2e, IdsAndWebsitesGoIntoPathsAsOneEncodedSegment) {
+TEST_F(ShareCommands, IdsAndWebsitesGoIntoPathsAsOneEncodedSegment) {
   const std::vector<GroupCase> cases = {
       {.name = "slug", .args = {"get", "a/b?c%d"}, .route = "/api/share/a%2Fb%3Fc%25d?", .reply = "{}",
        .want_err = "Share\n"},

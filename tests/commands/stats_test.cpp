@@ -1,12 +1,11 @@
 // The stats subcommands in-process (parse, dispatch, print) against the loopback server: the query
-// pairs each sends, headings, tables and the change suffix (colour off and on), --json
-// documents, failures and the usage errors of --limit; the change's rounding, the metric
-// aliases, and ranges and answer shapes with a fixed clock.
+// pairs each sends, ranges from a fixed clock, headings, tables of each answer shape and
+// the change suffix (colour off and on), --json documents, failures and the usage errors
+// of --limit; the change's rounding and the metric aliases.
 #include <chrono>
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,7 +13,6 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/commands/stats.hpp"
-#include "tests/cli/command_outcome.hpp"
 #include "tests/support/fake_server.hpp"
 #include "tests/support/in_process.hpp"
 
@@ -46,7 +44,7 @@ struct Case {
   std::string want_out;
 };
 
-class StatsE2e : public FakeServerTest {
+class StatsCommands : public FakeServerTest {
  protected:
   // vaxtel with the server, an API key and the website `website`, then "stats" and `args`.
   RunResult stats(const std::vector<std::string>& args, RunOptions opts = {}, const std::string& website = "w1") {
@@ -56,18 +54,18 @@ class StatsE2e : public FakeServerTest {
 
   // Runs each case, `extra` after its own arguments, against its own route with the key;
   // exit status 0.
-  void check(const std::vector<Case>& cases, const std::vector<std::string>& extra = {}) {
+  void check(const std::vector<Case>& cases, const std::vector<std::string>& extra = {}, const RunOptions& opts = {}) {
     std::vector<GroupCase> group;
     for (const auto& c : cases) {
       group.push_back({.name = c.name, .args = with(c.args, extra), .route = c.route, .reply = c.reply,
                        .want_out = c.want_out, .want_err = c.want_err,
                        .want_headers = {{"x-vaxtel-api-key", "k3y"}}});
     }
-    check_cases(server, {"--url", server.url(), "--api-key", "k3y", "-w", "w1", "stats"}, group);
+    check_cases(server, {"--url", server.url(), "--api-key", "k3y", "-w", "w1", "stats"}, group, opts);
   }
 };
 
-TEST_F(StatsE2e, EachSubcommandSendsItsPairsAndPrintsItsAnswer) {
+TEST_F(StatsCommands, EachSubcommandSendsItsPairsAndPrintsItsAnswer) {
   const std::vector<Case> cases = {
       {"summary with every filter, in the fixed order",
        with({"summary", "--title", "T", "--city", "Köln", "--region", "NW", "--country", "DE", "--browser", "firefox",
@@ -87,6 +85,10 @@ TEST_F(StatsE2e, EachSubcommandSendsItsPairsAndPrintsItsAnswer) {
       {"summary without a comparison", with({"summary"}, k_january), "/api/websites/w1/stats?" + k_january_pairs,
        R"({"pageviews":1,"visitors":2,"visits":3,"bounces":4,"totaltime":5})",
        "Summary\n  Pageviews: 1\n  Visitors: 2\n  Visits: 3\n  Bounces: 4\n  Total Time: 5\n", ""},
+      {"summary follows the answer, not --compare", with({"summary", "--compare"}, k_january),
+       "/api/websites/w1/stats?" + k_january_pairs + "&compare=prev",
+       R"({"pageviews":120,"visitors":0,"visits":5,"bounces":999,"totaltime":7,"comparison":null})",
+       "Summary\n  Pageviews: 120\n  Visitors: 0\n  Visits: 5\n  Bounces: 999\n  Total Time: 7\n", ""},
       {"active", {"active"}, "/api/websites/w1/active?", R"({"visitors":3})", "Active Visitors\n  Count: 3\n", ""},
       {"pageviews", with({"pageviews", "--referrer", "r", "--url", "/p", "--tz", "Europe/Berlin", "--unit", "hour"},
                          k_january),
@@ -114,42 +116,89 @@ TEST_F(StatsE2e, EachSubcommandSendsItsPairsAndPrintsItsAnswer) {
       {"metrics with an upper-case type and limit 0", with({"metrics", "-t", "URL", "--limit", "0"}, k_january),
        "/api/websites/w1/metrics?" + k_january_pairs + "&type=URL&limit=0", "[]",
        "Metrics (URL)\n  (no results)\n", ""},
-      {"breakdown", with({"breakdown", "-t", "host", "--limit", "5"}, k_january),
-       "/api/websites/w1/metrics/expanded?" + k_january_pairs + "&type=hostname&limit=5",
-       R"([{"name":"a.com","visitors":3,"visits":4,"pageviews":9},"odd"])",
-       "Breakdown (host)\n"
-       "  host   Visitors  Visits  Pageviews  Bounces\n"
-       "  -----  --------  ------  ---------  -------\n"
-       "  a.com  3         4       9          -      \n"
-       "  -      -         -       -          -      \n",
+      {"metrics with control characters escaped", with({"metrics", "-t", "path\x1b[2J"}, k_january),
+       "/api/websites/w1/metrics?" + k_january_pairs + "&type=path%1B%5B2J", R"([{"x":"/a\u001b[31m\nb","y":1}])",
+       "Metrics (path\\x1b[2J)\n"
+       "  path\\x1b[2J    Count\n"
+       "  -------------  -----\n"
+       "  /a\\x1b[31m\\nb  1    \n",
        ""},
-      {"values", with({"values", "-t", "pages"}, k_january),
-       "/api/websites/w1/values?" + k_january_pairs + "&type=path", R"(["Chrome",{"value":"Firefox"},{"value":3},4])",
-       "Values (pages)\n  Value  \n  -------\n  Chrome \n  Firefox\n  -      \n  -      \n", ""},
-      {"range", {"range"}, "/api/websites/w1/daterange?",
-       R"({"mindate":"2023-01-01T00:00:00Z","maxdate":"2024-01-01T00:00:00Z","note":null})",
-       "Date Range\n  maxdate: 2024-01-01T00:00:00Z\n  mindate: 2023-01-01T00:00:00Z\n", ""},
+      {"breakdown: cells of each kind, and a row for what is no object",
+       with({"breakdown", "-t", "host", "--limit", "5"}, k_january),
+       "/api/websites/w1/metrics/expanded?" + k_january_pairs + "&type=hostname&limit=5",
+       R"([{"name":"a.com","visitors":3,"visits":4.5,"pageviews":"9","bounces":null},"odd",7,)"
+       R"({"name":{"z":1,"a":[1,2]},"visitors":true}])",
+       "Breakdown (host)\n"
+       "  host               Visitors  Visits  Pageviews  Bounces\n"
+       "  -----------------  --------  ------  ---------  -------\n"
+       "  a.com              3         4.5     9          -      \n"
+       "  -                  -         -       -          -      \n"
+       "  -                  -         -       -          -      \n"
+       "  {\"a\":[1,2],\"z\":1}  true      -       -          -      \n",
+       ""},
+      {"breakdown as an object", with({"breakdown", "-t", "os"}, k_january),
+       "/api/websites/w1/metrics/expanded?" + k_january_pairs + "&type=os", R"({"b":2,"a":"x","n":null})",
+       "Breakdown (os)\n  a: x\n  b: 2\n", ""},
+      {"breakdown as a number", with({"breakdown", "-t", "os"}, k_january),
+       "/api/websites/w1/metrics/expanded?" + k_january_pairs + "&type=os", "3", "Breakdown (os)\n", ""},
+      {"values: a text or a text value, else a dash", with({"values", "-t", "pages"}, k_january),
+       "/api/websites/w1/values?" + k_january_pairs + "&type=path",
+       R"(["Chrome",{"value":"Firefox"},{"value":3},4,null,{"name":"Edge"}])",
+       "Values (pages)\n"
+       "  Value  \n"
+       "  -------\n"
+       "  Chrome \n"
+       "  Firefox\n"
+       "  -      \n"
+       "  -      \n"
+       "  -      \n"
+       "  -      \n",
+       ""},
+      {"values as an object", with({"values", "-t", "browser"}, k_january),
+       "/api/websites/w1/values?" + k_january_pairs + "&type=browser", R"({"total":2})",
+       "Values (browser)\n  total: 2\n", ""},
+      {"range skips nulls", {"range"}, "/api/websites/w1/daterange?",
+       R"({"mindate":"2023-01-01T00:00:00Z","maxdate":"2024-01-01T00:00:00Z","note":null,"count":3})",
+       "Date Range\n  count: 3\n  maxdate: 2024-01-01T00:00:00Z\n  mindate: 2023-01-01T00:00:00Z\n", ""},
       {"realtime", {"realtime"}, "/api/realtime/w1?", R"({"visitors":[{"id":1}],"totals":{"views":2},"x":null})",
        "Realtime\n  totals: {\"views\":2}\n  visitors: [{\"id\":1}]\n", ""},
+      {"realtime as a list prints only its heading", {"realtime"}, "/api/realtime/w1?", "[1,2]", "Realtime\n", ""},
   };
   check(cases);
 }
 
-TEST_F(StatsE2e, APeriodWinsOverStartAndEndsAtTheCurrentSecond) {
-  server.on("GET", "/api/websites/w1/stats")
-      .reply(200, R"({"pageviews":1,"visitors":1,"visits":1,"bounces":1,"totaltime":1})");
-  const RunResult r = stats({"summary", "--period", "2024-02-01T00:00:00Z", "-s", "junk"});
-  EXPECT_EQ(r.exit_code, 0) << r;
-  const auto log = server.requests();
-  ASSERT_FALSE(log.empty());
-  const auto& pairs = log.back().query_pairs;
-  ASSERT_EQ(pairs.size(), 2u) << log.back().describe();
-  EXPECT_EQ(pairs[0], (QueryPair{"startAt", "1706745600000"}));
-  EXPECT_EQ(pairs[1].name, "endAt");
-  EXPECT_TRUE(pairs[1].value.ends_with("000")) << pairs[1].value;
+TEST_F(StatsCommands, RangesComeFromTheClockAndPeriodsWin) {
+  const std::string stats = R"({"pageviews":1,"visitors":1,"visits":1,"bounces":0,"totaltime":5})";
+  const std::string summary = "Summary\n  Pageviews: 1\n  Visitors: 1\n  Visits: 1\n  Bounces: 0\n  Total Time: 5\n";
+  const std::string last_24h = "startAt=1709997630123&endAt=1710084030123";
+  // 7d is midnight seven days back; a period ends at the current whole second.
+  const std::string last_7d = "startAt=1709424000000&endAt=1710084030000";
+  const std::vector<Case> cases = {
+      {"summary without dates", {"summary"}, "/api/websites/w1/stats?" + last_24h, stats, summary, ""},
+      {"summary, period beats a bad start", {"summary", "-s", "not a date", "--period", "7d"},
+       "/api/websites/w1/stats?" + last_7d, stats, summary, ""},
+      {"summary, a period that is a date", {"summary", "--period", "2024-02-01T00:00:00Z", "-s", "junk"},
+       "/api/websites/w1/stats?startAt=1706745600000&endAt=1710084030000", stats, summary, ""},
+      {"summary, an end alone is ignored", {"summary", "-e", "2020-01-01"}, "/api/websites/w1/stats?" + last_24h,
+       stats, summary, ""},
+      {"summary, start without an end runs to now", {"summary", "-s", "today"},
+       "/api/websites/w1/stats?startAt=1710028800000&endAt=1710084030123", stats, summary, ""},
+      {"pageviews", {"pageviews", "--period", "7D", "--unit", "day"},
+       "/api/websites/w1/pageviews?" + last_7d + "&unit=day", R"({"pageviews":[],"sessions":[]})",
+       "Pageviews\n  (no results)\n", ""},
+      {"metrics", {"metrics", "-t", "url"}, "/api/websites/w1/metrics?" + last_24h + "&type=path", "[]",
+       "Metrics (url)\n  (no results)\n", ""},
+      {"breakdown", {"breakdown", "-t", "host", "--period", "yesterday"},
+       "/api/websites/w1/metrics/expanded?startAt=1709942400000&endAt=1710084030000&type=hostname", "[]",
+       "Breakdown (host)\n  (no results)\n", ""},
+      {"values", {"values", "-t", "referer"}, "/api/websites/w1/values?" + last_24h + "&type=referrer", "[]",
+       "Values (referer)\n  (no results)\n", ""},
+  };
+  // 2024-03-10T15:20:30.123Z.
+  check(cases, {}, RunOptions{.now = std::chrono::system_clock::time_point(std::chrono::milliseconds(1710084030123))});
 }
 
-TEST_F(StatsE2e, JsonPrintsOnlyTheDocument) {
+TEST_F(StatsCommands, JsonPrintsOnlyTheDocument) {
   const std::vector<Case> cases = {
       {"summary in declaration order", with({"summary"}, k_january), "/api/websites/w1/stats?" + k_january_pairs,
        k_stats_with_comparison, "",
@@ -191,7 +240,7 @@ TEST_F(StatsE2e, JsonPrintsOnlyTheDocument) {
   check(cases, {"--json"});
 }
 
-TEST_F(StatsE2e, ColourOnATerminal) {
+TEST_F(StatsCommands, ColourOnATerminal) {
   server.on("GET", "/api/websites/w1/stats?" + k_january_pairs).reply(200, k_stats_with_comparison);
   server.on("GET", "/api/websites/w1/metrics?" + k_january_pairs + "&type=path").reply(200, R"([{"x":"/","y":1}])");
   const RunResult summary = stats(with({"summary"}, k_january), RunOptions{.stdout_tty = true});
@@ -212,7 +261,7 @@ TEST_F(StatsE2e, ColourOnATerminal) {
   EXPECT_EQ(plain.err, "Metrics (url)\n  url  Count\n  ---  -----\n  /    1    \n");
 }
 
-TEST_F(StatsE2e, FailuresEndWithTheReportAndStatusOne) {
+TEST_F(StatsCommands, FailuresEndWithTheReportAndStatusOne) {
   const std::vector<FailureCase> cases = {
       {.name = "401", .args = {"active"}, .route = "/api/websites/w1/active", .status = 401,
        .reply = R"({"message":"expired"})", .want = "Not authenticated"},
@@ -245,7 +294,7 @@ TEST_F(StatsE2e, FailuresEndWithTheReportAndStatusOne) {
   check_failures(server, {"--url", server.url(), "--api-key", "k3y", "-w", "w1", "stats"}, cases);
 }
 
-TEST_F(StatsE2e, ANegativeLimitNeedsTheEqualsForm) {
+TEST_F(StatsCommands, ANegativeLimitNeedsTheEqualsForm) {
   const RunResult separate = stats(with({"metrics", "-t", "path", "--limit", "-1"}, k_january));
   EXPECT_EQ(separate.exit_code, 2) << separate;
   EXPECT_EQ(separate.out, "");
@@ -262,8 +311,6 @@ TEST_F(StatsE2e, ANegativeLimitNeedsTheEqualsForm) {
 
 namespace vaxtel::cli {
 namespace {
-
-using namespace std::chrono_literals;
 
 constexpr std::int64_t k_max = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t k_min = std::numeric_limits<std::int64_t>::min();
@@ -344,154 +391,6 @@ TEST(NormalizeMetricType, MapsTheFiveAliasesExactly) {
     SCOPED_TRACE(given);
     EXPECT_EQ(normalize_metric_type(given), want);
   }
-}
-
-// 2024-03-10T15:20:30.123Z.
-const auto k_now = std::chrono::system_clock::time_point(1710084030123ms);
-
-class StatsCommandTest : public test::FakeServerTest {
- protected:
-  Result<void, CliError> run(const StatsCommand& command, OutputMode mode = OutputMode::Human,
-                             Colour colour = Colour::Off, std::string_view website = "w1") {
-    out.str("");
-    err.str("");
-    Output output(out, err, Style(colour), mode);
-    return testing::run_command(command, output,
-                                {.client = client, .website = std::string(website), .now = [] { return k_now; }});
-  }
-
-  api::ApiClient client = api::new_client_with_token(server.url(), "t0k");
-  std::ostringstream out;
-  std::ostringstream err;
-};
-
-TEST_F(StatsCommandTest, RangesComeFromTheClockAndPeriodsWin) {
-  struct Case {
-    std::string name;
-    StatsCommand command;
-    std::string route;  // with the exact query
-    std::string reply;
-  };
-  const std::string stats = R"({"pageviews":1,"visitors":1,"visits":1,"bounces":0,"totaltime":5})";
-  const std::string last_24h = "startAt=1709997630123&endAt=1710084030123";
-  // 7d is midnight seven days back; a period ends at the current whole second.
-  const std::string last_7d = "startAt=1709424000000&endAt=1710084030000";
-  const std::vector<Case> cases = {
-      {"summary without dates", StatsSummary{}, "/api/websites/w1/stats?" + last_24h, stats},
-      {"summary, period beats a bad start",
-       StatsSummary{.start = "not a date", .period = "7d"}, "/api/websites/w1/stats?" + last_7d, stats},
-      {"summary, an end alone is ignored", StatsSummary{.end = "2020-01-01"}, "/api/websites/w1/stats?" + last_24h,
-       stats},
-      {"summary, start without an end runs to now", StatsSummary{.start = "today"},
-       "/api/websites/w1/stats?startAt=1710028800000&endAt=1710084030123", stats},
-      {"pageviews", StatsPageviews{.period = "7D", .unit = "day"},
-       "/api/websites/w1/pageviews?" + last_7d + "&unit=day", R"({"pageviews":[],"sessions":[]})"},
-      {"metrics", StatsMetrics{.metric_type = "url"}, "/api/websites/w1/metrics?" + last_24h + "&type=path", "[]"},
-      {"breakdown", StatsBreakdown{.breakdown_type = "host", .period = "yesterday"},
-       "/api/websites/w1/metrics/expanded?startAt=1709942400000&endAt=1710084030000&type=hostname", "[]"},
-      {"values", StatsValues{.metric_type = "referer"}, "/api/websites/w1/values?" + last_24h + "&type=referrer",
-       "[]"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    server.on("GET", c.route).reply(200, c.reply);
-    auto got = run(c.command);
-    EXPECT_TRUE(got) << cli_error_to_string(got.error());
-  }
-}
-
-TEST_F(StatsCommandTest, PrintsEachAnswerShape) {
-  struct Case {
-    std::string name;
-    StatsCommand command;
-    std::string path;
-    std::string reply;
-    std::string want_err;
-  };
-  const std::vector<Case> cases = {
-      {"pageviews pair points by position", StatsPageviews{.unit = "day"}, "/api/websites/w1/pageviews",
-       R"({"pageviews":[{"x":"2024-01-01","y":10},{"x":"2024-01-02","y":2},{"x":"2024-01-03","y":3}],)"
-       R"("sessions":[{"x":"2024-01-01","y":4},{"x":"2024-01-02","y":1}]})",
-       "Pageviews\n"
-       "  Date        Pageviews  Sessions\n"
-       "  ----------  ---------  --------\n"
-       "  2024-01-01  10         4       \n"
-       "  2024-01-02  2          1       \n"},
-      {"breakdown cells", StatsBreakdown{.breakdown_type = "host"}, "/api/websites/w1/metrics/expanded",
-       R"([{"name":"a.com","visitors":3,"visits":4.5,"pageviews":"9","bounces":null},7,)"
-       R"({"name":{"z":1,"a":[1,2]},"visitors":true}])",
-       "Breakdown (host)\n"
-       "  host               Visitors  Visits  Pageviews  Bounces\n"
-       "  -----------------  --------  ------  ---------  -------\n"
-       "  a.com              3         4.5     9          -      \n"
-       "  -                  -         -       -          -      \n"
-       "  {\"a\":[1,2],\"z\":1}  true      -       -          -      \n"},
-      {"breakdown object", StatsBreakdown{.breakdown_type = "os"}, "/api/websites/w1/metrics/expanded",
-       R"({"b":2,"a":"x","n":null})", "Breakdown (os)\n  a: x\n  b: 2\n"},
-      {"breakdown scalar", StatsBreakdown{.breakdown_type = "os"}, "/api/websites/w1/metrics/expanded", "3",
-       "Breakdown (os)\n"},
-      {"values cells", StatsValues{.metric_type = "browser"}, "/api/websites/w1/values",
-       R"(["Chrome",{"value":"Firefox"},{"value":3},4,null,{"name":"Edge"}])",
-       "Values (browser)\n"
-       "  Value  \n"
-       "  -------\n"
-       "  Chrome \n"
-       "  Firefox\n"
-       "  -      \n"
-       "  -      \n"
-       "  -      \n"
-       "  -      \n"},
-      {"values object", StatsValues{.metric_type = "browser"}, "/api/websites/w1/values", R"({"total":2})",
-       "Values (browser)\n  total: 2\n"},
-      {"range skips nulls", StatsRange{}, "/api/websites/w1/daterange",
-       R"({"mindate":"2024-01-01T00:00:00Z","maxdate":null,"count":3})",
-       "Date Range\n  count: 3\n  mindate: 2024-01-01T00:00:00Z\n"},
-      {"realtime array prints only its heading", StatsRealtime{}, "/api/realtime/w1", "[1,2]", "Realtime\n"},
-      {"control characters are escaped", StatsMetrics{.metric_type = "path\x1b[2J"}, "/api/websites/w1/metrics",
-       R"([{"x":"/a\u001b[31m\nb","y":1}])",
-       "Metrics (path\\x1b[2J)\n"
-       "  path\\x1b[2J    Count\n"
-       "  -------------  -----\n"
-       "  /a\\x1b[31m\\nb  1    \n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    server.on("GET", c.path).reply(200, c.reply);
-    auto got = run(c.command);
-    ASSERT_TRUE(got) << cli_error_to_string(got.error());
-    EXPECT_EQ(err.str(), c.want_err);
-    EXPECT_EQ(out.str(), "");
-  }
-}
-
-TEST_F(StatsCommandTest, SummaryFollowsTheAnswerNotTheFlag) {
-  const std::string range = "startAt=1709997630123&endAt=1710084030123";
-  server.on("GET", "/api/websites/w1/stats?" + range)
-      .reply(200, R"({"pageviews":120,"visitors":0,"visits":5,"bounces":999,"totaltime":7,)"
-                  R"("comparison":{"pageviews":100,"visitors":10,"visits":5,"bounces":1000,"totaltime":0}})");
-  server.on("GET", "/api/websites/w1/stats?" + range + "&compare=prev")
-      .reply(200, R"({"pageviews":120,"visitors":0,"visits":5,"bounces":999,"totaltime":7,"comparison":null})");
-
-  auto unasked = run(StatsSummary{}, OutputMode::Human, Colour::On);
-  ASSERT_TRUE(unasked) << cli_error_to_string(unasked.error());
-  EXPECT_EQ(err.str(),
-            "\x1b[1;4mSummary\x1b[0m\n"
-            "  \x1b[1mPageviews\x1b[0m: 120 (\x1b[32m+20%\x1b[0m) \n"
-            "  \x1b[1mVisitors\x1b[0m: 0 (\x1b[31m-100%\x1b[0m) \n"
-            "  \x1b[1mVisits\x1b[0m: 5 (0%) \n"
-            "  \x1b[1mBounces\x1b[0m: 999 (\x1b[31m-0%\x1b[0m) \n"
-            "  \x1b[1mTotal Time\x1b[0m: 7\n");
-
-  auto asked = run(StatsSummary{.compare = true});
-  ASSERT_TRUE(asked) << cli_error_to_string(asked.error());
-  EXPECT_EQ(err.str(),
-            "Summary\n"
-            "  Pageviews: 120\n"
-            "  Visitors: 0\n"
-            "  Visits: 5\n"
-            "  Bounces: 999\n"
-            "  Total Time: 7\n");
-  EXPECT_EQ(out.str(), "");
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 namespace vaxtel::test {
 namespace {
 
-class TeamsE2e : public FakeServerTest {
+class TeamsCommands : public FakeServerTest {
  protected:
   std::vector<std::string> common() const { return {"--url", server.url(), "--api-key", "k3y", "teams"}; }
   std::vector<std::string> json_common() const {
@@ -37,7 +37,7 @@ const std::string k_teams =
     R"({"count":3,"data":[{"id":"t1","name":"Core","createdAt":"2024-01-01T00:00:00Z","accessCode":"c0de"},)"
     R"({"id":7,"name":"Ops"},"odd"]})";
 
-TEST_F(TeamsE2e, EachSubcommandSendsItsRequestAndPrintsForAPerson) {
+TEST_F(TeamsCommands, EachSubcommandSendsItsRequestAndPrintsForAPerson) {
   const std::vector<GroupCase> cases = {
       {.name = "list with the default page",
        .args = {"list"},
@@ -143,7 +143,7 @@ TEST_F(TeamsE2e, EachSubcommandSendsItsRequestAndPrintsForAPerson) {
   expect_key_everywhere();
 }
 
-TEST_F(TeamsE2e, MembersSubcommandsSendTheirRequestsAndPrintForAPerson) {
+TEST_F(TeamsCommands, MembersSubcommandsSendTheirRequestsAndPrintForAPerson) {
   const std::vector<GroupCase> cases = {
       {.name = "list shows the user name inside user",
        .args = {"users", "list", "--team-id", "t1"},
@@ -205,7 +205,7 @@ TEST_F(TeamsE2e, MembersSubcommandsSendTheirRequestsAndPrintForAPerson) {
   expect_key_everywhere();
 }
 
-TEST_F(TeamsE2e, JsonPrintsTheAnswerOrTheResultObject) {
+TEST_F(TeamsCommands, JsonPrintsTheAnswerOrTheResultObject) {
   const std::string two = R"({"b":[1,{"d":null,"c":"x"}],"a":"y"})";
   const std::string two_pretty =
       "{\n  \"a\": \"y\",\n  \"b\": [\n    1,\n    {\n      \"c\": \"x\",\n      \"d\": null\n    }\n  ]\n}\n";
@@ -285,7 +285,7 @@ TEST_F(TeamsE2e, JsonPrintsTheAnswerOrTheResultObject) {
   check_cases(server, json_common(), cases);
 }
 
-TEST_F(TeamsE2e, AnswersWithoutRowsGoToStandardOutputAfterTheHeading) {
+TEST_F(TeamsCommands, AnswersWithoutRowsGoToStandardOutputAfterTheHeading) {
   const std::vector<GroupCase> cases = {
       {.name = "list whose data is null",
        .args = {"list"},
@@ -323,78 +323,68 @@ TEST_F(TeamsE2e, AnswersWithoutRowsGoToStandardOutputAfterTheHeading) {
 
 // Nothing is printed but the report: no heading, no success line, and for a refused id
 // nothing is sent.
-TEST_F(TeamsE2e, FailuresEndWithTheReportAlone) {
-  const std::string eof = "EOF while parsing a value at line 1 column 0\n";
-  const std::vector<GroupCase> cases = {
+TEST_F(TeamsCommands, FailuresEndWithTheReportAlone) {
+  const std::string eof = "EOF while parsing a value at line 1 column 0";
+  const std::vector<FailureCase> cases = {
       {.name = "refused",
        .args = {"list"},
        .route = "/api/teams?page=1&pageSize=25",
        .status = 403,
        .reply = R"({"message":"no"})",
-       .want_err = "Not authenticated\n",
-       .want_exit = 1},
+       .want = "Not authenticated"},
       {.name = "server message",
        .args = {"get", "t9"},
        .route = "/api/teams/t9?",
        .status = 404,
        .reply = R"({"message":"Team not found"})",
-       .want_err = "API error (404 Not Found): Team not found\n",
-       .want_exit = 1},
+       .want = "API error (404 Not Found): Team not found"},
       {.name = "delete refused",
        .args = {"delete", "t1"},
        .method = "DELETE",
        .route = "/api/teams/t1?",
        .status = 500,
        .reply = "boom",
-       .want_err = "API error (500 Internal Server Error): boom\n",
-       .want_exit = 1},
+       .want = "API error (500 Internal Server Error): boom"},
       {.name = "create with an empty answer",
        .args = {"create", "--name", "Core"},
        .method = "POST",
        .route = "/api/teams?",
        .reply = "",
-       .want_err = eof,
-       .want_exit = 1},
+       .want = eof},
       {.name = "update with an empty answer",
        .args = {"update", "t1", "--name", "N"},
        .method = "POST",
        .route = "/api/teams/t1?",
        .reply = "",
-       .want_err = eof,
-       .want_exit = 1},
+       .want = eof},
       {.name = "join with an empty answer",
        .args = {"join", "--access-code", "c"},
        .method = "POST",
        .route = "/api/teams/join?",
        .reply = "",
-       .want_err = eof,
-       .want_exit = 1},
+       .want = eof},
       {.name = "add with an empty answer",
        .args = {"users", "add", "--team-id", "t1", "--user-id", "u1"},
        .method = "POST",
        .route = "/api/teams/t1/users?",
        .reply = "",
-       .want_err = eof,
-       .want_exit = 1},
+       .want = eof},
       {.name = "role update with an empty answer",
        .args = {"users", "update", "--team-id", "t1", "--user-id", "u1", "--role", "admin"},
        .method = "POST",
        .route = "/api/teams/t1/users/u1?",
        .reply = "",
-       .want_err = eof,
-       .want_exit = 1},
+       .want = eof},
       {.name = "malformed list",
        .args = {"users", "list", "--team-id", "t1"},
        .route = "/api/teams/t1/users?page=1&pageSize=25",
        .reply = "[1,",
-       .want_err = "EOF while parsing a value at line 1 column 3\n",
-       .want_exit = 1},
+       .want = "EOF while parsing a value at line 1 column 3"},
   };
-  check_cases(server, common(), cases);
-  check_cases(server, json_common(), as_json_failures(cases));
+  check_failures(server, common(), cases);
 }
 
-TEST_F(TeamsE2e, UsageErrorsSendNothing) {
+TEST_F(TeamsCommands, UsageErrorsSendNothing) {
   const std::vector<GroupCase> cases = {
       {.name = "role update without a role",
        .args = {"users", "update", "--team-id", "t1", "--user-id", "u1"},
@@ -448,7 +438,7 @@ TEST_F(TeamsE2e, UsageErrorsSendNothing) {
 }
 
 // The nested group too (the top-level ones: tests/e2e/help_test.cpp).
-TEST_F(TeamsE2e, BareGroupsPrintTheirHelpOnStandardError) {
+TEST_F(TeamsCommands, BareGroupsPrintTheirHelpOnStandardError) {
   for (const std::vector<std::string>& group : std::vector<std::vector<std::string>>{{"teams"}, {"teams", "users"}}) {
     SCOPED_TRACE(group.size());
     std::vector<std::string> asking = group;
@@ -464,7 +454,7 @@ TEST_F(TeamsE2e, BareGroupsPrintTheirHelpOnStandardError) {
 }
 
 // The options section of each page: forms, help texts and defaults.
-TEST_F(TeamsE2e, HelpPagesShowEveryArgument) {
+TEST_F(TeamsCommands, HelpPagesShowEveryArgument) {
   struct Page {
     std::vector<std::string> path;
     std::string usage;
@@ -529,7 +519,7 @@ TEST_F(TeamsE2e, HelpPagesShowEveryArgument) {
 }
 
 // With --verbose the request lines hold the URL alone, never a body.
-TEST_F(TeamsE2e, VerboseLogsRequestLinesWithoutBodies) {
+TEST_F(TeamsCommands, VerboseLogsRequestLinesWithoutBodies) {
   server.on("POST", "/api/teams/t1/users").reply(200, R"({"ok":1})");
   server.on("GET", "/api/teams/t1/links").reply(200, "[]");
   const RunOptions opts{.env = {{"SPDLOG_LEVEL", "debug"}, {"NO_COLOR", "1"}}};

@@ -16,7 +16,7 @@
 namespace vaxtel::test {
 namespace {
 
-class UsersE2e : public FakeServerTest {
+class UsersCommands : public FakeServerTest {
  protected:
   std::vector<std::string> common() const { return {"--url", server.url(), "--token", "t0k", "users"}; }
   std::vector<std::string> json_common() const {
@@ -26,7 +26,7 @@ class UsersE2e : public FakeServerTest {
   }
 };
 
-TEST_F(UsersE2e, EachSubcommandSendsItsRequestAndPrintsForAPerson) {
+TEST_F(UsersCommands, EachSubcommandSendsItsRequestAndPrintsForAPerson) {
   const std::vector<GroupCase> cases = {
       {.name = "list reads the administrator's list",
        .args = {"list"},
@@ -114,7 +114,7 @@ TEST_F(UsersE2e, EachSubcommandSendsItsRequestAndPrintsForAPerson) {
   }
 }
 
-TEST_F(UsersE2e, JsonPrintsTheAnswerOrTheResultObject) {
+TEST_F(UsersCommands, JsonPrintsTheAnswerOrTheResultObject) {
   const std::string answer = R"({"username":"ada","id":"u1","role":null})";
   const std::string pretty = "{\n  \"id\": \"u1\",\n  \"role\": null,\n  \"username\": \"ada\"\n}\n";
   const std::vector<GroupCase> cases = {
@@ -157,7 +157,7 @@ TEST_F(UsersE2e, JsonPrintsTheAnswerOrTheResultObject) {
   check_cases(server, json_common(), cases);
 }
 
-TEST_F(UsersE2e, AnswersWithoutRowsGoToStandardOutputAfterTheHeading) {
+TEST_F(UsersCommands, AnswersWithoutRowsGoToStandardOutputAfterTheHeading) {
   const std::vector<GroupCase> cases = {
       {.name = "list whose data is null",
        .args = {"list"},
@@ -181,43 +181,38 @@ TEST_F(UsersE2e, AnswersWithoutRowsGoToStandardOutputAfterTheHeading) {
   check_cases(server, common(), cases);
 }
 
-TEST_F(UsersE2e, FailuresEndWithTheReportAlone) {
-  const std::string eof = "EOF while parsing a value at line 1 column 0\n";
-  const std::vector<GroupCase> cases = {
+TEST_F(UsersCommands, FailuresEndWithTheReportAlone) {
+  const std::string eof = "EOF while parsing a value at line 1 column 0";
+  const std::vector<FailureCase> cases = {
       {.name = "refused",
        .args = {"list"},
        .route = "/api/admin/users?page=1&pageSize=25",
        .status = 401,
-       .want_err = "Not authenticated\n",
-       .want_exit = 1},
+       .want = "Not authenticated"},
       {.name = "server message",
        .args = {"delete", "u9"},
        .method = "DELETE",
        .route = "/api/users/u9?",
        .status = 404,
        .reply = R"({"message":"User not found"})",
-       .want_err = "API error (404 Not Found): User not found\n",
-       .want_exit = 1},
+       .want = "API error (404 Not Found): User not found"},
       {.name = "create with an empty answer",
        .args = {"create", "--username", "ada", "--password", "pw"},
        .method = "POST",
        .route = "/api/users?",
        .reply = "",
-       .want_err = eof,
-       .want_exit = 1},
+       .want = eof},
       {.name = "update with an empty answer",
        .args = {"update", "u1"},
        .method = "POST",
        .route = "/api/users/u1?",
        .reply = "",
-       .want_err = eof,
-       .want_exit = 1},
+       .want = eof},
   };
-  check_cases(server, common(), cases);
-  check_cases(server, json_common(), as_json_failures(cases));
+  check_failures(server, common(), cases);
 }
 
-TEST_F(UsersE2e, UsageErrorsSendNothing) {
+TEST_F(UsersCommands, UsageErrorsSendNothing) {
   const std::vector<GroupCase> cases = {
       {.name = "-p under websites",
        .args = {"websites", "u1", "-p", "2"},
@@ -247,7 +242,7 @@ TEST_F(UsersE2e, UsageErrorsSendNothing) {
 
 // The password goes to the server in the body, and nowhere else: not in a success line,
 // a report, a usage error, --json output or a log line.
-TEST_F(UsersE2e, ThePasswordGivenIsNeverWritten) {
+TEST_F(UsersCommands, ThePasswordGivenIsNeverWritten) {
   const std::string password = "-Pa55 w\xC3\xB6rd";
   server.on("POST", "/api/users")
       .with_body("{\"username\":\"ada\",\"password\":\"" + password + "\",\"role\":\"user\"}")
@@ -294,7 +289,7 @@ TEST_F(UsersE2e, ThePasswordGivenIsNeverWritten) {
 }
 
 // The options section of each page: forms, help texts and defaults.
-TEST_F(UsersE2e, HelpPagesShowEveryArgument) {
+TEST_F(UsersCommands, HelpPagesShowEveryArgument) {
   struct Page {
     std::string name;
     std::string about;

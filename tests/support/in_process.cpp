@@ -53,26 +53,36 @@ void check_cases(FakeServer& server, const std::vector<std::string>& common, con
     SCOPED_TRACE(c.name);
     const std::size_t before = server.requests().size();
     if (!c.route.empty()) server.on(c.method, c.route).reply(c.status, c.reply);
+    for (const AlsoSent& also : c.also_sent) server.on(also.method, also.route).reply(also.status, also.reply);
     std::vector<std::string> args = common;
     args.insert(args.end(), c.args.begin(), c.args.end());
     RunOptions run_opts = opts;
     if (c.stdin_text) run_opts.stdin_text = c.stdin_text;
     for (const auto& [name, value] : c.env) run_opts.env[name] = value;
+    std::optional<TestHome> own_home;
+    if ((c.config_file || c.want_config_file) && run_opts.home == nullptr) run_opts.home = &own_home.emplace();
+    const auto config_file = [&] { return run_opts.home->config_home() / "vaxtel" / "config.toml"; };
+    if (c.config_file) write_file(config_file(), *c.config_file);
     const RunResult got = run_in_process(args, run_opts);
     EXPECT_EQ(got.exit_code, c.want_exit) << got;
     EXPECT_EQ(got.out, c.want_out);
     EXPECT_EQ(got.err, c.want_err);
+    if (c.want_config_file) {
+      EXPECT_EQ(read_file(config_file()), *c.want_config_file) << "the configuration file";
+    }
     const auto requests = server.requests();
     if (c.route.empty()) {
       EXPECT_EQ(requests.size(), before) << "a request was sent: " << requests.back().describe();
       continue;
     }
-    ASSERT_EQ(requests.size(), before + 1) << "expected exactly one request";
-    if (c.want_body) {
-      EXPECT_EQ(requests.back().body, *c.want_body);
-    }
-    for (const auto& [name, value] : c.want_headers) {
-      EXPECT_EQ(requests.back().header(name), value) << "header " << name;
+    ASSERT_EQ(requests.size(), before + 1 + c.also_sent.size()) << "expected one request for each route";
+    for (std::size_t i = before; i < requests.size(); ++i) {
+      if (c.want_body) {
+        EXPECT_EQ(requests[i].body, *c.want_body) << requests[i].describe();
+      }
+      for (const auto& [name, value] : c.want_headers) {
+        EXPECT_EQ(requests[i].header(name), value) << "header " << name << " of " << requests[i].describe();
+      }
     }
   }
   server.verify();
@@ -88,31 +98,25 @@ void check_failures(FakeServer& server, const std::vector<std::string>& common, 
     SCOPED_TRACE(c.name);
     const std::size_t before = server.requests().size();
     if (!c.route.empty()) server.on(c.method, c.route).reply(c.status, c.reply).times(2);
+    for (const AlsoSent& also : c.also_sent) server.on(also.method, also.route).reply(also.status, also.reply).times(2);
     std::vector<std::string> args = common;
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const RunResult human = run_in_process(args, opts);
+    RunOptions run_opts = opts;
+    if (c.stdin_text) run_opts.stdin_text = c.stdin_text;
+    const RunResult human = run_in_process(args, run_opts);
     EXPECT_EQ(human.exit_code, 1) << human;
     EXPECT_EQ(human.out, "");
     EXPECT_EQ(human.err, c.want + "\n");
     args.push_back("--json");
-    const RunResult json = run_in_process(args, opts);
+    const RunResult json = run_in_process(args, run_opts);
     EXPECT_EQ(json.exit_code, 1) << json;
     const nlohmann::json report = {{"error", c.want}};
     EXPECT_EQ(json.out, report.dump() + "\n");
     EXPECT_EQ(json.err, "");
-    EXPECT_EQ(server.requests().size(), before + (c.route.empty() ? 0 : 2)) << "requests sent";
+    const std::size_t each_run = c.route.empty() ? 0 : 1 + c.also_sent.size();
+    EXPECT_EQ(server.requests().size(), before + 2 * each_run) << "requests sent";
   }
   server.verify();
-}
-
-std::vector<GroupCase> as_json_failures(std::vector<GroupCase> cases) {
-  for (GroupCase& c : cases) {
-    std::string message = c.want_err;
-    if (message.ends_with('\n')) message.pop_back();
-    c.want_out = nlohmann::json{{"error", message}}.dump() + "\n";
-    c.want_err = "";
-  }
-  return cases;
 }
 
 std::string usage_tail(const std::string& usage) {
@@ -120,7 +124,8 @@ std::string usage_tail(const std::string& usage) {
 }
 
 std::vector<std::string> log_messages(const std::string& err, std::string_view logger) {
-  const std::string marker = " " + std::string(logger) + ": ";
+  std::string marker = " ";
+  marker.append(logger).append(": ");
   std::vector<std::string> messages;
   std::istringstream lines(err);
   for (std::string line; std::getline(lines, line);) {

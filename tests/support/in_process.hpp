@@ -23,9 +23,17 @@ namespace vaxtel::test {
 // to `err_stream` when it is set, and `RunResult::err` stays empty.
 RunResult run_in_process(const std::vector<std::string>& args, const RunOptions& opts = {});
 
+// A request a case sends besides the one of its `route`, with its canned answer.
+struct AlsoSent {
+  std::string method = "GET";
+  std::string route;  // as GroupCase::route
+  int status = 200;
+  std::string reply;
+};
+
 // One case of a command group: the arguments, the one request it must send (none when
-// `route` is empty) with the canned answer and the headers it must carry, and what it
-// must print.
+// `route` is empty; more in `also_sent`) with the canned answer and the headers it must
+// carry, and what it must print.
 struct GroupCase {
   std::string name;
   std::vector<std::string> args;       // after the table's common arguments
@@ -33,20 +41,25 @@ struct GroupCase {
   std::string route;                   // path and exact query ("/api/x?" for none); empty: nothing sent
   int status = 200;
   std::string reply;
-  std::optional<std::string> want_body;  // the request body, byte for byte
+  std::optional<std::string> want_body;  // the body of each request, byte for byte
   std::string want_out;
   std::string want_err;
   int want_exit = 0;
   std::optional<std::string> stdin_text;
-  // Headers of the request (any case): each with exactly this first value, or absent (nullopt).
+  // Headers of each request (any case): each with exactly this first value, or absent (nullopt).
   std::vector<std::pair<std::string, std::optional<std::string>>> want_headers;
   std::map<std::string, std::string> env;  // added to (and winning over) the run's own
+  std::vector<AlsoSent> also_sent;         // sent by the same run too, in any order
+  // The configuration file's text, written before the run; and what it must hold after it.
+  std::optional<std::string> config_file;
+  std::optional<std::string> want_config_file;
 };
 
 // Runs each case in-process with `common` before its own arguments against `server` (a
-// route per case, which must be used exactly once; or, without a route, no request at
-// all) and compares both streams, the exit status, the body and the headers sent. `opts`
-// apply to every run.
+// route per case and each of its `also_sent`, each of which must be used exactly once;
+// or, without a route, no request at all) and compares both streams, the exit status,
+// the bodies and the headers sent. `opts` apply to every run; a case with a configuration
+// file runs in `opts.home`, or in a home of its own when that is null.
 void check_cases(FakeServer& server, const std::vector<std::string>& common, const std::vector<GroupCase>& cases,
                  const RunOptions& opts = {});
 
@@ -55,7 +68,8 @@ void check_cases(FakeServer& server, const std::vector<std::string>& common, con
 std::string usage_error(const std::string& message, const std::string& usage);
 
 // One failing case of a command group: the arguments, the one request it sends first
-// (none when `route` is empty) with the canned answer, and the message the run ends with.
+// (none when `route` is empty; more in `also_sent`) with the canned answer, and the
+// message the run ends with.
 struct FailureCase {
   std::string name;
   std::vector<std::string> args;       // after the table's common arguments
@@ -64,16 +78,16 @@ struct FailureCase {
   int status = 200;
   std::string reply;
   std::string want;                    // the final report, without its line end
+  std::optional<std::string> stdin_text;  // both runs' standard input, instead of the table's
+  std::vector<AlsoSent> also_sent;         // sent by each run too, in any order
 };
 
 // Runs each case twice against `server`, as it is and with "--json" added last: each run
 // must end with status 1 and print only `want` (on standard error) or only {"error": want}
-// (on standard output), and must send the case's one request or, without a route, none.
+// (on standard output), and must send the case's requests once each or, without a route,
+// none.
 void check_failures(FakeServer& server, const std::vector<std::string>& common, const std::vector<FailureCase>& cases,
                     const RunOptions& opts = {});
-// Failure cases (exit 1, the report alone on standard error) as --json reports them: the
-// compact {"error": message} on standard output and nothing on standard error.
-std::vector<GroupCase> as_json_failures(std::vector<GroupCase> cases);
 
 // What follows the message (and tips) of a usage error of the command whose usage line
 // is `usage`: "\nUsage: {usage}\n\nFor more information, try '--help'.\n".
