@@ -20,7 +20,7 @@ require_tools() {
 # Builds the targets named, Release, into $build: build/bench unless VAXTEL_BUILD names one.
 build_targets() {
   build=${VAXTEL_BUILD:-$root/build/bench}
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVAXTEL_BUILD_BENCH=ON >/dev/null
   cmake --build "$build" -j4 --target "$@" >/dev/null
 }
 
