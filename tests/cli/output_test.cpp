@@ -81,7 +81,7 @@ TEST(RenderValue, PicksTheShapeFromTheValue) {
       {"lone string keeps its quotes", "a", "\"a\"\n"},
       {"null", nullptr, "null\n"},
       {"object as fields", {{"n", 2}}, "  n: 2\n"},
-      {"C1 control inside a JSON string is escaped for the terminal", json::array({"\xC2\x9B"}), "  \"\\u{9b}\"\n"},
+      {"C1 control inside a JSON string is escaped as JSON escapes it", json::array({"\xC2\x9B"}), "  \"\\u009b\"\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -96,7 +96,7 @@ TEST(RenderLabelAndJsonBlock, EscapeAsTheLinesTheyBelongTo) {
   EXPECT_EQ(render_label("Name", k_coloured), "  \x1b[1mName\x1b[0m: ");
   EXPECT_EQ(render_label("Name", k_plain) + "x\n", render_field("Name", "x", k_plain));
   EXPECT_EQ(render_json_block(json{{"k", "\xC2\x9B\x7F"}, {"n", json::array({1})}}),
-            "{\n  \"k\": \"\\u{9b}\\x7f\",\n  \"n\": [\n    1\n  ]\n}\n");
+            "{\n  \"k\": \"\\u009b\\x7f\",\n  \"n\": [\n    1\n  ]\n}\n");
 }
 
 TEST(RenderObjectFields, SkipsNullsAndKeepsKeyOrder) {
