@@ -54,12 +54,17 @@ struct CountingBuffer final : std::streambuf {
   std::size_t size = 0;
 };
 
-// A list answer of `rows` websites whose names and domains mix scripts (Latin with
+// A list answer of `rows` websites whose names mix scripts (Latin with
 // accents, Greek, Japanese, punctuation of the U+20xx block), a few with escapes.
 std::string make_list(int rows) {
-  const char* const names[] = {"Caf\xC3\xA9 Z\xC3\xBCrich", "\xE6\x9D\xB1\xE4\xBA\xAC\xE3\x82\xB7\xE3\x83\xA7\xE3\x83\x83\xE3\x83\x97",
-                               "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC", "Blog \xE2\x80\x94 notes",
-                               "Plain shop", "Quoted \\\"name\\\"\\n"};
+  const char* const names[] = {
+      "Caf\xC3\xA9 Z\xC3\xBCrich",
+      "\xE6\x9D\xB1\xE4\xBA\xAC\xE3\x82\xB7\xE3\x83\xA7\xE3\x83\x83\xE3\x83\x97",
+      "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC",
+      "Blog \xE2\x80\x94 notes",
+      "Plain shop",
+      "Quoted \\\"name\\\"\\n",
+  };
   std::string text = R"({"data":[)";
   for (int i = 0; i < rows; ++i) {
     if (i > 0) text += ',';

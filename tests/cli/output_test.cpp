@@ -526,7 +526,8 @@ TEST_F(OutputTest, JsonEscapesTheControlsATerminalActsOnInEveryWriter) {
       {"next line and an override in a string", "{\"n\":\"a\xC2\x85" "b\xE2\x80\xAE" "c\"}",
        "{\n  \"n\": \"a\\u0085b\\u202ec\"\n}\n", "{\"n\":\"a\\u0085b\\u202ec\"}"},
       {"an isolate in a name and a nested string", "{\"k\xE2\x81\xA6\":[{\"x\":\"\xE2\x81\xA9\"}]}",
-       "{\n  \"k\\u2066\": [\n    {\n      \"x\": \"\\u2069\"\n    }\n  ]\n}\n", "{\"k\\u2066\":[{\"x\":\"\\u2069\"}]}"},
+       "{\n  \"k\\u2066\": [\n    {\n      \"x\": \"\\u2069\"\n    }\n  ]\n}\n",
+       "{\"k\\u2066\":[{\"x\":\"\\u2069\"}]}"},
       {"their neighbours stay as they are", "[\"\xC2\xA0\xE2\x80\xAF\xE2\x81\xAA\x7F\"]",
        "[\n  \"\xC2\xA0\xE2\x80\xAF\xE2\x81\xAA\x7F\"\n]\n", "[\"\xC2\xA0\xE2\x80\xAF\xE2\x81\xAA\x7F\"]"},
   };
