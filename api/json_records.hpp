@@ -360,14 +360,15 @@ nlohmann::json to_value(const T& value) {
   return nlohmann::json(to_ordered_value(value, AbsentMembers::null));
 }
 
-// Pretty text of a typed value, record members in declaration order, absent optional
-// members as null; no final line break. It cannot fail.
+// Pretty text of a typed value for output, as to_pretty writes it: record members in
+// declaration order, absent optional members as null; no final line break. It cannot fail.
 template <class T>
 std::string record_to_pretty(const T& value) {
   return to_pretty(to_ordered_value(value, AbsentMembers::null));
 }
 
-// Compact text of a typed value, absent optional members shown or left out as asked.
+// Compact text of a typed value, as to_compact writes it for a request body, absent optional
+// members shown or left out as asked.
 template <class T>
 std::string record_to_compact(const T& value, AbsentMembers absent) {
   return to_compact(to_ordered_value(value, absent));

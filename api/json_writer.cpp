@@ -1,5 +1,6 @@
-// JSON written out: the pretty writer that walks a checked text with the reader's cursor,
-// and the texts nlohmann-json writes of untyped values.
+// JSON written out: the escaping of the controls a terminal acts on, the pretty writer that
+// walks a checked text with the reader's cursor, and the texts nlohmann-json writes of
+// untyped values.
 
 #include "api/json_writer.hpp"
 
@@ -11,6 +12,79 @@
 #include "api/result.hpp"
 
 namespace vaxtel::api {
+
+// ---- controls a terminal acts on --------------------------------------------------
+
+namespace {
+
+// A control to escape, or the start of a sequence that could be one cut off by the end of
+// the text (`code` 0); `at` is the text's size when there is neither.
+struct FoundControl {
+  std::size_t at = 0;
+  std::size_t length = 0;
+  unsigned code = 0;
+};
+
+// The first such control or cut-off sequence in `text` from `from`. Only C2 and E2 begin
+// one, and never stand inside another sequence, so a plain byte scan finds them.
+FoundControl find_control(std::string_view text, std::size_t from) {
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  constexpr std::size_t k_block = 64;
+  std::size_t i = from;
+  while (i < size) {
+    // Blocks without either lead byte, most of any text, are passed over whole: a loop
+    // without an early exit is one the compiler vectorizes.
+    while (size - i >= k_block) {
+      unsigned char leads = 0;
+      for (std::size_t j = 0; j < k_block; ++j) leads |= (bytes[i + j] == 0xC2) | (bytes[i + j] == 0xE2);
+      if (leads != 0) break;
+      i += k_block;
+    }
+    for (const std::size_t block_end = std::min(size, i + k_block); i < block_end; ++i) {
+      const unsigned char lead = bytes[i];
+      if (lead != 0xC2 && lead != 0xE2) continue;
+      const std::size_t length = lead == 0xC2 ? 2 : 3;
+      if (size - i < length) return {i, size - i, 0};
+      const unsigned char second = bytes[i + 1];
+      if (lead == 0xC2) {
+        // U+0080 to U+009F.
+        if (second >= 0x80 && second <= 0x9F) return {i, 2, second};
+        continue;
+      }
+      const unsigned char third = bytes[i + 2];
+      // U+202A to U+202E, U+2066 to U+2069.
+      if ((second == 0x80 && third >= 0xAA && third <= 0xAE) || (second == 0x81 && third >= 0xA6 && third <= 0xA9)) {
+        return {i, 3, 0x2000u | ((second & 0x3Fu) << 6) | (third & 0x3Fu)};
+      }
+    }
+  }
+  return {size, 0, 0};
+}
+
+}  // namespace
+
+std::size_t escape_controls(std::string& text) {
+  FoundControl found = find_control(text, 0);
+  // Most texts have none: they stay where they are.
+  if (found.code == 0) return text.size() - found.at;
+  static constexpr char k_hex[] = "0123456789abcdef";
+  std::string escaped;
+  escaped.reserve(text.size() + 16);
+  std::size_t done = 0;
+  while (found.code != 0) {
+    escaped.append(text, done, found.at - done);
+    const char escape[] = {'\\', 'u', k_hex[found.code >> 12], k_hex[(found.code >> 8) & 0xF],
+                           k_hex[(found.code >> 4) & 0xF], k_hex[found.code & 0xF]};
+    escaped.append(escape, sizeof escape);
+    done = found.at + found.length;
+    found = find_control(text, done);
+  }
+  escaped.append(text, done);
+  const std::size_t cut_off = text.size() - found.at;
+  text.swap(escaped);
+  return cut_off;
+}
 
 // ---- pretty writing without a value -----------------------------------------------
 
@@ -52,7 +126,18 @@ struct JsonReader::PrettySink {
     if (buffer.size() >= k_chunk) flush();
   }
   void write(char c) { buffer.push_back(c); }
+  // Writes what is buffered, with the controls a terminal acts on escaped, but a sequence
+  // it ends inside, which waits for the rest of its bytes.
   void flush() {
+    const std::size_t cut_off = escape_controls(buffer);
+    const std::size_t ready = buffer.size() - cut_off;
+    if (ready == 0) return;
+    out->write_characters(buffer.data(), ready);
+    buffer.erase(0, ready);
+  }
+  // Writes everything buffered: a cut-off sequence at the very end goes out as it is.
+  void finish() {
+    flush();
     if (buffer.empty()) return;
     out->write_characters(buffer.data(), buffer.size());
     buffer.clear();
@@ -245,11 +330,13 @@ void write_pretty_json(std::string_view text, const nlohmann::detail::output_ada
   JsonReader reader(text);
   JsonReader::PrettySink sink(out);
   if (!reader.write_pretty(sink, 0)) result_misuse("write_pretty_json of a text that does not read");
-  sink.flush();
+  sink.finish();
 }
 
 std::string to_pretty(const nlohmann::json& value) {
-  return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string text = value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+  escape_controls(text);
+  return text;
 }
 
 std::string to_compact(const nlohmann::json& value) {
@@ -257,7 +344,9 @@ std::string to_compact(const nlohmann::json& value) {
 }
 
 std::string to_pretty(const nlohmann::ordered_json& value) {
-  return value.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  std::string text = value.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  escape_controls(text);
+  return text;
 }
 
 std::string to_compact(const nlohmann::ordered_json& value) {

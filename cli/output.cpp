@@ -14,6 +14,7 @@
 
 #include "api/json_document.hpp"
 #include "api/json_reader.hpp"
+#include "api/json_writer.hpp"
 #include "api/result.hpp"
 #include "api/url.hpp"
 #include "api/utf8.hpp"
@@ -29,11 +30,14 @@ constexpr std::string_view k_indent = "  ";
 constexpr std::size_t k_write_chunk = 64 * 1024;
 
 std::string dump(const json& value, int indent) {
-  return value.dump(indent, ' ', false, json::error_handler_t::replace);
+  std::string text = value.dump(indent, ' ', false, json::error_handler_t::replace);
+  api::escape_controls(text);
+  return text;
 }
 
 // nlohmann's serializer writing through a buffer of its own into a stream: a large
-// document is never held whole, and reaches the stream in a few large writes.
+// document is never held whole, and reaches the stream in a few large writes, with the
+// controls a terminal acts on escaped.
 class ChunkedStream final : public nlohmann::detail::output_adapter_protocol<char> {
  public:
   explicit ChunkedStream(TextOut out) : m_out(out) { m_buffer.reserve(k_write_chunk); }
@@ -45,8 +49,17 @@ class ChunkedStream final : public nlohmann::detail::output_adapter_protocol<cha
     m_buffer.append(text, length);
     if (m_buffer.size() >= k_write_chunk) flush();
   }
+  // Writes what is buffered but the start of a sequence it ends inside, which waits for
+  // the rest of its bytes.
   void flush() {
-    m_out.write(m_buffer);
+    const std::size_t ready = m_buffer.size() - api::escape_controls(m_buffer);
+    m_out.write(std::string_view(m_buffer).substr(0, ready));
+    m_buffer.erase(0, ready);
+  }
+  // Writes everything buffered: at the end, a cut-off sequence goes out as it is.
+  void finish() {
+    flush();
+    if (!m_buffer.empty()) m_out.write(m_buffer);
     m_buffer.clear();
   }
 
@@ -72,7 +85,7 @@ void write_json(TextOut out, const json& value) {
   nlohmann::detail::serializer<json> serializer(stream, ' ', json::error_handler_t::replace);
   serializer.dump(value, true, false, 2);
   stream->write_character('\n');
-  stream->flush();
+  stream->finish();
 }
 
 std::string field_text(const json& value) {

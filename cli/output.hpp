@@ -36,10 +36,11 @@ using TableRow = std::vector<std::string>;
 enum class OutputMode { Human, Json };
 
 // Pretty JSON (two-space indent) of `value` and a line feed. Invalid UTF-8 inside strings
-// is written as U+FFFD, so the result is always one valid document.
+// is written as U+FFFD, so the result is always one valid document, and the controls a
+// terminal acts on are escaped (see api::escape_controls), as in every JSON text printed.
 std::string render_json(const nlohmann::json& value);
 
-// Compact JSON of `value` (no blanks), with the same UTF-8 replacement as render_json.
+// Compact JSON of `value` (no blanks), with the same replacement and escapes as render_json.
 std::string compact_json(const nlohmann::json& value);
 
 // `text` bold and underlined as one span, alone on its line (escaped as one line).
@@ -230,7 +231,8 @@ class Output {
   void print_json(const nlohmann::json& value);
   // The same of a checked answer, written from its text.
   void print_json(const api::JsonDocument& answer);
-  // An already rendered JSON document (a typed record's text) and a line feed on standard output.
+  // An already rendered JSON document (a typed record's text, from api::record_to_pretty,
+  // escaped as render_json escapes) and a line feed on standard output.
   void print_json_text(std::string_view rendered);
 
   // `message`, the program's own words (line feeds and tabs kept), in red (print_error) or

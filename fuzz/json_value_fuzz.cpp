@@ -1,7 +1,7 @@
 // The JSON reader on untyped values: any input ends in a value or an error, what the
 // writer prints of a value reads back to the same value, checking a text without building
-// it agrees with reading it, and writing a checked text pretty gives the bytes the writer
-// gives of its value.
+// it agrees with reading it, writing a checked text pretty gives the bytes the writer
+// gives of its value, and no control a terminal acts on is left raw in it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -29,6 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto again = vaxtel::api::parse_json(printed);
     if (!again || *again != *value) std::abort();
   }
+  std::string escaped_again = pretty;
+  if (vaxtel::api::escape_controls(escaped_again) != 0 || escaped_again != pretty) std::abort();
   std::string written;
   vaxtel::api::write_pretty_json(
       text, std::make_shared<nlohmann::detail::output_string_adapter<char, std::string>>(written));

@@ -81,7 +81,7 @@ TEST(RenderValue, PicksTheShapeFromTheValue) {
       {"lone string keeps its quotes", "a", "\"a\"\n"},
       {"null", nullptr, "null\n"},
       {"object as fields", {{"n", 2}}, "  n: 2\n"},
-      {"C1 control inside a JSON string is escaped for the terminal", json::array({"\xC2\x9B"}), "  \"\\u{9b}\"\n"},
+      {"C1 control inside a JSON string is escaped as JSON escapes it", json::array({"\xC2\x9B"}), "  \"\\u009b\"\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -96,7 +96,7 @@ TEST(RenderLabelAndJsonBlock, EscapeAsTheLinesTheyBelongTo) {
   EXPECT_EQ(render_label("Name", k_coloured), "  \x1b[1mName\x1b[0m: ");
   EXPECT_EQ(render_label("Name", k_plain) + "x\n", render_field("Name", "x", k_plain));
   EXPECT_EQ(render_json_block(json{{"k", "\xC2\x9B\x7F"}, {"n", json::array({1})}}),
-            "{\n  \"k\": \"\\u{9b}\\x7f\",\n  \"n\": [\n    1\n  ]\n}\n");
+            "{\n  \"k\": \"\\u009b\\x7f\",\n  \"n\": [\n    1\n  ]\n}\n");
 }
 
 TEST(RenderObjectFields, SkipsNullsAndKeepsKeyOrder) {
@@ -511,6 +511,58 @@ TEST_F(OutputTest, JsonWithInvalidUtf8StillWritesOneValidDocument) {
   out.print_json({{"name", "a\xFF" "b"}});
   EXPECT_EQ(m_out.str(), "{\n  \"name\": \"a\xEF\xBF\xBD" "b\"\n}\n");
   EXPECT_TRUE(json::accept(m_out.str()));
+}
+
+// Every JSON text printed escapes the controls a terminal acts on: as a value (whole or
+// through the streamed writer), compact in a cell, and as an answer kept as its text.
+TEST_F(OutputTest, JsonEscapesTheControlsATerminalActsOnInEveryWriter) {
+  struct Case {
+    std::string name;
+    std::string answer;
+    std::string want_pretty;
+    std::string want_compact;
+  };
+  const std::vector<Case> cases = {
+      {"next line and an override in a string", "{\"n\":\"a\xC2\x85" "b\xE2\x80\xAE" "c\"}",
+       "{\n  \"n\": \"a\\u0085b\\u202ec\"\n}\n", "{\"n\":\"a\\u0085b\\u202ec\"}"},
+      {"an isolate in a name and a nested string", "{\"k\xE2\x81\xA6\":[{\"x\":\"\xE2\x81\xA9\"}]}",
+       "{\n  \"k\\u2066\": [\n    {\n      \"x\": \"\\u2069\"\n    }\n  ]\n}\n",
+       "{\"k\\u2066\":[{\"x\":\"\\u2069\"}]}"},
+      {"their neighbours stay as they are", "[\"\xC2\xA0\xE2\x80\xAF\xE2\x81\xAA\x7F\"]",
+       "[\n  \"\xC2\xA0\xE2\x80\xAF\xE2\x81\xAA\x7F\"\n]\n", "[\"\xC2\xA0\xE2\x80\xAF\xE2\x81\xAA\x7F\"]"},
+  };
+  Output out = make(Colour::Off);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const json value = json::parse(c.answer);
+    EXPECT_EQ(render_json(value), c.want_pretty);
+    EXPECT_EQ(compact_json(value), c.want_compact);
+    m_out.str("");
+    out.print_json(value);
+    EXPECT_EQ(m_out.str(), c.want_pretty);
+    m_out.str("");
+    out.print_json(text_answer(c.answer));
+    EXPECT_EQ(m_out.str(), c.want_pretty);
+  }
+}
+
+TEST_F(OutputTest, JsonEscapesControlsOnBothSidesOfTheStreamedWritersPieces) {
+  // One string far longer than the 64 KiB pieces written, a control every seven bytes:
+  // some control lies at every piece's edge, whatever the edges are.
+  std::string raw;
+  std::string escaped;
+  for (int i = 0; i < 12'000; ++i) {
+    raw += "ab\xC2\x85\xE2\x80\xAE";
+    escaped += "ab\\u0085\\u202e";
+  }
+  const json value = json::array({raw, {{"k", raw}}});
+  const std::string want = "[\n  \"" + escaped + "\",\n  {\n    \"k\": \"" + escaped + "\"\n  }\n]\n";
+  Output out = make(Colour::Off);
+  out.print_json(value);
+  EXPECT_EQ(m_out.str(), want);
+  m_out.str("");
+  out.print_json(text_answer(value.dump()));
+  EXPECT_EQ(m_out.str(), want);
 }
 
 TEST_F(OutputTest, LargeJsonIsWrittenWholeAsRendered) {

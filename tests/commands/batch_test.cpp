@@ -205,7 +205,7 @@ TEST_F(BatchCommands, APartlyRefusedBatchFailsInBothModes) {
             "  Processed: 1\n"
             "  Errors: 2\n"
             "  {\"error\":\"no website\",\"index\":1}\n"
-            "  \"\\u{9b}31m\"\n");
+            "  \"\\u009b31m\"\n");
 
   server.on("POST", "/api/batch").reply(200, answer);
   const RunResult json = batch(path, {"--json"});
@@ -213,7 +213,7 @@ TEST_F(BatchCommands, APartlyRefusedBatchFailsInBothModes) {
   EXPECT_EQ(json.err, "");
   EXPECT_EQ(json.out,
             "{\n  \"size\": 3,\n  \"processed\": 1,\n  \"errors\": 2,\n  \"details\": [\n    {\n"
-            "      \"error\": \"no website\",\n      \"index\": 1\n    },\n    \"\xC2\x9B" "31m\"\n  ],\n"
+            "      \"error\": \"no website\",\n      \"index\": 1\n    },\n    \"\\u009b31m\"\n  ],\n"
             "  \"cache\": \"c\"\n}\n");
   // Exactly one document: a second one after it would not be accepted.
   EXPECT_TRUE(nlohmann::json::accept(json.out));

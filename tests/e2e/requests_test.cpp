@@ -1,8 +1,8 @@
 // The built binary against loopback servers on two addresses: redirects that would take a
 // request body to the other origin or make a write a read, URL user info kept out of every
 // stream, login answers with unusable tokens, the warning of `api` when it withholds the
-// credential, its 2xx answers, standard input that cannot be read, URLs cleaned and
-// encoded, a leap second.
+// credential, its 2xx answers, the controls a terminal acts on escaped in printed JSON,
+// standard input that cannot be read, URLs cleaned and encoded, a leap second.
 #include <filesystem>
 #include <map>
 #include <string>
@@ -339,6 +339,40 @@ TEST_F(ApiAnswerE2e, AnEmptyAnswerIsNullAndAPageThatIsNotJsonFails) {
   EXPECT_EQ(page.exit_code, 1) << page;
   EXPECT_EQ(page.out, "");
   EXPECT_EQ(page.err, "expected value at line 1 column 1\n");
+}
+
+// An answer's next line (U+0085) and right-to-left override (U+202E), raw or escaped in
+// it, reach standard output as escapes, whichever command prints the JSON.
+TEST_F(ApiAnswerE2e, ControlsATerminalActsOnAreWrittenAsEscapes) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string path;
+    std::string answer;
+    std::string want_out;
+  };
+  const std::vector<Case> cases = {
+      {"api, the characters raw in the answer",
+       {"api", "/api/x"},
+       "/api/x",
+       "{\"note\":\"invoice\xE2\x80\xAE" "fdp.exe\",\"name\":\"a\xC2\x85" "b\"}",
+       "{\n  \"name\": \"a\\u0085b\",\n  \"note\": \"invoice\\u202efdp.exe\"\n}\n"},
+      {"a list with --json, the characters escaped in the answer",
+       {"--json", "websites", "list"},
+       "/api/websites",
+       R"({"data":[{"id":"w1","name":"a\u0085b","domain":"x\u202Ey"}],"count":1})",
+       "{\n  \"count\": 1,\n  \"data\": [\n    {\n      \"domain\": \"x\\u202ey\",\n      \"id\": \"w1\",\n"
+       "      \"name\": \"a\\u0085b\"\n    }\n  ]\n}\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.on("GET", c.path).reply(200, c.answer);
+    const RunResult r =
+        run_cli(c.args, RunOptions{.env = {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}}});
+    EXPECT_EQ(r.exit_code, 0) << r;
+    EXPECT_EQ(r.out, c.want_out);
+    EXPECT_EQ(r.err, "");
+  }
 }
 
 class StdinE2e : public FakeServerTest {};
