@@ -702,7 +702,6 @@ void Output::print_value(const nlohmann::json& value) {
   }
 }
 
-
 void Output::print_pagination(std::optional<std::int64_t> page, std::optional<std::int64_t> page_size,
                               std::optional<std::int64_t> total) {
   print(render_pagination(page, page_size, total, m_style));
