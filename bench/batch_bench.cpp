@@ -14,6 +14,7 @@
 #include "api/client.hpp"
 #include "api/tracking.hpp"
 #include "bench/batch_file.hpp"
+#include "bench/best_of.hpp"
 #include "cli/commands/tracking.hpp"
 #include "cli/value_args.hpp"
 
@@ -25,14 +26,7 @@ constexpr int k_runs = 5;
 
 template <class F>
 double best_ms(F&& run) {
-  double best = 1e12;
-  for (int i = 0; i < k_runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
-  }
-  return best;
+  return 1000 * vaxtel::bench::best_seconds(k_runs, run);
 }
 
 [[noreturn]] void fail(const std::string& message) {

@@ -13,6 +13,7 @@
 #include "api/json_records.hpp"
 #include "api/tracking.hpp"
 #include "bench/batch_file.hpp"
+#include "bench/best_of.hpp"
 
 namespace {
 
@@ -20,14 +21,7 @@ constexpr int k_runs = 5;
 
 template <class F>
 double best_seconds(F&& run) {
-  double best = 1e9;
-  for (int i = 0; i < k_runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
-  }
-  return best;
+  return vaxtel::bench::best_seconds(k_runs, run);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "api/json_document.hpp"
 #include "api/json_writer.hpp"
 #include "bench/batch_file.hpp"
+#include "bench/best_of.hpp"
 #include "cli/output.hpp"
 
 namespace {
@@ -24,14 +25,7 @@ constexpr int k_runs = 7;
 
 template <class F>
 double best_seconds(F&& run) {
-  double best = 1e9;
-  for (int i = 0; i < k_runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
-  }
-  return best;
+  return vaxtel::bench::best_seconds(k_runs, run);
 }
 
 // Counts what is written and keeps nothing, so that only the writing is measured.
