@@ -279,6 +279,37 @@ TEST_F(UserInfoE2e, NoPartOfAnyPasswordIsShown) {
   }
 }
 
+// A user name without a password is the whole credential sent, and often a token.
+TEST_F(UserInfoE2e, AUserNameWithoutAPasswordIsShownMasked) {
+  const std::string host = server.url().substr(std::string("http://").size());
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string want;  // a part of standard output or standard error
+  };
+  for (const std::string userinfo : {"tokenonlyvalue", "tokenonlyvalue:"}) {
+    const std::string url = "http://" + userinfo + "@" + host;
+    const std::string masked =
+        userinfo.ends_with(":") ? "http://****:****@" + host : "http://****@" + host;
+    const std::vector<Case> cases = {
+        {"config show", {"config", "show"}, "URL: " + masked + "\n"},
+        {"config show --json", {"--json", "config", "show"}, "\"url\": \"" + masked + "\""},
+        {"auth status", {"auth", "status"}, "URL: " + masked + "\n"},
+        {"auth status --json", {"--json", "auth", "status"}, "\"url\": \"" + masked + "\""},
+        {"config set", {"config", "set", "url", url}, "Set url = " + masked + "\n"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name + " " + userinfo);
+      TestHome home;
+      write_file(config_file(home), "url = \"" + url + "\"\napi_key = \"k3y\"\n");
+      const RunResult r = run_cli(c.args, RunOptions{.home = &home});
+      EXPECT_EQ(r.exit_code, 0) << r;
+      EXPECT_TRUE(contains(r.out + r.err, c.want)) << r;
+      EXPECT_FALSE(contains(r.out + r.err, "tokenonly")) << r;
+    }
+  }
+}
+
 // A "/", "?" or "#" typed in a password ends the host part early, so the URL is invalid
 // and no user info is found in it where it would be; the message leaves the password out
 // all the same, as the base URL and as the api command's URL, in both modes.
