@@ -1,5 +1,6 @@
 // The built binary against loopback servers on two addresses: redirects that would take a
-// request body to the other origin or make a write a read, URL user info kept out of every
+// request body or a write to the other origin or make a write a read, a credential that a
+// redirect chain would bring back, URL user info kept out of every
 // stream, login answers with unusable tokens, the warning of `api` when it withholds the
 // credential, its 2xx answers, the controls a terminal acts on escaped in printed JSON,
 // standard input that cannot be read, URLs cleaned and encoded, a leap second.
