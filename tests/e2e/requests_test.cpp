@@ -152,7 +152,9 @@ TEST_F(RedirectE2e, ACredentialNeverComesBackWithARedirectChain) {
     const RunResult r =
         run_cli(c.args, RunOptions{.env = {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}}});
     EXPECT_EQ(r.exit_code, 0) << r;
-    if (!c.want_err.empty()) EXPECT_EQ(r.err, c.want_err);
+    if (!c.want_err.empty()) {
+      EXPECT_EQ(r.err, c.want_err);
+    }
   }
   int back = 0;
   for (const auto& request : server.requests()) {
