@@ -142,10 +142,15 @@ std::string no_proxy_list(EnvLookup env) {
   return upper_then_lower(env, "NO_PROXY", "no_proxy").value_or("");
 }
 
-std::optional<std::string> redirect_refusal(const Origin& from, const Origin& to,
+std::optional<std::string> redirect_refusal(const Origin& from, const Origin& to, Method method,
                                             const std::optional<std::string>& body) {
   // A body (a password, say) is meant for the server it was sent to.
   if (body && to != from) return "it would take the request body to another origin";
+  // Another origin would answer a write for the server it was meant for, and its success
+  // would read as ours.
+  if (method != Method::get && to != from) {
+    return fmt::format("it would take a {} to another origin", method_name(method));
+  }
   if (from.scheme == "https" && to.scheme == "http") return "it leaves https for http";
   return std::nullopt;
 }
@@ -246,6 +251,9 @@ bool HttpClient::start_hop(Transfer& t) {
   }
   const Origin& origin = parsed->origin;
   const bool base_origin = t.request.credential_origin && *t.request.credential_origin == origin;
+  // Once a hop has been elsewhere, the next URL is another server's choice: coming back
+  // to ours, it would choose an authenticated request against it.
+  if (!base_origin) t.request.credential_origin.reset();
   t.origin = origin;
   t.credential_withheld = t.request.credential && !base_origin;
   // A user name in the URL of another host is no credential of ours: a path such as
@@ -377,7 +385,7 @@ void HttpClient::finish_hop(Transfer& t, int curl_code) {
                          displayed_url(next->text), method_name(t.request.method)));
       return;
     }
-    if (auto refusal = redirect_refusal(t.origin, next->origin, t.request.body)) {
+    if (auto refusal = redirect_refusal(t.origin, next->origin, t.request.method, t.request.body)) {
       t.fail(fmt::format("refused to follow the redirect to {}: {}", displayed_url(next->text), *refusal));
       return;
     }

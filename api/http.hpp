@@ -32,7 +32,8 @@ struct HttpRequest {
   std::string url;
   std::optional<std::string> body;          // sent as is; absent: no body
   std::optional<std::string> content_type;  // with the body
-  // Attached to each hop whose origin is `credential_origin`, and to no other.
+  // Attached to each hop whose origin is `credential_origin`, until a hop goes elsewhere:
+  // no later hop gets it, even back at that origin.
   std::optional<HeaderField> credential;
   std::optional<Origin> credential_origin;
 };
@@ -65,8 +66,9 @@ std::optional<std::string> proxy_for_scheme(std::string_view scheme, EnvLookup e
 std::string no_proxy_list(EnvLookup env = process_env);
 
 // Why a redirect from a request to `from` on to `to` is not followed, or nullopt when it
-// is: the request's `body` goes to no other origin, and nothing leaves https for http.
-std::optional<std::string> redirect_refusal(const Origin& from, const Origin& to,
+// is: the request's `body`, and any method but GET, go to no other origin, and nothing
+// leaves https for http.
+std::optional<std::string> redirect_refusal(const Origin& from, const Origin& to, Method method,
                                             const std::optional<std::string>& body);
 
 // Stops the program (exit status 101) with "failed to build HTTP client: {cause}" on

@@ -544,12 +544,17 @@ std::string server_link(std::string_view base_url, std::string_view pattern,
 
 std::string mask_url_password(std::string_view url) {
   const auto place = api::userinfo_to_hide(url);
-  if (!place) return std::string(url);
+  if (!place || place->begin == place->at) return std::string(url);
   const std::size_t colon = url.find(':', place->begin);
-  if (colon >= place->at) return std::string(url);
   // Not as mask_secret does: four characters at each end are most of a password.
-  std::string masked(url.substr(0, colon + 1));
-  masked += "****";
+  std::string masked(url.substr(0, place->begin));
+  // Without a password the user name is what is sent, and often a token.
+  if (colon >= place->at || colon + 1 == place->at) {
+    masked += "****";
+  } else {
+    masked += url.substr(place->begin, colon - place->begin);
+  }
+  if (colon < place->at) masked += ":****";
   masked += url.substr(place->at);
   return masked;
 }

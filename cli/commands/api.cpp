@@ -19,9 +19,12 @@ Result<void, CliError> run_api(const cmd::Api& args, Context& ctx) {
   }
   std::optional<api::Origin> withheld_from;
   auto answer = api::request_raw(ctx.client(), args.method, args.path, body, &withheld_from);
-  // Without it the user would see only the other server's refusal.
+  // Without it the user would see only the other server's refusal, or ours, when another
+  // server's redirect led back to it.
   if (withheld_from) {
-    ctx.out.print_warning("the credential was not sent to {}, which is not the configured server",
+    ctx.out.print_warning(withheld_from == ctx.client().origin()
+                              ? "the credential was not sent to {}, since another server's redirect led there"
+                              : "the credential was not sent to {}, which is not the configured server",
                           {api::origin_text(*withheld_from)});
   }
   if (!answer) return std::move(answer).error();

@@ -516,7 +516,7 @@ TEST_F(ClientTest, ARedirectThatWouldTurnAWriteIntoAGetIsRefused) {
   }
 }
 
-TEST(RedirectRefusalTest, NoBodyToAnotherOriginAndNothingFromHttpsToHttp) {
+TEST(RedirectRefusalTest, NoBodyNorWriteToAnotherOriginAndNothingFromHttpsToHttp) {
   const Origin http_a{"http", "a", 80};
   const Origin https_a{"https", "a", 443};
   const Origin http_a_8080{"http", "a", 8080};
@@ -530,25 +530,102 @@ TEST(RedirectRefusalTest, NoBodyToAnotherOriginAndNothingFromHttpsToHttp) {
     std::string name;
     Origin from;
     Origin to;
+    Method method;
     std::optional<std::string> body;
     std::optional<std::string> want;
   };
   const std::vector<Case> cases = {
-      {"body within the origin", http_a, http_a, body, std::nullopt},
-      {"body to another host", http_a, http_b, body, elsewhere},
-      {"body to another port", http_a, http_a_8080, body, elsewhere},
-      {"body to another scheme", http_a, https_a, body, elsewhere},
-      {"body from https to http", https_a, http_a, body, elsewhere},
-      {"an empty body is a body", http_a, http_b, std::string(), elsewhere},
-      {"no body to another host", http_a, http_b, no_body, std::nullopt},
-      {"no body from http to https", http_a, https_b, no_body, std::nullopt},
-      {"no body from https to http", https_a, http_a, no_body, downgrade},
-      {"no body from https to another http host", https_a, http_b, no_body, downgrade},
+      {"body within the origin", http_a, http_a, Method::post, body, std::nullopt},
+      {"body to another host", http_a, http_b, Method::post, body, elsewhere},
+      {"body to another port", http_a, http_a_8080, Method::put, body, elsewhere},
+      {"body to another scheme", http_a, https_a, Method::patch, body, elsewhere},
+      {"body from https to http", https_a, http_a, Method::post, body, elsewhere},
+      {"an empty body is a body", http_a, http_b, Method::post, std::string(), elsewhere},
+      {"a GET's body is a body", http_a, http_b, Method::get, body, elsewhere},
+      {"GET to another host", http_a, http_b, Method::get, no_body, std::nullopt},
+      {"GET from http to https", http_a, https_b, Method::get, no_body, std::nullopt},
+      {"GET from https to http", https_a, http_a, Method::get, no_body, downgrade},
+      {"GET from https to another http host", https_a, http_b, Method::get, no_body, downgrade},
+      {"DELETE within the origin", http_a, http_a, Method::delete_, no_body, std::nullopt},
+      {"DELETE to another host", http_a, http_b, Method::delete_, no_body, "it would take a DELETE to another origin"},
+      {"POST to another port", http_a, http_a_8080, Method::post, no_body, "it would take a POST to another origin"},
+      {"PUT to another scheme", http_a, https_a, Method::put, no_body, "it would take a PUT to another origin"},
+      {"PATCH from https to http", https_a, http_a, Method::patch, no_body, "it would take a PATCH to another origin"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(redirect_refusal(c.from, c.to, c.body), c.want);
+    EXPECT_EQ(redirect_refusal(c.from, c.to, c.method, c.body), c.want);
   }
+}
+
+// Another origin's 204 would read as our server's: a write without a body goes no further
+// afield than one with a body, whatever the status. A GET is followed.
+TEST_F(ClientTest, AWriteIsNeverFollowedToAnotherOrigin) {
+  FakeServer other;
+  for (const int status : {301, 302, 303, 307, 308}) {
+    for (const Method method : {Method::get, Method::post, Method::put, Method::patch, Method::delete_}) {
+      const std::string name = std::to_string(status) + "-" + std::string(method_name(method));
+      SCOPED_TRACE(name);
+      server.on(std::string(method_name(method)), "/from/" + name).redirect(status, other.url() + "/to/" + name);
+      if (method == Method::get) other.on("GET", "/to/" + name).reply(204, "");
+
+      auto result = send(client, Call<void>{{.method = method, .path = "/from/" + name}});
+      const bool made_a_get = (status == 303 && method != Method::get) ||
+                              ((status == 301 || status == 302) && method == Method::post);
+      const std::string reason = method == Method::get ? ""
+                                 : made_a_get ? "it would turn a " + std::string(method_name(method)) + " into a GET"
+                                              : "it would take a " + std::string(method_name(method)) +
+                                                    " to another origin";
+      if (method == Method::get) {
+        EXPECT_EQ(outcome(result), "ok");
+      } else {
+        ASSERT_FALSE(result) << "followed";
+        EXPECT_EQ(result.error().kind, ApiErrorKind::http);
+        EXPECT_EQ(result.error().to_string(), "request to " + server.url() + "/from/" + name +
+                                                  " failed: refused to follow the redirect to " + other.url() +
+                                                  "/to/" + name + ": " + reason);
+      }
+    }
+  }
+  for (const auto& r : other.requests()) EXPECT_EQ(r.method, "GET") << r.describe();
+  EXPECT_EQ(other.requests().size(), 5u);
+  other.verify();
+}
+
+// Once a hop has been elsewhere, the next URL is another server's choice: back at ours, a
+// request would be authenticated at that server's bidding.
+TEST_F(ClientTest, NoHopAfterAnotherOriginCarriesTheCredential) {
+  FakeServer other;
+  const std::string host = "127.0.0.1:" + std::to_string(server.port());
+  other.on("GET", "/hop").any_times().redirect(307, server.url() + "/api/users/admin-id");
+  server.on("GET", "/api/start").redirect(302, other.url() + "/hop");
+  server.on("GET", "/api/users/admin-id").any_times().reply(200, "{}");
+  struct Case {
+    std::string name;
+    ApiClient client;
+    std::string path;
+  };
+  const std::vector<Case> cases = {
+      {"token, a redirect away and back", new_client_with_token(server.url(), "t0k"), "/api/start"},
+      {"api key, an absolute URL elsewhere", new_client_with_api_key(server.url(), "k3y"), other.url() + "/hop"},
+      {"user info, an absolute URL elsewhere", new_client_with_token("http://bob:PASSW0RD@" + host, "t0k"),
+       other.url() + "/hop"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<Origin> withheld;
+    EXPECT_EQ(outcome(request_raw(c.client, "GET", c.path, {}, &withheld)), "ok");
+    EXPECT_EQ(withheld, (Origin{"http", "127.0.0.1", server.port()}));
+  }
+  int back = 0;
+  for (const auto& r : server.requests()) {
+    if (r.target != "/api/users/admin-id") continue;
+    ++back;
+    EXPECT_FALSE(r.has_header("Authorization")) << r.describe();
+    EXPECT_FALSE(r.has_header("x-vaxtel-api-key")) << r.describe();
+  }
+  EXPECT_EQ(back, 3);
+  other.verify();
 }
 
 TEST_F(ClientTest, ARedirectThatWouldTakeTheBodyElsewhereFailsBeforeItGoes) {

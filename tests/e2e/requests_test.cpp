@@ -1,5 +1,6 @@
 // The built binary against loopback servers on two addresses: redirects that would take a
-// request body to the other origin or make a write a read, URL user info kept out of every
+// request body or a write to the other origin or make a write a read, a credential that a
+// redirect chain would bring back, URL user info kept out of every
 // stream, login answers with unusable tokens, the warning of `api` when it withholds the
 // credential, its 2xx answers, the controls a terminal acts on escaped in printed JSON,
 // standard input that cannot be read, URLs cleaned and encoded, a leap second.
@@ -84,6 +85,84 @@ TEST_F(RedirectE2e, AWriteIsNeverTurnedIntoARead) {
   EXPECT_EQ(r.err, "request to " + server.url() + "/api/me/password failed: refused to follow the redirect to " +
                        other.url() + "/api/me/password: it would turn a POST into a GET\n");
   EXPECT_TRUE(other.requests().empty());
+}
+
+// Another origin's success would be reported as the write done: a write goes no further
+// than the origin it was sent to, with a body or without.
+TEST_F(RedirectE2e, AWriteNeverFollowsARedirectToAnotherOrigin) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string method;
+    std::string path;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"share delete", {"share", "delete", "s1", "--yes"}, "DELETE", "/api/share/id/s1", 307},
+      {"websites delete", {"websites", "delete", "x1"}, "DELETE", "/api/websites/x1", 301},
+      {"users delete", {"users", "delete", "u1"}, "DELETE", "/api/users/u1", 302},
+      {"websites reset", {"websites", "reset", "x1", "--yes"}, "POST", "/api/websites/x1/reset", 308},
+      {"api -X DELETE", {"api", "-X", "DELETE", "/api/x"}, "DELETE", "/api/x", 308},
+      {"api -X POST without a body", {"api", "-X", "POST", "/api/x"}, "POST", "/api/x", 307},
+      {"api -X PUT without a body", {"api", "-X", "PUT", "/api/x"}, "PUT", "/api/x", 302},
+  };
+  for (const std::string mode : {"human", "json"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name + " " + mode);
+      server.on(c.method, c.path).redirect(c.status, other.url() + "/moved" + c.path);
+      std::vector<std::string> args = c.args;
+      if (mode == "json") args.insert(args.begin(), "--json");
+      const RunResult r =
+          run_cli(args, RunOptions{.env = {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}}});
+      const std::string message = "request to " + server.url() + c.path +
+                                  " failed: refused to follow the redirect to " + other.url() + "/moved" + c.path +
+                                  ": it would take a " + c.method + " to another origin";
+      EXPECT_EQ(r.exit_code, 1) << r;
+      if (mode == "json") {
+        EXPECT_EQ(r.out, "{\"error\":\"" + message + "\"}\n");
+      } else {
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, message + "\n");
+      }
+    }
+  }
+  EXPECT_TRUE(other.requests().empty());
+}
+
+// Once a request has been elsewhere, the URL it is sent on to is another server's choice,
+// so coming back to the configured server it carries no credential; nor does one that
+// began elsewhere ever gain it.
+TEST_F(RedirectE2e, ACredentialNeverComesBackWithARedirectChain) {
+  other.on("GET", "/hop").any_times().redirect(307, server.url() + "/api/users/admin-id");
+  server.on("GET", "/api/users/admin-id").any_times().reply(200, R"({"id":"admin-id","name":"admin","username":"admin"})");
+  server.on("GET", "/api/websites/x1").redirect(307, other.url() + "/hop");
+  const std::string warning = "warning: the credential was not sent to " + server.url() +
+                              ", since another server's redirect led there\n";
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string want_err;  // empty: anything
+  };
+  const std::vector<Case> cases = {
+      {"a typed call led away and back", {"websites", "get", "x1"}, ""},
+      {"api led away and back", {"api", other.url() + "/hop"}, warning},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult r =
+        run_cli(c.args, RunOptions{.env = {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}}});
+    EXPECT_EQ(r.exit_code, 0) << r;
+    if (!c.want_err.empty()) {
+      EXPECT_EQ(r.err, c.want_err);
+    }
+  }
+  int back = 0;
+  for (const auto& request : server.requests()) {
+    if (request.target != "/api/users/admin-id") continue;
+    ++back;
+    EXPECT_FALSE(request.has_header("x-vaxtel-api-key")) << request.describe();
+  }
+  EXPECT_EQ(back, 2);
 }
 
 class UserInfoE2e : public FakeServerTest {};
@@ -199,6 +278,37 @@ TEST_F(UserInfoE2e, NoPartOfAnyPasswordIsShown) {
         EXPECT_EQ(server.requests().size(), sent_before);
       }
       EXPECT_FALSE(contains(r.out + r.err, "S3CR")) << r;
+    }
+  }
+}
+
+// A user name without a password is the whole credential sent, and often a token.
+TEST_F(UserInfoE2e, AUserNameWithoutAPasswordIsShownMasked) {
+  const std::string host = server.url().substr(std::string("http://").size());
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string want;  // a part of standard output or standard error
+  };
+  for (const std::string userinfo : {"tokenonlyvalue", "tokenonlyvalue:"}) {
+    const std::string url = "http://" + userinfo + "@" + host;
+    const std::string masked =
+        userinfo.ends_with(":") ? "http://****:****@" + host : "http://****@" + host;
+    const std::vector<Case> cases = {
+        {"config show", {"config", "show"}, "URL: " + masked + "\n"},
+        {"config show --json", {"--json", "config", "show"}, "\"url\": \"" + masked + "\""},
+        {"auth status", {"auth", "status"}, "URL: " + masked + "\n"},
+        {"auth status --json", {"--json", "auth", "status"}, "\"url\": \"" + masked + "\""},
+        {"config set", {"config", "set", "url", url}, "Set url = " + masked + "\n"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name + " " + userinfo);
+      TestHome home;
+      write_file(config_file(home), "url = \"" + url + "\"\napi_key = \"k3y\"\n");
+      const RunResult r = run_cli(c.args, RunOptions{.home = &home});
+      EXPECT_EQ(r.exit_code, 0) << r;
+      EXPECT_TRUE(contains(r.out + r.err, c.want)) << r;
+      EXPECT_FALSE(contains(r.out + r.err, "tokenonly")) << r;
     }
   }
 }
