@@ -119,10 +119,6 @@ void check_failures(FakeServer& server, const std::vector<std::string>& common, 
   server.verify();
 }
 
-std::string usage_tail(const std::string& usage) {
-  return "\nUsage: " + usage + "\n\nFor more information, try '--help'.\n";
-}
-
 std::vector<std::string> log_messages(const std::string& err, std::string_view logger) {
   std::string marker = " ";
   marker.append(logger).append(": ");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/fake_server.hpp"
+#include "tests/support/parser_helpers.hpp"
 #include "tests/support/run_cli.hpp"
 
 namespace vaxtel::test {
@@ -88,10 +89,6 @@ struct FailureCase {
 // none.
 void check_failures(FakeServer& server, const std::vector<std::string>& common, const std::vector<FailureCase>& cases,
                     const RunOptions& opts = {});
-
-// What follows the message (and tips) of a usage error of the command whose usage line
-// is `usage`: "\nUsage: {usage}\n\nFor more information, try '--help'.\n".
-std::string usage_tail(const std::string& usage);
 
 // The messages of the log lines of `logger` in `err` (as --verbose writes them without
 // colour), each without its time stamp, level and logger name.
