@@ -13,11 +13,14 @@
 #include "cli/argparse/parser.hpp"
 #include "cli/argparse/reading.hpp"
 #include "cli/argparse/values.hpp"
+#include "tests/support/parser_helpers.hpp"
 
 namespace vaxtel::cli::argparse {
 namespace {
 
 using Env = std::map<std::string, std::string>;
+using test::lookup_in;
+using test::usage_tail;
 
 // mytool is installed under another name than its root command, so usage lines (program
 // name) and the version line (command name) can be told apart.
@@ -52,21 +55,9 @@ Command tool_tree() {
   return root;
 }
 
-EnvLookup lookup_in(const Env& env) {
-  return [env](const std::string& name) -> std::optional<std::string> {
-    auto it = env.find(name);
-    if (it == env.end()) return std::nullopt;
-    return it->second;
-  };
-}
-
 ParseOutcome run_parse(const Command& root, std::vector<std::string> words, const Env& env = {}) {
   words.insert(words.begin(), k_program_path);
   return parse(root, words, lookup_in(env));
-}
-
-std::string usage_tail(const std::string& usage) {
-  return "\nUsage: " + usage + "\n\nFor more information, try '--help'.\n";
 }
 
 const std::string k_root_help =

@@ -13,6 +13,7 @@
 #include "cli/argparse/parser.hpp"
 #include "cli/argparse/values.hpp"
 #include "cli/definition.hpp"
+#include "tests/support/command_line.hpp"
 
 // Expected records name only the fields that matter; the others keep their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -25,31 +26,10 @@ using argparse::Command;
 using argparse::OutcomeKind;
 using argparse::ValueKind;
 using Env = std::map<std::string, std::string>;
-
-argparse::EnvLookup lookup_in(const Env& env) {
-  return [env](const std::string& name) -> std::optional<std::string> {
-    auto it = env.find(name);
-    if (it == env.end()) return std::nullopt;
-    return it->second;
-  };
-}
-
-// A whole command line through the parser and `parse_cli`, as the program runs it.
-struct Line {
-  std::optional<Cli> cli;
-  std::string text;  // the message when the line was not accepted
-  int exit_code = 0;
-};
-
-Line parse_line(std::vector<std::string> words, const Env& env = {}) {
-  const Command root = build_cli_command();
-  words.insert(words.begin(), "vaxtel");
-  argparse::ParseOutcome outcome = argparse::parse(root, words, lookup_in(env));
-  if (outcome.kind != OutcomeKind::parsed) return {std::nullopt, outcome.text, outcome.exit_code()};
-  auto cli = parse_cli(outcome.matches);
-  if (!cli) return {std::nullopt, argparse::format_read_error(build_cli_command(), cli.error(), "vaxtel"), 2};
-  return {std::move(*cli), "", 0};
-}
+using testing::expect_records;
+using testing::expect_refused;
+using testing::read_line;
+using testing::ReadLine;
 
 // ---------------------------------------------------------------------------------------
 // Invariants over the whole tree.
@@ -531,7 +511,7 @@ TEST(DefinitionGlobals, RootRecordFromLineAndEnvironment) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Line line = parse_line(c.words, c.env);
+    const ReadLine line = read_line(c.words, c.env);
     ASSERT_TRUE(line.cli) << line.text;
     EXPECT_EQ(line.cli->url, c.want.url);
     EXPECT_EQ(line.cli->token, c.want.token);
@@ -580,7 +560,7 @@ TEST(DefinitionGlobals, OptionsSharingOrShadowingAGlobalName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Line line = parse_line(c.words, c.env);
+    const ReadLine line = read_line(c.words, c.env);
     ASSERT_TRUE(line.cli) << line.text;
     EXPECT_TRUE(line.cli->command == c.want);
   }
@@ -613,37 +593,19 @@ TEST(DefinitionGlobals, IntegerValuesAndRepeatedOptions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Line line = parse_line(c.words);
+    const ReadLine line = read_line(c.words);
     EXPECT_EQ(line.cli.has_value(), c.accepted) << line.text;
     if (!c.accepted) {
       EXPECT_EQ(line.text.substr(0, line.text.find('\n')), c.message);
       EXPECT_EQ(line.exit_code, 2);
     }
   }
-  EXPECT_TRUE((parse_line({"me", "websites", "--page", "010"}).cli->command ==
+  EXPECT_TRUE((read_line({"me", "websites", "--page", "010"}).cli->command ==
                Commands{MeCommand{MeWebsites{.page = 10, .page_size = 25}}}));
 }
 
 // ---------------------------------------------------------------------------------------
 // Readers: the record each group yields.
-
-struct ReaderCase {
-  std::string name;
-  std::vector<std::string> words;
-  Commands want;
-};
-
-void expect_records(const std::vector<ReaderCase>& cases) {
-  for (const ReaderCase& c : cases) {
-    std::string line;
-    for (const std::string& w : c.words) line += w + " ";
-    SCOPED_TRACE(c.name + ": " + line);
-    const Line parsed = parse_line(c.words);
-    ASSERT_TRUE(parsed.cli) << parsed.text;
-    EXPECT_EQ(parsed.cli->command.index(), c.want.index());
-    EXPECT_TRUE(parsed.cli->command == c.want);
-  }
-}
 
 TEST(DefinitionReaders, TopLevelWithoutArguments) {
   expect_records({
@@ -825,12 +787,7 @@ TEST(DefinitionReaders, Boards) {
 }
 
 TEST(DefinitionReaders, LinesTheParserRejects) {
-  struct Case {
-    std::string name;
-    std::vector<std::string> words;
-    std::string first_line;
-  };
-  const std::vector<Case> cases = {
+  expect_refused({
       {"surplus word", {"today", "yesterday"}, "error: unexpected argument 'yesterday' found"},
       {"wrong case", {"Stats"}, "error: unrecognized subcommand 'Stats'"},
       {"wrong case below", {"stats", "Summary"}, "error: unrecognized subcommand 'Summary'"},
@@ -881,14 +838,7 @@ TEST(DefinitionReaders, LinesTheParserRejects) {
        "error: unexpected argument '--no-validate' found"},
       {"boards create has no --yes", {"boards", "create", "--body", "{}", "--yes"},
        "error: unexpected argument '--yes' found"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Line line = parse_line(c.words);
-    ASSERT_FALSE(line.cli);
-    EXPECT_EQ(line.text.substr(0, line.text.find('\n')), c.first_line) << line.text;
-    EXPECT_EQ(line.exit_code, 2);
-  }
+  });
 }
 
 // A word after a credential's option may be the credential meant for it: the usage error
@@ -921,7 +871,7 @@ TEST(DefinitionReaders, ACredentialBeginningWithADashIsNotEchoed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Line line = parse_line(c.words);
+    const ReadLine line = read_line(c.words);
     ASSERT_FALSE(line.cli);
     EXPECT_EQ(line.exit_code, 2);
     EXPECT_TRUE(line.text.starts_with("error: a value is required for '" + c.option + "' but none was supplied\n\n"
@@ -934,13 +884,13 @@ TEST(DefinitionReaders, ACredentialBeginningWithADashIsNotEchoed) {
 TEST(DefinitionReaders, TopLevelReaderErrors) {
   Command root("vaxtel");
   root.subcommand(Command("bogus"));
-  argparse::ParseOutcome bare = argparse::parse(root, {"vaxtel"}, lookup_in({}));
+  argparse::ParseOutcome bare = argparse::parse(root, {"vaxtel"}, test::lookup_in({}));
   ASSERT_EQ(bare.kind, OutcomeKind::parsed);
   auto none = parse_commands(bare.matches);
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error(), argparse::missing_subcommand_error());
 
-  argparse::ParseOutcome unknown = argparse::parse(root, {"vaxtel", "bogus"}, lookup_in({}));
+  argparse::ParseOutcome unknown = argparse::parse(root, {"vaxtel", "bogus"}, test::lookup_in({}));
   ASSERT_EQ(unknown.kind, OutcomeKind::parsed);
   auto bad = parse_commands(unknown.matches);
   ASSERT_FALSE(bad);

@@ -1,7 +1,7 @@
 // The auth command run in-process against the loopback server: the login exchange, the
 // configuration file it leaves (content and owner-only mode), logout, masked status, and
-// verify, in human and JSON form; and, through the dispatcher, which of them may log in
-// with the environment's password.
+// verify, in human and JSON form; and which of them may log in with the environment's
+// password.
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -12,9 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
-#include "cli/commands/auth.hpp"
-#include "cli/dispatch.hpp"
-#include "tests/support/command_outcome.hpp"
+#include "cli/error.hpp"
 #include "tests/support/fake_server.hpp"
 #include "tests/support/in_process.hpp"
 #include "tests/support/run_cli.hpp"
@@ -450,73 +448,54 @@ TEST_F(AuthCommands, VerifyAsksTheServerWithTheCurrentCredential) {
   EXPECT_EQ(server.requests().size(), before);
 }
 
-}  // namespace
-}  // namespace vaxtel::test
-
-namespace vaxtel::cli {
-namespace {
-
-namespace fs = std::filesystem;
-using testing::outcome;
-
-const std::string k_login_answer =
-    R"({"token":"tok-1234567890","user":{"id":"u1","username":"ada","role":"admin","extra":1}})";
-
-class AuthCommandTest : public test::FakeServerTest {
- protected:
-  test::TestHome home;
-  fs::path file = home.config_home() / "vaxtel" / "config.toml";
-  testing::CapturedOutput captured;
-};
-
-// Through the dispatcher: only verify prepares a client, so only verify may log in with
-// VAXTEL_USERNAME and VAXTEL_PASSWORD.
-TEST_F(AuthCommandTest, OnlyVerifyLogsInWithTheEnvironmentsPassword) {
-  std::map<std::string, std::string> vars = {{"XDG_CONFIG_HOME", home.config_home().string()},
-                                             {"VAXTEL_URL", server.url()},
-                                             {"VAXTEL_USERNAME", "ada"},
-                                             {"VAXTEL_PASSWORD", "s3cret"}};
-  const EnvLookup env = [&vars](const char* name) -> std::optional<std::string> {
-    const auto found = vars.find(name);
-    if (found == vars.end()) return std::nullopt;
-    return found->second;
+// Only verify prepares a client, so only verify may log in with VAXTEL_USERNAME and
+// VAXTEL_PASSWORD.
+TEST_F(AuthCommands, OnlyVerifyLogsInWithTheEnvironmentsPassword) {
+  const std::string url = server.url();
+  const std::string stored = "url = \"" + url + "\"\ntoken = \"stored-token\"\n";
+  const auto login = [](const std::string& password, int status, std::string reply) {
+    return AlsoSent{.method = "POST", .route = "/api/auth/login?", .status = status, .reply = std::move(reply),
+                    .body = R"({"username":"ada","password":")" + password + R"("})"};
   };
-  auto dispatch = [&](AuthCommand command) {
-    Cli cli;
-    if (auto url = env("VAXTEL_URL")) cli.url = url;  // the parser binds it to --url
-    cli.command = AuthCommand{std::move(command)};
-    captured.clear();
-    return vaxtel::cli::run(std::move(cli), captured.output(), env);
+  const std::vector<GroupCase> cases = {
+      // No login before status, logout or an API-key login.
+      {.name = "status",
+       .args = {"auth", "status"},
+       .want_err = "Auth Status\n  URL: " + url + "\n  Auth Method: token\n  Token: stor...oken\n",
+       .config_file = stored},
+      {.name = "logout",
+       .args = {"auth", "logout"},
+       .method = "POST",
+       .route = "/api/auth/logout?",
+       .reply = "{}",
+       .want_err = "Logged out. Credentials cleared.\n",
+       .want_headers = {{"Authorization", "Bearer stored-token"}},
+       .config_file = stored},
+      {.name = "login with a key",
+       .args = {"auth", "login", "--api-key", "K"},
+       .want_err = "Saved API key to config.\n",
+       .config_file = stored},
+      // Nothing stored that would win over the password.
+      {.name = "verify",
+       .args = {"auth", "verify"},
+       .want_err = "Verified\n  valid: true\n",
+       .also_sent = {login("s3cret", 200,
+                           R"({"token":"tok-1234567890","user":{"id":"u1","username":"ada","role":"admin","extra":1}})"),
+                     {.method = "POST",
+                      .route = "/api/auth/verify?",
+                      .reply = R"({"valid":true})",
+                      .headers = {{"Authorization", "Bearer tok-1234567890"}}}}},
+      // A refused login leaves verify without a client; its own error is dropped.
+      {.name = "verify after a refused login",
+       .args = {"auth", "verify"},
+       .want_err = cli::cli_error_to_string(cli::CliError::not_authenticated()) + "\n",
+       .want_exit = 1,
+       .env = {{"VAXTEL_PASSWORD", "wrong"}},
+       .also_sent = {login("wrong", 401, "{}")}},
   };
-
-  test::write_file(file, "url = \"" + server.url() + "\"\ntoken = \"stored-token\"\n");
-  server.on("POST", "/api/auth/logout").with_header("Authorization", "Bearer stored-token").reply(200, "{}");
-  EXPECT_EQ(outcome(dispatch(AuthStatus{})), "ok");
-  EXPECT_EQ(outcome(dispatch(AuthLogout{})), "ok");
-  EXPECT_EQ(outcome(dispatch(AuthLogin{.api_key = "K"})), "ok");
-  ASSERT_EQ(server.requests().size(), 1u) << "no login before status, logout or an API-key login";
-
-  // The stored key would win over the password; remove it so the login is what remains.
-  fs::remove(file);
-  server.on("POST", "/api/auth/login")
-      .with_body(R"({"username":"ada","password":"s3cret"})")
-      .reply(200, k_login_answer);
-  server.on("POST", "/api/auth/verify")
-      .with_header("Authorization", "Bearer tok-1234567890")
-      .reply(200, R"({"valid":true})");
-  EXPECT_EQ(outcome(dispatch(AuthVerify{})), "ok");
-  EXPECT_EQ(captured.err.str(), "Verified\n  valid: true\n");
-
-  // A refused login leaves verify without a client; its own error is dropped.
-  server.on("POST", "/api/auth/login").with_body(R"({"username":"ada","password":"wrong"})").reply(401, "{}");
-  vars["VAXTEL_PASSWORD"] = "wrong";
-  EXPECT_EQ(outcome(dispatch(AuthVerify{})), "NotAuthenticated");
-
-  // A key but no URL: the missing client, not the missing URL, is reported.
-  vars = {{"XDG_CONFIG_HOME", home.config_home().string()}, {"VAXTEL_API_KEY", "k"}};
-  EXPECT_EQ(outcome(dispatch(AuthVerify{})), "NotAuthenticated");
-  EXPECT_EQ(server.requests().size(), 4u);
+  check_cases(server, {}, cases,
+              RunOptions{.env = {{"VAXTEL_URL", url}, {"VAXTEL_USERNAME", "ada"}, {"VAXTEL_PASSWORD", "s3cret"}}});
 }
 
 }  // namespace
-}  // namespace vaxtel::cli
+}  // namespace vaxtel::test

@@ -11,7 +11,7 @@
 
 #include "cli/commands/reports.hpp"
 #include "tests/commands/both_modes.hpp"
-#include "tests/commands/command_line.hpp"
+#include "tests/support/command_line.hpp"
 #include "tests/support/fake_server.hpp"
 #include "tests/support/in_process.hpp"
 #include "tests/support/run_cli.hpp"

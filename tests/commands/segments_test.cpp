@@ -10,7 +10,7 @@
 
 #include "cli/commands/segments.hpp"
 #include "tests/commands/both_modes.hpp"
-#include "tests/commands/command_line.hpp"
+#include "tests/support/command_line.hpp"
 #include "tests/support/fake_server.hpp"
 #include "tests/support/in_process.hpp"
 #include "tests/support/run_cli.hpp"

@@ -16,6 +16,7 @@
 
 #include "cli/commands/websites.hpp"
 #include "tests/support/base64_encode.hpp"
+#include "tests/support/command_outcome.hpp"
 #include "tests/support/fake_server.hpp"
 #include "tests/support/in_process.hpp"
 
@@ -309,10 +310,7 @@ TEST_F(WebsitesCommands, IdsThatNameNoWebsiteAreRefusedBeforeAnyRequest) {
 namespace vaxtel::cli {
 namespace {
 
-// "ok" or the error's text.
-std::string outcome(const Result<void, CliError>& result) {
-  return result ? "ok" : cli_error_to_string(result.error());
-}
+using testing::outcome;
 
 // A stream buffer that takes `room` bytes and then refuses with `error`, as a full disk or
 // a closed pipe does; with `refuse_flush` it takes everything and fails the flush.
@@ -370,7 +368,7 @@ TEST(WriteExportTest, ABadTextWritesNothingEvenWhenTheFaultIsAtTheEnd) {
   text[at] = '\n';
   std::ostringstream out;
   EXPECT_EQ(outcome(write_export(text, out)),
-            "Failed to decode export data: Invalid symbol 10, offset " + std::to_string(at) + ".");
+            "Other: Failed to decode export data: Invalid symbol 10, offset " + std::to_string(at) + ".");
   EXPECT_EQ(out.str().size(), 0u);
 }
 
@@ -391,7 +389,7 @@ TEST(WriteExportTest, AStreamThatStopsTakingBytesFailsTheExport) {
     SCOPED_TRACE(c.name);
     Refusing buffer(c.room, c.error, c.refuse_flush);
     std::ostream out(&buffer);
-    EXPECT_EQ(outcome(write_export(k_text, out)), c.want);
+    EXPECT_EQ(outcome(write_export(k_text, out)), "Other: " + c.want);
     EXPECT_TRUE(k_archive.starts_with(buffer.taken())) << "what arrived is the archive's start";
   }
 }

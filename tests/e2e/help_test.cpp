@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/parser_helpers.hpp"
 #include "tests/support/run_cli.hpp"
 
 // Run options name only what a case sets.
@@ -94,10 +95,6 @@ const std::string k_stats_help =
     "  vaxtel stats active\n"
     "  vaxtel stats metrics --type path\n"
     "  vaxtel stats breakdown --type browser\n";
-
-std::string usage_tail(const std::string& usage) {
-  return "\nUsage: " + usage + "\n\nFor more information, try '--help'.\n";
-}
 
 TEST(HelpE2e, RootHelpAndVersionGoToStandardOutput) {
   struct Case {

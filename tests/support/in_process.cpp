@@ -10,6 +10,17 @@
 #include "cli/app.hpp"
 
 namespace vaxtel::test {
+namespace {
+
+// The route of `also` on `server`, answering as it says.
+Route& add_route(FakeServer& server, const AlsoSent& also) {
+  Route& route = server.on(also.method, also.route);
+  if (also.body) route.with_body(*also.body);
+  for (const auto& [name, value] : also.headers) route.with_header(name, value);
+  return route.reply(also.status, also.reply);
+}
+
+}  // namespace
 
 RunResult run_in_process(const std::vector<std::string>& args, const RunOptions& opts) {
   std::optional<TestHome> own_home;
@@ -53,7 +64,7 @@ void check_cases(FakeServer& server, const std::vector<std::string>& common, con
     SCOPED_TRACE(c.name);
     const std::size_t before = server.requests().size();
     if (!c.route.empty()) server.on(c.method, c.route).reply(c.status, c.reply);
-    for (const AlsoSent& also : c.also_sent) server.on(also.method, also.route).reply(also.status, also.reply);
+    for (const AlsoSent& also : c.also_sent) add_route(server, also);
     std::vector<std::string> args = common;
     args.insert(args.end(), c.args.begin(), c.args.end());
     RunOptions run_opts = opts;
@@ -71,11 +82,12 @@ void check_cases(FakeServer& server, const std::vector<std::string>& common, con
       EXPECT_EQ(read_file(config_file()), *c.want_config_file) << "the configuration file";
     }
     const auto requests = server.requests();
-    if (c.route.empty()) {
+    const std::size_t routes = (c.route.empty() ? 0 : 1) + c.also_sent.size();
+    if (routes == 0) {
       EXPECT_EQ(requests.size(), before) << "a request was sent: " << requests.back().describe();
       continue;
     }
-    ASSERT_EQ(requests.size(), before + 1 + c.also_sent.size()) << "expected one request for each route";
+    ASSERT_EQ(requests.size(), before + routes) << "expected one request for each route";
     for (std::size_t i = before; i < requests.size(); ++i) {
       if (c.want_body) {
         EXPECT_EQ(requests[i].body, *c.want_body) << requests[i].describe();
@@ -98,7 +110,7 @@ void check_failures(FakeServer& server, const std::vector<std::string>& common, 
     SCOPED_TRACE(c.name);
     const std::size_t before = server.requests().size();
     if (!c.route.empty()) server.on(c.method, c.route).reply(c.status, c.reply).times(2);
-    for (const AlsoSent& also : c.also_sent) server.on(also.method, also.route).reply(also.status, also.reply).times(2);
+    for (const AlsoSent& also : c.also_sent) add_route(server, also).times(2);
     std::vector<std::string> args = common;
     args.insert(args.end(), c.args.begin(), c.args.end());
     RunOptions run_opts = opts;
@@ -117,10 +129,6 @@ void check_failures(FakeServer& server, const std::vector<std::string>& common, 
     EXPECT_EQ(server.requests().size(), before + 2 * each_run) << "requests sent";
   }
   server.verify();
-}
-
-std::string usage_tail(const std::string& usage) {
-  return "\nUsage: " + usage + "\n\nFor more information, try '--help'.\n";
 }
 
 std::vector<std::string> log_messages(const std::string& err, std::string_view logger) {

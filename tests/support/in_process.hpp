@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/fake_server.hpp"
+#include "tests/support/parser_helpers.hpp"
 #include "tests/support/run_cli.hpp"
 
 namespace vaxtel::test {
@@ -23,17 +24,20 @@ namespace vaxtel::test {
 // to `err_stream` when it is set, and `RunResult::err` stays empty.
 RunResult run_in_process(const std::vector<std::string>& args, const RunOptions& opts = {});
 
-// A request a case sends besides the one of its `route`, with its canned answer.
+// A request a case sends besides the one of its `route` (if any), with its canned answer;
+// when `body` or `headers` are given, only a request carrying them gets it.
 struct AlsoSent {
   std::string method = "GET";
   std::string route;  // as GroupCase::route
   int status = 200;
   std::string reply;
+  std::optional<std::string> body;
+  std::vector<std::pair<std::string, std::string>> headers;
 };
 
 // One case of a command group: the arguments, the one request it must send (none when
-// `route` is empty; more in `also_sent`) with the canned answer and the headers it must
-// carry, and what it must print.
+// `route` is empty; more, or only those, in `also_sent`) with the canned answer and the
+// headers it must carry, and what it must print.
 struct GroupCase {
   std::string name;
   std::vector<std::string> args;       // after the table's common arguments
@@ -57,7 +61,7 @@ struct GroupCase {
 
 // Runs each case in-process with `common` before its own arguments against `server` (a
 // route per case and each of its `also_sent`, each of which must be used exactly once;
-// or, without a route, no request at all) and compares both streams, the exit status,
+// or, without any, no request at all) and compares both streams, the exit status,
 // the bodies and the headers sent. `opts` apply to every run; a case with a configuration
 // file runs in `opts.home`, or in a home of its own when that is null.
 void check_cases(FakeServer& server, const std::vector<std::string>& common, const std::vector<GroupCase>& cases,
@@ -88,10 +92,6 @@ struct FailureCase {
 // none.
 void check_failures(FakeServer& server, const std::vector<std::string>& common, const std::vector<FailureCase>& cases,
                     const RunOptions& opts = {});
-
-// What follows the message (and tips) of a usage error of the command whose usage line
-// is `usage`: "\nUsage: {usage}\n\nFor more information, try '--help'.\n".
-std::string usage_tail(const std::string& usage);
 
 // The messages of the log lines of `logger` in `err` (as --verbose writes them without
 // colour), each without its time stamp, level and logger name.

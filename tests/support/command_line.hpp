@@ -1,8 +1,9 @@
 #pragma once
-// A group's declaration seen from its tests: a whole command line read as the program
-// reads it (parser, then the group's reader), and a subcommand's arguments as one line of
-// text each.
+// The command tree seen from its tests: a whole command line read as the program reads it
+// (parser, then the readers), the records and refusals of tables of lines, and a
+// subcommand's arguments as one line of text each.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,22 +14,22 @@
 #include "cli/argparse/help.hpp"
 #include "cli/argparse/parser.hpp"
 #include "cli/definition.hpp"
+#include "tests/support/parser_helpers.hpp"
 
 namespace vaxtel::cli::testing {
 
 // What reading a command line gave: the root record, or the message and exit status.
 struct ReadLine {
   std::optional<Cli> cli;
-  std::string text;
+  std::string text;  // the message when the line was not accepted
   int exit_code = 0;
 };
 
-// `words` (without the program name) read with an empty environment.
-inline ReadLine read_line(std::vector<std::string> words) {
+// `words` (without the program name) read with the environment `env`.
+inline ReadLine read_line(std::vector<std::string> words, const std::map<std::string, std::string>& env = {}) {
   const argparse::Command root = build_cli_command();
   words.insert(words.begin(), "vaxtel");
-  argparse::ParseOutcome outcome =
-      argparse::parse(root, words, [](const std::string&) -> std::optional<std::string> { return std::nullopt; });
+  argparse::ParseOutcome outcome = argparse::parse(root, words, test::lookup_in(env));
   if (outcome.kind != argparse::OutcomeKind::parsed) return {std::nullopt, outcome.text, outcome.exit_code()};
   auto cli = parse_cli(outcome.matches);
   if (!cli) return {std::nullopt, argparse::format_read_error(build_cli_command(), cli.error(), "vaxtel"), 2};
@@ -89,7 +90,14 @@ inline void expect_group(const argparse::Command& group, const std::string& abou
   }
 }
 
-// A command line after the group's name and the record it must read into.
+// `group` followed by `words`.
+inline std::vector<std::string> after_group(const std::string& group, const std::vector<std::string>& words) {
+  std::vector<std::string> line = {group};
+  line.insert(line.end(), words.begin(), words.end());
+  return line;
+}
+
+// A command line (after the group's name, when one is given) and the record it must read into.
 template <class Record>
 struct RecordCase {
   std::string name;
@@ -97,37 +105,51 @@ struct RecordCase {
   Record want;
 };
 
-// Checks that each case, after `group`, reads into its record.
-template <class Record>
-void expect_records(const std::string& group, const std::vector<RecordCase<Record>>& cases) {
+// Checks that each case's whole line reads into its record.
+inline void expect_records(const std::vector<RecordCase<Commands>>& cases) {
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> words = {group};
-    words.insert(words.end(), c.words.begin(), c.words.end());
-    const ReadLine line = read_line(words);
+    std::string words;
+    for (const std::string& w : c.words) words += w + " ";
+    SCOPED_TRACE(c.name + ": " + words);
+    const ReadLine line = read_line(c.words);
     ASSERT_TRUE(line.cli) << line.text;
-    EXPECT_TRUE(line.cli->command == Commands{c.want});
+    EXPECT_EQ(line.cli->command.index(), c.want.index());
+    EXPECT_TRUE(line.cli->command == c.want);
   }
 }
 
-// A command line after the group's name and the first line of the parser's refusal.
+// Checks that each case, after `group`, reads into its record.
+template <class Record>
+void expect_records(const std::string& group, const std::vector<RecordCase<Record>>& cases) {
+  std::vector<RecordCase<Commands>> lines;
+  for (const auto& c : cases) lines.push_back({c.name, after_group(group, c.words), Commands{c.want}});
+  expect_records(lines);
+}
+
+// A command line (after the group's name, when one is given) and the first line of the
+// parser's refusal.
 struct RefusedCase {
   std::string name;
   std::vector<std::string> words;
   std::string first_line;
 };
 
-// Checks that each case, after `group`, is a usage error (exit status 2) with its first line.
-inline void expect_refused(const std::string& group, const std::vector<RefusedCase>& cases) {
+// Checks that each case's whole line is a usage error (exit status 2) with its first line.
+inline void expect_refused(const std::vector<RefusedCase>& cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> words = {group};
-    words.insert(words.end(), c.words.begin(), c.words.end());
-    const ReadLine line = read_line(words);
+    const ReadLine line = read_line(c.words);
     ASSERT_FALSE(line.cli);
     EXPECT_EQ(line.exit_code, 2);
     EXPECT_EQ(line.text.substr(0, line.text.find('\n')), c.first_line) << line.text;
   }
+}
+
+// Checks that each case, after `group`, is a usage error (exit status 2) with its first line.
+inline void expect_refused(const std::string& group, const std::vector<RefusedCase>& cases) {
+  std::vector<RefusedCase> lines;
+  for (const auto& c : cases) lines.push_back({c.name, after_group(group, c.words), c.first_line});
+  expect_refused(lines);
 }
 
 }  // namespace vaxtel::cli::testing
