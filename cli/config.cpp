@@ -1,7 +1,6 @@
 // Reading and writing the configuration file.
 #include "cli/config.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -423,28 +422,9 @@ Result<Destination, ConfigError> save_destination(const WalkedFolder& config_fol
   }
 }
 
-// Temporary files that saves killed between writing and renaming left behind in `folder`,
-// under the names that random temporary names used to have.
-void remove_stale_temporaries(int folder, const std::string& file_name) {
-  std::string prefix = ".";
-  prefix += file_name;
-  prefix += '.';
-  Descriptor listing = reopen_folder(folder);
-  if (!listing.valid()) return;
-  DIR* entries = ::fdopendir(listing.get());
-  if (entries == nullptr) return;
-  listing.release();
-  std::vector<std::string> stale;
-  while (const dirent* entry = ::readdir(entries)) {
-    const std::string_view name = entry->d_name;
-    if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) stale.emplace_back(name);
-  }
-  ::closedir(entries);
-  for (const auto& name : stale) ::unlinkat(folder, name.c_str(), 0);
-}
-
 // Writes `text` to the file `at` through one fixed temporary name beside it; the caller
-// holds the lock, so at most one temporary file exists, and a later save reuses it.
+// holds the lock, so at most one temporary file exists, and a later save reuses it. No
+// other name is ever removed: files beside it that look like temporaries are the user's.
 Result<void, ConfigError> replace_file(const Destination& at, std::string_view text) {
   // Built by appending: g++ 12 warns falsely on "." + string.
   std::string temp_name = ".";
@@ -466,7 +446,6 @@ Result<void, ConfigError> replace_file(const Destination& at, std::string_view t
     ::unlinkat(folder, temp_name.c_str(), 0);
     return filled.error();
   }
-  remove_stale_temporaries(folder, at.name);
 
   // The new file is in place; syncing the folder only makes the rename durable sooner, so
   // a failure here is not worth failing the command for.

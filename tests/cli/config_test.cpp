@@ -463,15 +463,16 @@ TEST_F(ConfigFileTest, AFileThatCannotBeReadLeavesEverythingAsItWas) {
   EXPECT_EQ(folder_entries(), std::vector<std::string>{"config.toml"});
 }
 
-TEST_F(ConfigFileTest, TemporaryFilesOfKilledSavesDoNotSurviveTheNextSave) {
+TEST_F(ConfigFileTest, OnlyTheTemporaryFileOfAKilledSaveIsRemovedByTheNextSave) {
   write(m_file, "url = \"old\"\n");
-  // The fixed temporary name, and the random ones that saves used to choose.
   write(m_file.parent_path() / ".config.toml.tmp", "token = \"half-written secret\"\n");
-  write(m_file.parent_path() / ".config.toml.a1B2c3", "token = \"older secret\"\n");
+  // Names alike, with six characters where random temporary names had them, are the user's.
+  write(m_file.parent_path() / ".config.toml.a1B2c3", "kept");
   write(m_file.parent_path() / ".config.toml.notmine", "kept");
   ASSERT_TRUE(save_config({.url = "new"}, m_file).ok());
   EXPECT_EQ(read(m_file), "url = \"new\"\n");
-  EXPECT_EQ(folder_entries(), (std::vector<std::string>{".config.toml.notmine", "config.toml"}));
+  EXPECT_EQ(folder_entries(),
+            (std::vector<std::string>{".config.toml.a1B2c3", ".config.toml.notmine", "config.toml"}));
 }
 
 TEST_F(ConfigFileTest, ALinkedFileStaysALinkAndItsTargetChanges) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -175,6 +176,42 @@ TEST(ConfigSaveE2e, APlantedTemporaryFileNeitherHangsTheSaveNorReceivesTheToken)
     }
     if (planted == Planted::hard_link) leaked = read_file(theirs).value_or("");
     EXPECT_EQ(leaked, "");
+  }
+}
+
+// The names of the entries of `folder`, sorted.
+std::vector<std::string> entry_names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ConfigSaveE2e, ASaveRemovesNoFileOfTheUsersBesideTheOneItReplaces) {
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "a linked config.toml" : "config.toml in the configuration folder");
+    TestHome home;
+    const fs::path file = home.config_home() / "vaxtel" / "config.toml";
+    const fs::path written = linked ? home.home() / "dotfiles" / "v.toml" : file;
+    write_file(written, "url = \"https://a.example\"\n");
+    if (linked) {
+      fs::create_directories(file.parent_path());
+      fs::create_symlink(written, file);
+    }
+    // Names a backup or a copying tool gives, alike to the temporary names saves once chose.
+    const std::string like_temporary = std::string(".").append(written.filename().string()).append(".");
+    std::vector<std::string> users = {like_temporary + "backup", like_temporary + "before",
+                                      like_temporary + "bak001"};
+    for (const auto& name : users) write_file(written.parent_path() / name, "keep " + name + "\n");
+
+    const RunResult r = run_cli({"config", "set", "default_website_id", "w1"}, {.home = &home});
+    EXPECT_EQ(r.exit_code, 0) << r;
+    EXPECT_EQ(read_file(written), "url = \"https://a.example\"\ndefault_website_id = \"w1\"\n");
+    for (const auto& name : users) EXPECT_EQ(read_file(written.parent_path() / name), "keep " + name + "\n");
+    users.push_back(written.filename());
+    if (!linked) users.push_back(cli::config_lock_path(file).filename());
+    std::sort(users.begin(), users.end());
+    EXPECT_EQ(entry_names(written.parent_path()), users) << "nothing removed, no temporary file left";
   }
 }
 
