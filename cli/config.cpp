@@ -2,7 +2,6 @@
 #include "cli/config.hpp"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include <fmt/format.h>
 #include <toml++/toml.h>
 
+#include "cli/accounts.hpp"
 #include "cli/system_file.hpp"
 #include "api/utf8.hpp"
 
@@ -62,7 +62,13 @@ ConfigError link_not_owned(const fs::path& path) {
       fmt::format("{} is a link owned by another user; remove it, or {}", path.string(), k_own_folder_hint)};
 }
 
-bool writable_by_others(const struct stat& info) { return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
+// Whether an account other than the owner may write it: others may, or its group may and
+// holds another account. Where every account has a group of its own and a umask of 002,
+// folders are group-writable by the owner's group alone, which lets in nobody else.
+bool writable_by_others(const struct stat& info) {
+  if ((info.st_mode & S_IWOTH) != 0) return true;
+  return (info.st_mode & S_IWGRP) != 0 && !group_holds_only(info.st_gid, info.st_uid);
+}
 
 // A file that another account owns, or may write, could hold anything by now: its
 // settings (a server that then receives our credentials) are not ours to use.
@@ -83,12 +89,13 @@ Result<void, ConfigError> check_own_folder(const fs::path& path, const struct st
 }
 
 // A folder on the way to it: whoever may change its entries may put a link or a folder of
-// their own in the place of the next one. Root is trusted, as it must be. In a sticky
-// folder (/tmp) others may add entries but only an entry's owner may replace it, and the
-// walk takes only entries that are ours or root's.
+// their own in the place of the next one. Root is trusted, as it must be; a group that
+// may write the folder must hold its owner, we or root, alone. In a sticky folder (/tmp)
+// others may add entries but only an entry's owner may replace it, and the walk takes only
+// entries that are ours or root's.
 Result<void, ConfigError> check_on_the_way(const fs::path& path, const struct stat& info) {
   if (info.st_uid != ::geteuid() && info.st_uid != 0) return folder_not_owned(path);
-  if (writable_by_others(info) && (info.st_mode & S_ISVTX) == 0) return folder_writable(path);
+  if ((info.st_mode & S_ISVTX) == 0 && writable_by_others(info)) return folder_writable(path);
   return {};
 }
 
@@ -509,19 +516,9 @@ std::optional<std::string> process_env(const char* name) {
 }
 
 std::optional<std::string> own_account_home() {
-  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-  for (;;) {
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    const int error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
-    if (error == ERANGE && buffer.size() < (1u << 20)) {
-      buffer.resize(buffer.size() * 2);
-      continue;
-    }
-    if (error != 0 || found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] == '\0') return std::nullopt;
-    return std::string(found->pw_dir);
-  }
+  auto account = account_entry(::getuid());
+  if (!account || account->home.empty()) return std::nullopt;
+  return std::move(account->home);
 }
 
 Result<fs::path, ConfigError> config_dir(const EnvLookup& env, const AccountHomeLookup& account_home) {

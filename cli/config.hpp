@@ -54,6 +54,10 @@ Result<std::filesystem::path, ConfigError> config_dir(const EnvLookup& env = pro
 Result<std::filesystem::path, ConfigError> config_path(const EnvLookup& env = process_env,
                                                        const AccountHomeLookup& account_home = own_account_home);
 
+// In what follows, a folder or file counts as writable by group only when its group holds
+// an account other than its owner (holds_only in cli/accounts.hpp): the group of its own
+// that many systems give every account, with a umask of 002, lets in nobody else.
+
 // Reads the file at `file` (following a symbolic link) through one descriptor, opened
 // without waiting, relative to its folder opened once. A folder that cannot be opened, or a
 // file the open does not find, gives the empty record: that open alone decides, so a file

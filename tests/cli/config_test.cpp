@@ -1,6 +1,7 @@
 // Tests of the configuration file: folder lookup, reading, the written text, permissions,
 // saves that fail without harming the old file, updates that keep what others stored, and
 // a file kept behind a symbolic link.
+#include <grp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -494,16 +495,29 @@ TEST_F(ConfigFileTest, ALinkedFileStaysALinkAndItsTargetChanges) {
   EXPECT_EQ(beside_target, std::vector<std::string>{"vaxtel.toml"}) << "no temporary file beside the target";
 }
 
+// A group id without an entry: a group that holds nobody alone.
+gid_t group_without_entry() {
+  gid_t gid = 54321;
+  while (::getgrgid(gid) != nullptr) ++gid;
+  return gid;
+}
+
+// Gives `path` the group `gid`; false when that is not allowed (only root may give a file
+// to a group it is not in).
+bool give_to_group(const fs::path& path, gid_t gid) { return ::lchown(path.c_str(), -1, gid) == 0; }
+
 TEST_F(ConfigFileTest, ASaveClosesTheOwnFolderButRefusesOneOthersCanWrite) {
   struct Case {
     std::string name;
     mode_t mode;
     bool saved;
   };
+  // The group-writable cases give the folder a group that holds no account alone, which
+  // only root can do; they come last.
   const std::vector<Case> cases = {
       {"readable by all", 0755, true},
-      {"writable by group", 0775, false},
       {"writable by others", 0757, false},
+      {"writable by group", 0775, false},
       {"writable but not readable by group", 0730, false},
   };
   const fs::path folder = m_file.parent_path();
@@ -511,6 +525,9 @@ TEST_F(ConfigFileTest, ASaveClosesTheOwnFolderButRefusesOneOthersCanWrite) {
     SCOPED_TRACE(c.name);
     write(m_file, "url = \"old\"\n");
     ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+    if ((c.mode & S_IWGRP) != 0 && !give_to_group(folder, group_without_entry())) {
+      GTEST_SKIP() << "cannot give a folder to another group without root";
+    }
     const auto got = save_config({.url = "new"}, m_file);
     if (c.saved) {
       ASSERT_TRUE(got.ok()) << got.error().text;
@@ -529,33 +546,41 @@ TEST_F(ConfigFileTest, ASaveClosesTheOwnFolderButRefusesOneOthersCanWrite) {
 TEST_F(ConfigFileTest, AFileOrFolderOthersCanWriteIsNeitherReadNorUpdated) {
   struct Case {
     std::string name;
-    std::function<void()> arrange;
+    std::function<bool()> arrange;  // false: the case cannot be made here
     std::string want;
   };
   const fs::path folder = m_file.parent_path();
   const fs::path dotfiles = m_root / "dotfiles" / "vaxtel.toml";
-  const auto set_mode = [](const fs::path& path, mode_t mode) {
-    return [path, mode] { ASSERT_EQ(::chmod(path.c_str(), mode), 0); };
+  // Gives `path` the mode `mode` and, with Group::foreign, a group that holds no account
+  // alone, which only root can: those cases come last.
+  enum class Group { own, foreign };
+  const auto set_mode = [](const fs::path& path, mode_t mode, Group group = Group::own) {
+    return [path, mode, group] {
+      EXPECT_EQ(::chmod(path.c_str(), mode), 0) << path;
+      return group == Group::own || give_to_group(path, group_without_entry());
+    };
   };
   const std::vector<Case> cases = {
-      {"file writable by group", set_mode(m_file, 0620), m_file.string() + " is writable by group or others"},
       {"file writable by others", set_mode(m_file, 0602), m_file.string() + " is writable by group or others"},
-      {"folder writable by group", set_mode(folder, 0770), writable_folder(folder)},
       {"folder writable by others", set_mode(folder, 0703), writable_folder(folder)},
       {"linked file writable by others",
        [&] {
          fs::remove(m_file);
          write(dotfiles, "url = \"https://planted.example\"\n");
-         ASSERT_EQ(::chmod(dotfiles.c_str(), 0666), 0);
+         EXPECT_EQ(::chmod(dotfiles.c_str(), 0666), 0);
          fs::create_symlink(dotfiles, m_file);
+         return true;
        },
        m_file.string() + " is writable by group or others"},
+      {"file writable by group", set_mode(m_file, 0620, Group::foreign),
+       m_file.string() + " is writable by group or others"},
+      {"folder writable by group", set_mode(folder, 0770, Group::foreign), writable_folder(folder)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(m_root);
     write(m_file, "url = \"https://planted.example\"\n");
-    c.arrange();
+    if (!c.arrange()) GTEST_SKIP() << "cannot give a file to another group without root";
     const std::string& want = c.want;
 
     const auto loaded = load_config(m_file);
