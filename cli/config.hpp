@@ -2,7 +2,8 @@
 // The configuration file: the record, where the file lives, reading it with toml++ and
 // writing it by hand, replacing the old file atomically with owner-only permissions, and
 // refusing a file, or a folder or link on the way to it, that another account could have
-// written.
+// written. Where the file is, the checks and the walk are in config_location.cpp, the text
+// in config_text.cpp, and the replacement of the file in config_save.cpp.
 
 #include <chrono>
 #include <filesystem>
@@ -57,6 +58,11 @@ Result<std::filesystem::path, ConfigError> config_path(const EnvLookup& env = pr
 // In what follows, a folder or file counts as writable by group only when its group holds
 // an account other than its owner (holds_only in cli/accounts.hpp): the group of its own
 // that many systems give every account, with a umask of 002, lets in nobody else.
+//
+// A save walks from the root to the file, so that nobody but the user and root can have
+// steered where it writes the credentials. A load does not walk: in a home whose folders
+// the walk refuses, every command would fail; and a link planted on the way can only lead
+// the load to a file the user owns and others cannot write, which the load checks.
 
 // Reads the file at `file` (following a symbolic link) through one descriptor, opened
 // without waiting, relative to its folder opened once. A folder that cannot be opened, or a
