@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/accounts.hpp"
+#include "tests/support/config_checks.hpp"
 
 namespace vaxtel::cli {
 namespace {
@@ -57,8 +58,7 @@ TEST(HoldsOnly, AGroupIsTheOwnersAloneWhenTheOwnerIsItsOnlyMember) {
 }
 
 TEST(DescribeGroup, ReadsTheGroupsEntryAndEveryAccountWhosePrimaryGroupItIs) {
-  gid_t missing = 54321;
-  while (::getgrgid(missing) != nullptr) ++missing;
+  const gid_t missing = test::group_without_entry();
   EXPECT_FALSE(describe_group(missing).exists);
   EXPECT_FALSE(group_holds_only(missing, ::geteuid()));
 

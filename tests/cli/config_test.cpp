@@ -1,7 +1,6 @@
 // Tests of the configuration file: folder lookup, reading, the written text, permissions,
 // saves that fail without harming the old file, updates that keep what others stored, and
 // a file kept behind a symbolic link.
-#include <grp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -20,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/config.hpp"
+#include "tests/support/config_checks.hpp"
 
 namespace vaxtel::cli {
 namespace {
@@ -245,13 +245,9 @@ TEST(SerializeConfig, WritesPresentFieldsInOrderWithTomlEscapes) {
   EXPECT_EQ(bad.error().text, "cannot write `api_key`: the value is not valid UTF-8");
 }
 
-// How a save or a read refuses a folder that another account owns, or may write.
-std::string foreign_folder(const fs::path& folder) {
-  return folder.string() + " is owned by another user; set XDG_CONFIG_HOME to a folder of your own";
-}
-std::string writable_folder(const fs::path& folder) {
-  return folder.string() + " is writable by group or others; fix it with chmod go-w " + folder.string();
-}
+using test::foreign_folder;
+using test::group_without_entry;
+using test::writable_folder;
 
 class ConfigFileTest : public ::testing::Test {
  protected:
@@ -493,13 +489,6 @@ TEST_F(ConfigFileTest, ALinkedFileStaysALinkAndItsTargetChanges) {
     beside_target.push_back(entry.path().filename());
   }
   EXPECT_EQ(beside_target, std::vector<std::string>{"vaxtel.toml"}) << "no temporary file beside the target";
-}
-
-// A group id without an entry: a group that holds nobody alone.
-gid_t group_without_entry() {
-  gid_t gid = 54321;
-  while (::getgrgid(gid) != nullptr) ++gid;
-  return gid;
 }
 
 // Gives `path` the group `gid`; false when that is not allowed (only root may give a file

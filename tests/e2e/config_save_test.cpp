@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/config.hpp"
+#include "tests/support/config_checks.hpp"
 #include "tests/support/fake_server.hpp"
 #include "tests/support/run_cli.hpp"
 
@@ -371,12 +372,7 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
   return entries;
 }
 
-std::string foreign_folder(const fs::path& folder) {
-  return folder.string() + " is owned by another user; set XDG_CONFIG_HOME to a folder of your own";
-}
-std::string writable_folder(const fs::path& folder) {
-  return folder.string() + " is writable by group or others; fix it with chmod go-w " + folder.string();
-}
+// How a save refuses a link that another account owns.
 std::string foreign_link(const fs::path& link) {
   return link.string() + " is a link owned by another user; remove it, or set XDG_CONFIG_HOME to a folder of your own";
 }
@@ -626,9 +622,7 @@ TEST(ConfigSaveE2e, AFolderWritableByAGroupOfTheOwnersAloneIsTrusted) {
       {"a group without an entry",
        [](AddedAccounts& a) {
          a.add_group("own");
-         gid_t missing = 54321;
-         while (::getgrgid(missing) != nullptr) ++missing;
-         return std::pair(a.add_account("victim", "own"), missing);
+         return std::pair(a.add_account("victim", "own"), group_without_entry());
        },
        false},
   };
