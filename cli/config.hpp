@@ -2,7 +2,8 @@
 // The configuration file: the record, where the file lives, reading it with toml++ and
 // writing it by hand, replacing the old file atomically with owner-only permissions, and
 // refusing a file, or a folder or link on the way to it, that another account could have
-// written.
+// written. Where the file is, the checks and the walk are in config_location.cpp, the text
+// in config_text.cpp, and the replacement of the file in config_save.cpp.
 
 #include <chrono>
 #include <filesystem>
@@ -53,6 +54,15 @@ Result<std::filesystem::path, ConfigError> config_dir(const EnvLookup& env = pro
 // config_dir(env, account_home) / "config.toml"; fails as config_dir does.
 Result<std::filesystem::path, ConfigError> config_path(const EnvLookup& env = process_env,
                                                        const AccountHomeLookup& account_home = own_account_home);
+
+// In what follows, a folder or file counts as writable by group only when its group holds
+// an account other than its owner (holds_only in cli/accounts.hpp): the group of its own
+// that many systems give every account, with a umask of 002, lets in nobody else.
+//
+// A save walks from the root to the file, so that nobody but the user and root can have
+// steered where it writes the credentials. A load does not walk: in a home whose folders
+// the walk refuses, every command would fail; and a link planted on the way can only lead
+// the load to a file the user owns and others cannot write, which the load checks.
 
 // Reads the file at `file` (following a symbolic link) through one descriptor, opened
 // without waiting, relative to its folder opened once. A folder that cannot be opened, or a
@@ -109,10 +119,10 @@ inline constexpr std::chrono::seconds k_lock_wait{5};
 // k_lock_wait ("timed out waiting for the lock on {lock path}"; a lock file that is not a
 // regular file or is owned by another user fails as load_config words it); the lock file
 // is set to 0600. Then a temporary file (mode 0600, one fixed name, any file of that name
-// removed first and the new one made exclusively) is written next to the file, or, when
-// `file` is the user's own symbolic link (which stays a link), next to the end of its
-// chain of links, whose folder must be reached and owned as the file's folder is; another
-// user's link at `file` is refused as above. It is synced and renamed over, all relative
+// removed first and the new one made exclusively; no other file is removed) is written
+// next to the file, or, when `file` is the user's own symbolic link (which stays a link),
+// next to the end of its chain of links, whose folder must be reached and owned as the
+// file's folder is; another user's link at `file` is refused as above. It is synced and renamed over, all relative
 // to the folders opened by the walk, so that a swap of a folder or link after the checks
 // changes nothing. On any failure the old file is left as it was and no temporary file
 // remains; an error of the system gives "{path}: {reason}".

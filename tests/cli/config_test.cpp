@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/config.hpp"
+#include "tests/support/config_checks.hpp"
 
 namespace vaxtel::cli {
 namespace {
@@ -244,13 +245,9 @@ TEST(SerializeConfig, WritesPresentFieldsInOrderWithTomlEscapes) {
   EXPECT_EQ(bad.error().text, "cannot write `api_key`: the value is not valid UTF-8");
 }
 
-// How a save or a read refuses a folder that another account owns, or may write.
-std::string foreign_folder(const fs::path& folder) {
-  return folder.string() + " is owned by another user; set XDG_CONFIG_HOME to a folder of your own";
-}
-std::string writable_folder(const fs::path& folder) {
-  return folder.string() + " is writable by group or others; fix it with chmod go-w " + folder.string();
-}
+using test::foreign_folder;
+using test::group_without_entry;
+using test::writable_folder;
 
 class ConfigFileTest : public ::testing::Test {
  protected:
@@ -463,15 +460,16 @@ TEST_F(ConfigFileTest, AFileThatCannotBeReadLeavesEverythingAsItWas) {
   EXPECT_EQ(folder_entries(), std::vector<std::string>{"config.toml"});
 }
 
-TEST_F(ConfigFileTest, TemporaryFilesOfKilledSavesDoNotSurviveTheNextSave) {
+TEST_F(ConfigFileTest, OnlyTheTemporaryFileOfAKilledSaveIsRemovedByTheNextSave) {
   write(m_file, "url = \"old\"\n");
-  // The fixed temporary name, and the random ones that saves used to choose.
   write(m_file.parent_path() / ".config.toml.tmp", "token = \"half-written secret\"\n");
-  write(m_file.parent_path() / ".config.toml.a1B2c3", "token = \"older secret\"\n");
+  // Names alike, with six characters where random temporary names had them, are the user's.
+  write(m_file.parent_path() / ".config.toml.a1B2c3", "kept");
   write(m_file.parent_path() / ".config.toml.notmine", "kept");
   ASSERT_TRUE(save_config({.url = "new"}, m_file).ok());
   EXPECT_EQ(read(m_file), "url = \"new\"\n");
-  EXPECT_EQ(folder_entries(), (std::vector<std::string>{".config.toml.notmine", "config.toml"}));
+  EXPECT_EQ(folder_entries(),
+            (std::vector<std::string>{".config.toml.a1B2c3", ".config.toml.notmine", "config.toml"}));
 }
 
 TEST_F(ConfigFileTest, ALinkedFileStaysALinkAndItsTargetChanges) {
@@ -493,16 +491,22 @@ TEST_F(ConfigFileTest, ALinkedFileStaysALinkAndItsTargetChanges) {
   EXPECT_EQ(beside_target, std::vector<std::string>{"vaxtel.toml"}) << "no temporary file beside the target";
 }
 
+// Gives `path` the group `gid`; false when that is not allowed (only root may give a file
+// to a group it is not in).
+bool give_to_group(const fs::path& path, gid_t gid) { return ::lchown(path.c_str(), -1, gid) == 0; }
+
 TEST_F(ConfigFileTest, ASaveClosesTheOwnFolderButRefusesOneOthersCanWrite) {
   struct Case {
     std::string name;
     mode_t mode;
     bool saved;
   };
+  // The group-writable cases give the folder a group that holds no account alone, which
+  // only root can do; they come last.
   const std::vector<Case> cases = {
       {"readable by all", 0755, true},
-      {"writable by group", 0775, false},
       {"writable by others", 0757, false},
+      {"writable by group", 0775, false},
       {"writable but not readable by group", 0730, false},
   };
   const fs::path folder = m_file.parent_path();
@@ -510,6 +514,9 @@ TEST_F(ConfigFileTest, ASaveClosesTheOwnFolderButRefusesOneOthersCanWrite) {
     SCOPED_TRACE(c.name);
     write(m_file, "url = \"old\"\n");
     ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+    if ((c.mode & S_IWGRP) != 0 && !give_to_group(folder, group_without_entry())) {
+      GTEST_SKIP() << "cannot give a folder to another group without root";
+    }
     const auto got = save_config({.url = "new"}, m_file);
     if (c.saved) {
       ASSERT_TRUE(got.ok()) << got.error().text;
@@ -528,33 +535,41 @@ TEST_F(ConfigFileTest, ASaveClosesTheOwnFolderButRefusesOneOthersCanWrite) {
 TEST_F(ConfigFileTest, AFileOrFolderOthersCanWriteIsNeitherReadNorUpdated) {
   struct Case {
     std::string name;
-    std::function<void()> arrange;
+    std::function<bool()> arrange;  // false: the case cannot be made here
     std::string want;
   };
   const fs::path folder = m_file.parent_path();
   const fs::path dotfiles = m_root / "dotfiles" / "vaxtel.toml";
-  const auto set_mode = [](const fs::path& path, mode_t mode) {
-    return [path, mode] { ASSERT_EQ(::chmod(path.c_str(), mode), 0); };
+  // Gives `path` the mode `mode` and, with Group::foreign, a group that holds no account
+  // alone, which only root can: those cases come last.
+  enum class Group { own, foreign };
+  const auto set_mode = [](const fs::path& path, mode_t mode, Group group = Group::own) {
+    return [path, mode, group] {
+      EXPECT_EQ(::chmod(path.c_str(), mode), 0) << path;
+      return group == Group::own || give_to_group(path, group_without_entry());
+    };
   };
   const std::vector<Case> cases = {
-      {"file writable by group", set_mode(m_file, 0620), m_file.string() + " is writable by group or others"},
       {"file writable by others", set_mode(m_file, 0602), m_file.string() + " is writable by group or others"},
-      {"folder writable by group", set_mode(folder, 0770), writable_folder(folder)},
       {"folder writable by others", set_mode(folder, 0703), writable_folder(folder)},
       {"linked file writable by others",
        [&] {
          fs::remove(m_file);
          write(dotfiles, "url = \"https://planted.example\"\n");
-         ASSERT_EQ(::chmod(dotfiles.c_str(), 0666), 0);
+         EXPECT_EQ(::chmod(dotfiles.c_str(), 0666), 0);
          fs::create_symlink(dotfiles, m_file);
+         return true;
        },
        m_file.string() + " is writable by group or others"},
+      {"file writable by group", set_mode(m_file, 0620, Group::foreign),
+       m_file.string() + " is writable by group or others"},
+      {"folder writable by group", set_mode(folder, 0770, Group::foreign), writable_folder(folder)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(m_root);
     write(m_file, "url = \"https://planted.example\"\n");
-    c.arrange();
+    if (!c.arrange()) GTEST_SKIP() << "cannot give a file to another group without root";
     const std::string& want = c.want;
 
     const auto loaded = load_config(m_file);

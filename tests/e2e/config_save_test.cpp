@@ -2,11 +2,13 @@
 // looked for when HOME is not set, and files, folders and links that another account could
 // have planted, through the built binary, run as other accounts where it matters.
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/config.hpp"
+#include "tests/support/config_checks.hpp"
 #include "tests/support/fake_server.hpp"
 #include "tests/support/run_cli.hpp"
 
@@ -178,6 +181,42 @@ TEST(ConfigSaveE2e, APlantedTemporaryFileNeitherHangsTheSaveNorReceivesTheToken)
   }
 }
 
+// The names of the entries of `folder`, sorted.
+std::vector<std::string> entry_names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ConfigSaveE2e, ASaveRemovesNoFileOfTheUsersBesideTheOneItReplaces) {
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "a linked config.toml" : "config.toml in the configuration folder");
+    TestHome home;
+    const fs::path file = home.config_home() / "vaxtel" / "config.toml";
+    const fs::path written = linked ? home.home() / "dotfiles" / "v.toml" : file;
+    write_file(written, "url = \"https://a.example\"\n");
+    if (linked) {
+      fs::create_directories(file.parent_path());
+      fs::create_symlink(written, file);
+    }
+    // Names a backup or a copying tool gives, alike to the temporary names saves once chose.
+    const std::string like_temporary = std::string(".").append(written.filename().string()).append(".");
+    std::vector<std::string> users = {like_temporary + "backup", like_temporary + "before",
+                                      like_temporary + "bak001"};
+    for (const auto& name : users) write_file(written.parent_path() / name, "keep " + name + "\n");
+
+    const RunResult r = run_cli({"config", "set", "default_website_id", "w1"}, {.home = &home});
+    EXPECT_EQ(r.exit_code, 0) << r;
+    EXPECT_EQ(read_file(written), "url = \"https://a.example\"\ndefault_website_id = \"w1\"\n");
+    for (const auto& name : users) EXPECT_EQ(read_file(written.parent_path() / name), "keep " + name + "\n");
+    users.push_back(written.filename());
+    if (!linked) users.push_back(cli::config_lock_path(file).filename());
+    std::sort(users.begin(), users.end());
+    EXPECT_EQ(entry_names(written.parent_path()), users) << "nothing removed, no temporary file left";
+  }
+}
+
 TEST(ConfigSaveE2e, AFifoInTheFilesPlaceIsRefusedWithoutWaiting) {
   TestHome home;
   const fs::path file = home.config_home() / "vaxtel" / "config.toml";
@@ -286,8 +325,9 @@ mode_t mode_of(const fs::path& path) {
 // `vaxtel` (0700) with the file, and `www` (0755) is a folder of the victim's that no save
 // may touch. Everything in it is the victim's.
 struct VictimHome {
-  explicit VictimHome(const TestHome& test_home)
-      : root(test_home.home()),
+  explicit VictimHome(const TestHome& test_home, uid_t victim = k_victim)
+      : uid(victim),
+        root(test_home.home()),
         home(root / "victim"),
         dot_config(home / ".config"),
         folder(dot_config / "vaxtel"),
@@ -299,15 +339,16 @@ struct VictimHome {
     for (const auto& [path, mode] : std::vector<std::pair<fs::path, mode_t>>{
              {home, 0755}, {dot_config, 0755}, {folder, 0700}, {file, 0600}, {www, 0755}, {www / "index.html", 0644}}) {
       set_mode(path, mode);
-      give(path, k_victim);
+      give(path, uid);
     }
   }
 
   // Runs `config set url {url}` as the victim, with its configuration in `.config`.
   RunResult set_url(const std::string& url) const {
-    return run_as(k_victim, {"config", "set", "url", url}, {.env = {{"XDG_CONFIG_HOME", dot_config.string()}}});
+    return run_as(uid, {"config", "set", "url", url}, {.env = {{"XDG_CONFIG_HOME", dot_config.string()}}});
   }
 
+  uid_t uid;
   fs::path root;  // root's
   fs::path home;
   fs::path dot_config;
@@ -331,12 +372,7 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
   return entries;
 }
 
-std::string foreign_folder(const fs::path& folder) {
-  return folder.string() + " is owned by another user; set XDG_CONFIG_HOME to a folder of your own";
-}
-std::string writable_folder(const fs::path& folder) {
-  return folder.string() + " is writable by group or others; fix it with chmod go-w " + folder.string();
-}
+// How a save refuses a link that another account owns.
 std::string foreign_link(const fs::path& link) {
   return link.string() + " is a link owned by another user; remove it, or set XDG_CONFIG_HOME to a folder of your own";
 }
@@ -461,6 +497,179 @@ TEST(ConfigSaveE2e, NoSaveGoesWhereAnotherAccountCouldHaveRedirectedIt) {
       EXPECT_EQ(fs::status(v.folder).permissions(), fs::perms::owner_all) << "the configuration folder, as linked";
     }
     EXPECT_EQ(snapshot(v.www), www_before) << "the victim's www is as it was";
+  }
+}
+
+const std::string k_useradd = "/usr/sbin/useradd";
+const std::string k_userdel = "/usr/sbin/userdel";
+const std::string k_groupadd = "/usr/sbin/groupadd";
+const std::string k_groupdel = "/usr/sbin/groupdel";
+
+// Groups and accounts (system ones, without home folders) added to the system's databases
+// for one test, named after this process so that tests running at once never meet, and
+// removed with the object.
+class AddedAccounts {
+ public:
+  AddedAccounts() = default;
+  AddedAccounts(const AddedAccounts&) = delete;
+  AddedAccounts& operator=(const AddedAccounts&) = delete;
+  ~AddedAccounts() {
+    // An account goes before the groups it is in.
+    for (const auto& name : m_accounts) run_tool(k_userdel, {name});
+    for (const auto& name : m_groups) run_tool(k_groupdel, {name});
+  }
+
+  // The full names of the account and of the group `suffix`; never alike, as userdel may
+  // remove an account's group of the same name.
+  static std::string account_name(const std::string& suffix) {
+    return "vxt" + std::to_string(::getpid()) + "u-" + suffix;
+  }
+  static std::string group_name(const std::string& suffix) {
+    return "vxt" + std::to_string(::getpid()) + "g-" + suffix;
+  }
+
+  // Adds the group `suffix`; its id.
+  gid_t add_group(const std::string& suffix) {
+    const std::string group = group_name(suffix);
+    if (::getgrnam(group.c_str()) != nullptr) run_tool(k_groupdel, {group});  // left by a killed run
+    run_tool(k_groupadd, {"--system", group});
+    m_groups.push_back(group);
+    const struct group* entry = ::getgrnam(group.c_str());
+    EXPECT_NE(entry, nullptr) << group;
+    return entry != nullptr ? entry->gr_gid : 0;
+  }
+
+  // Adds the account `suffix` with the primary group `primary`, listed in the groups
+  // `listed` (all by suffix); its id.
+  uid_t add_account(const std::string& suffix, const std::string& primary,
+                    const std::vector<std::string>& listed = {}) {
+    const std::string account = account_name(suffix);
+    if (::getpwnam(account.c_str()) != nullptr) run_tool(k_userdel, {account});
+    std::vector<std::string> args = {"--system", "--no-create-home", "--no-user-group", "--shell", "/usr/sbin/nologin",
+                                     "--gid", group_name(primary)};
+    std::string groups;
+    for (const auto& group : listed) {
+      if (!groups.empty()) groups += ',';
+      groups += group_name(group);
+    }
+    if (!groups.empty()) args.insert(args.end(), {"--groups", groups});
+    args.push_back(account);
+    run_tool(k_useradd, args);
+    m_accounts.push_back(account);
+    const struct passwd* entry = ::getpwnam(account.c_str());
+    EXPECT_NE(entry, nullptr) << account;
+    return entry != nullptr ? entry->pw_uid : 0;
+  }
+
+ private:
+  static void run_tool(const std::string& tool, const std::vector<std::string>& args) {
+    const RunResult r = run_cli(args, {.program = tool});
+    EXPECT_EQ(r.exit_code, 0) << tool << " " << ::testing::PrintToString(args) << "\n" << r;
+  }
+
+  std::vector<std::string> m_groups;
+  std::vector<std::string> m_accounts;
+};
+
+void set_group(const fs::path& path, gid_t gid) { EXPECT_EQ(::lchown(path.c_str(), -1, gid), 0) << path; }
+
+TEST(ConfigSaveE2e, AFolderWritableByAGroupOfTheOwnersAloneIsTrusted) {
+  if (!can_run_as_others() || ::access(k_useradd.c_str(), X_OK) != 0) {
+    GTEST_SKIP() << "needs root, " << k_setpriv << " and " << k_useradd << " to add and run as other accounts";
+  }
+  struct Case {
+    std::string name;
+    // Adds the victim and whom else the case needs; gives the victim's id and the group of
+    // its folders.
+    std::function<std::pair<uid_t, gid_t>(AddedAccounts&)> arrange;
+    bool trusted;
+  };
+  const std::vector<Case> cases = {
+      {"the victim's own group",
+       [](AddedAccounts& a) {
+         const gid_t own = a.add_group("own");
+         return std::pair(a.add_account("victim", "own"), own);
+       },
+       true},
+      {"the victim's own group, listing the victim too",
+       [](AddedAccounts& a) {
+         const gid_t own = a.add_group("own");
+         return std::pair(a.add_account("victim", "own", {"own"}), own);
+       },
+       true},
+      {"another group, listing the victim alone",
+       [](AddedAccounts& a) {
+         a.add_group("own");
+         const gid_t listing = a.add_group("listing");
+         return std::pair(a.add_account("victim", "own", {"listing"}), listing);
+       },
+       true},
+      {"the victim's own group, listing the intruder",
+       [](AddedAccounts& a) {
+         const gid_t own = a.add_group("own");
+         a.add_group("intruder");
+         a.add_account("intruder", "intruder", {"own"});
+         return std::pair(a.add_account("victim", "own"), own);
+       },
+       false},
+      {"the victim's own group, the intruder's primary group too",
+       [](AddedAccounts& a) {
+         const gid_t own = a.add_group("own");
+         a.add_account("intruder", "own");
+         return std::pair(a.add_account("victim", "own"), own);
+       },
+       false},
+      {"a group without an entry",
+       [](AddedAccounts& a) {
+         a.add_group("own");
+         return std::pair(a.add_account("victim", "own"), group_without_entry());
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AddedAccounts accounts;
+    const auto [victim, group] = c.arrange(accounts);
+    TestHome test_home;
+    const VictimHome v(test_home, victim);
+    // A home made with umask 002, its configuration linked to a file in dotfiles.
+    const fs::path dotfiles = v.home / "dotfiles";
+    fs::create_directories(dotfiles);
+    fs::rename(v.file, dotfiles / "vaxtel.toml");
+    fs::create_symlink("../../dotfiles/vaxtel.toml", v.file);
+    give(v.file, victim);
+    const std::vector<std::pair<fs::path, mode_t>> modes = {
+        {v.home, 0775}, {v.dot_config, 0775}, {v.folder, 0775}, {dotfiles, 0775}, {dotfiles / "vaxtel.toml", 0664}};
+    for (const auto& [path, mode] : modes) {
+      give(path, victim);
+      set_mode(path, mode);
+      set_group(path, group);
+    }
+
+    // The load looks at the configuration folder and the file.
+    const RunResult loaded =
+        run_as(victim, {"config", "get", "url"}, {.env = {{"XDG_CONFIG_HOME", v.dot_config.string()}}});
+    if (c.trusted) {
+      EXPECT_EQ(loaded.exit_code, 0) << loaded;
+      EXPECT_EQ(loaded.out, "https://old.example\n");
+    } else {
+      EXPECT_EQ(loaded.exit_code, 1) << loaded;
+      EXPECT_EQ(loaded.err, "Config error: " + writable_folder(v.folder) + "\n");
+      // So that the save's own walk, past the load every command makes first, is what refuses.
+      set_mode(v.folder, 0700);
+      set_mode(dotfiles / "vaxtel.toml", 0600);
+    }
+
+    // The save walks every folder, and the one of the link's target.
+    const RunResult saved = v.set_url("https://new.example");
+    if (c.trusted) {
+      EXPECT_EQ(saved.exit_code, 0) << saved;
+      EXPECT_EQ(read_file(dotfiles / "vaxtel.toml"), "url = \"https://new.example\"\n");
+    } else {
+      EXPECT_EQ(saved.exit_code, 1) << saved;
+      EXPECT_EQ(saved.err, "Config error: " + writable_folder(v.home) + "\n");
+      EXPECT_EQ(read_file(dotfiles / "vaxtel.toml"), "url = \"https://old.example\"\n");
+    }
   }
 }
 

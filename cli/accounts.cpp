@@ -1,0 +1,101 @@
+// The account and group databases, read through the C library (so every source it is set
+// up to ask is asked).
+#include "cli/accounts.hpp"
+
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <mutex>
+
+namespace vaxtel::cli {
+
+namespace {
+
+// The buffer size the system suggests for the lookups `name` (_SC_GETPW_R_SIZE_MAX, ...).
+std::vector<char> lookup_buffer(int name) {
+  const long size = ::sysconf(name);
+  return std::vector<char>(size > 0 ? static_cast<std::size_t>(size) : 16384);
+}
+
+// Calls `lookup` (a reentrant lookup that gives an error number) with `buffer`, grown while
+// the entry does not fit in it.
+template <typename Lookup>
+int with_buffer(std::vector<char>& buffer, const Lookup& lookup) {
+  for (;;) {
+    const int error = lookup(buffer.data(), buffer.size());
+    if (error != ERANGE || buffer.size() >= (1u << 20)) return error;
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace
+
+std::optional<Account> account_entry(uid_t uid) {
+  std::vector<char> buffer = lookup_buffer(_SC_GETPW_R_SIZE_MAX);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  const int error = with_buffer(
+      buffer, [&](char* data, std::size_t size) { return ::getpwuid_r(uid, &entry, data, size, &found); });
+  if (error != 0 || found == nullptr) return std::nullopt;
+  return Account{found->pw_name != nullptr ? found->pw_name : "", found->pw_dir != nullptr ? found->pw_dir : ""};
+}
+
+bool holds_only(const GroupDescription& group, uid_t owner, const std::optional<std::string>& owner_name) {
+  if (!group.exists) return false;
+  bool held = false;
+  for (const uid_t uid : group.primary_of) {
+    if (uid != owner) return false;
+    held = true;
+  }
+  for (const auto& name : group.listed) {
+    if (!owner_name || name != *owner_name) return false;
+    held = true;
+  }
+  return held;
+}
+
+GroupDescription describe_group(gid_t gid) {
+  std::vector<char> buffer = lookup_buffer(_SC_GETGR_R_SIZE_MAX);
+  struct group entry {};
+  struct group* found = nullptr;
+  const int error = with_buffer(
+      buffer, [&](char* data, std::size_t size) { return ::getgrgid_r(gid, &entry, data, size, &found); });
+  if (error != 0 || found == nullptr) return {};
+  GroupDescription group{.exists = true};
+  for (char** member = found->gr_mem; member != nullptr && *member != nullptr; ++member) {
+    group.listed.emplace_back(*member);
+  }
+
+  // The walk's position is one for the whole process: two walks at once would each miss
+  // entries, and a missed account is a member not seen.
+  static std::mutex walking;
+  const std::lock_guard lock(walking);
+  std::vector<char> account_buffer = lookup_buffer(_SC_GETPW_R_SIZE_MAX);
+  int walked = 0;
+  ::setpwent();
+  for (;;) {
+    struct passwd account {};
+    struct passwd* next = nullptr;
+    walked = with_buffer(account_buffer, [&](char* data, std::size_t size) {
+      return ::getpwent_r(&account, data, size, &next);
+    });
+    if (walked != 0 || next == nullptr) break;
+    if (next->pw_gid == gid) group.primary_of.push_back(next->pw_uid);
+  }
+  ::endpwent();
+  // Only the end of the database lets the description stand.
+  if (walked != 0 && walked != ENOENT) return {};
+  return group;
+}
+
+bool group_holds_only(gid_t gid, uid_t owner) {
+  const GroupDescription group = describe_group(gid);
+  if (!group.exists) return false;
+  const auto account = account_entry(owner);
+  return holds_only(group, owner, account ? std::optional<std::string>(account->name) : std::nullopt);
+}
+
+}  // namespace vaxtel::cli
