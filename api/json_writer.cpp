@@ -5,11 +5,13 @@
 #include "api/json_writer.hpp"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <vector>
 
 #include "api/json_reader.hpp"
 #include "api/result.hpp"
+#include "api/utf8.hpp"
 
 namespace vaxtel::api {
 
@@ -17,46 +19,72 @@ namespace vaxtel::api {
 
 namespace {
 
+// The escapes below have four hex digits, and code 0 marks a cut-off sequence.
+static_assert(std::ranges::all_of(k_terminal_controls_past_ascii,
+                                  [](CodePointRange range) { return range.first >= 0x80 && range.last <= 0xFFFF; }));
+
+// The first byte of the UTF-8 form of `code_point`, which is past ASCII.
+constexpr unsigned char utf8_lead(char32_t code_point) {
+  if (code_point < 0x800) return static_cast<unsigned char>(0xC0 | (code_point >> 6));
+  if (code_point < 0x10000) return static_cast<unsigned char>(0xE0 | (code_point >> 12));
+  return static_cast<unsigned char>(0xF0 | (code_point >> 18));
+}
+
+// Which bytes begin one of the controls. Lead bytes grow with the code point, so a range's
+// are those from its first's to its last's.
+constexpr std::array<bool, 256> k_is_control_lead = [] {
+  std::array<bool, 256> is_lead{};
+  for (const CodePointRange range : k_terminal_controls_past_ascii) {
+    for (unsigned lead = utf8_lead(range.first); lead <= utf8_lead(range.last); ++lead) is_lead[lead] = true;
+  }
+  return is_lead;
+}();
+
+// The same bytes as a list, compared one by one in the block scan: a comparison with a few
+// constants vectorizes where a table lookup does not.
+constexpr auto k_control_leads = [] {
+  std::array<unsigned char, std::ranges::count(k_is_control_lead, true)> leads{};
+  std::size_t next = 0;
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    if (k_is_control_lead[byte]) leads[next++] = static_cast<unsigned char>(byte);
+  }
+  return leads;
+}();
+
 // A control to escape, or the start of a sequence that could be one cut off by the end of
 // the text (`code` 0); `at` is the text's size when there is neither.
 struct FoundControl {
   std::size_t at = 0;
   std::size_t length = 0;
-  unsigned code = 0;
+  char32_t code = 0;
 };
 
-// The first such control or cut-off sequence in `text` from `from`. Only C2 and E2 begin
-// one, and never stand inside another sequence, so a plain byte scan finds them.
+// The first such control or cut-off sequence in `text` from `from`. Only the lead bytes
+// above begin one, and a lead byte never stands inside another sequence, so a plain byte
+// scan finds them.
 FoundControl find_control(std::string_view text, std::size_t from) {
   const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
   constexpr std::size_t k_block = 64;
   std::size_t i = from;
   while (i < size) {
-    // Blocks without either lead byte, most of any text, are passed over whole: a loop
-    // without an early exit is one the compiler vectorizes.
+    // Blocks without a lead byte, most of any text, are passed over whole: a loop without
+    // an early exit is one the compiler vectorizes.
     while (size - i >= k_block) {
       unsigned char leads = 0;
-      for (std::size_t j = 0; j < k_block; ++j) leads |= (bytes[i + j] == 0xC2) | (bytes[i + j] == 0xE2);
+      for (std::size_t j = 0; j < k_block; ++j) {
+        for (const unsigned char lead : k_control_leads) leads |= bytes[i + j] == lead;
+      }
       if (leads != 0) break;
       i += k_block;
     }
     for (const std::size_t block_end = std::min(size, i + k_block); i < block_end; ++i) {
       const unsigned char lead = bytes[i];
-      if (lead != 0xC2 && lead != 0xE2) continue;
-      const std::size_t length = lead == 0xC2 ? 2 : 3;
+      if (!k_is_control_lead[lead]) continue;
+      const std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
       if (size - i < length) return {i, size - i, 0};
-      const unsigned char second = bytes[i + 1];
-      if (lead == 0xC2) {
-        // U+0080 to U+009F.
-        if (second >= 0x80 && second <= 0x9F) return {i, 2, second};
-        continue;
-      }
-      const unsigned char third = bytes[i + 2];
-      // U+202A to U+202E, U+2066 to U+2069.
-      if ((second == 0x80 && third >= 0xAA && third <= 0xAE) || (second == 0x81 && third >= 0xA6 && third <= 0xA9)) {
-        return {i, 3, 0x2000u | ((second & 0x3Fu) << 6) | (third & 0x3Fu)};
-      }
+      const Utf8Step step = decode_utf8_step(text.substr(i, length));
+      if (step.valid && is_terminal_control_past_ascii(step.code_point)) return {i, length, step.code_point};
     }
   }
   return {size, 0, 0};

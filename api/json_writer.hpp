@@ -11,16 +11,16 @@
 
 namespace vaxtel::api {
 
-// nlohmann-json escapes only the C0 controls; a string may hold the C1 controls (U+0080 to
-// U+009F) and the bidirectional ones (U+202A to U+202E, U+2066 to U+2069) raw, and a
-// terminal acts on them. JSON written for output has them as escapes in lower case, as the
-// C0 controls are ("\u0085", "\u202e"): the text reads as the same value.
+// nlohmann-json escapes only the C0 controls; a string may hold the controls past ASCII of
+// k_terminal_controls_past_ascii (api/utf8.hpp: the C1 and the bidirectional ones) raw, and
+// a terminal acts on them. JSON written for output has them as escapes in lower case, as
+// the C0 controls are ("\u0085", "\u202e"): the text reads as the same value.
 
 // Escapes those controls in `text`, JSON text in UTF-8 or a piece of one, where they stand,
-// and returns how many bytes at its end (0 to 2) begin a sequence led by C2 or E2, as
-// those controls are, that the text ends inside: a writer that hands its text over in
-// pieces escapes them with its next piece. A text with none is left as it is. It cannot
-// fail; invalid UTF-8 passes unchanged.
+// and returns how many bytes at its end (0 to 3) begin a sequence led as one of those
+// controls is, that the text ends inside: a writer that hands its text over in pieces
+// escapes them with its next piece. A text with none is left as it is. It cannot fail;
+// invalid UTF-8 passes unchanged.
 std::size_t escape_controls(std::string& text);
 
 // Writes `text`, which must have passed check_json, to `out` byte for byte as to_pretty

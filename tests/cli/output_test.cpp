@@ -11,6 +11,8 @@
 
 #include "api/json_document.hpp"
 #include "api/json_reader.hpp"
+#include "api/json_writer.hpp"
+#include "api/utf8.hpp"
 #include "cli/output.hpp"
 #include "cli/style.hpp"
 #include "tests/support/counting_stream.hpp"
@@ -438,6 +440,33 @@ TEST(SanitizeForTerminal, EscapesControlsAndReplacesBadBytes) {
     EXPECT_EQ(once, c.want);
     EXPECT_EQ(sanitize_for_terminal(once, c.keep), once);
   }
+}
+
+// The terminal escaping and the JSON writers take their controls past ASCII from one list:
+// over every scalar value past ASCII, each escapes exactly those, the JSON writer's block
+// scan included (the character stands in a text longer than its blocks).
+TEST(SanitizeForTerminal, EscapesTheControlsPastAsciiThatJsonOutputEscapes) {
+  const std::string before(70, 'a');
+  const std::string after(70, 'b');
+  std::size_t wrong = 0;
+  std::string first_wrong;
+  for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    std::string character;
+    append_utf8(character, cp);
+    const bool control = is_terminal_control_past_ascii(cp);
+    std::string text = before + character + after;
+    const std::size_t cut_off = api::escape_controls(text);
+    const std::string shown = sanitize_for_terminal(character, Keep::Nothing);
+    const std::string want_json = control ? fmt::format("\\u{:04x}", static_cast<unsigned>(cp)) : character;
+    const std::string want_shown = control ? fmt::format("\\u{{{:x}}}", static_cast<unsigned>(cp)) : character;
+    if (cut_off == 0 && text == before + want_json + after && shown == want_shown) continue;
+    if (++wrong <= 5) {
+      first_wrong += fmt::format("U+{:04X}: JSON {} (cut off {}), terminal {}\n", static_cast<unsigned>(cp),
+                                 text.substr(before.size()), cut_off, shown);
+    }
+  }
+  EXPECT_EQ(wrong, 0u) << first_wrong;
 }
 
 class OutputTest : public ::testing::Test {
