@@ -1,12 +1,13 @@
-// JSON written out: the escaping of the controls a terminal acts on, the pretty writer that
-// walks a checked text with the reader's cursor, and the texts nlohmann-json writes of
-// untyped values.
+// JSON written out: the escaping of the controls a terminal acts on, the escaped pieces
+// large texts go out in, the pretty writer that walks a checked text with the reader's
+// cursor, and the texts nlohmann-json writes of untyped values.
 
 #include "api/json_writer.hpp"
 
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "api/json_reader.hpp"
@@ -114,6 +115,56 @@ std::size_t escape_controls(std::string& text) {
   return cut_off;
 }
 
+// ---- pieces for output ----------------------------------------------------------
+
+namespace {
+
+// Hands text on to `out` in pieces of about 64 KiB, with the controls a terminal acts on
+// escaped; a sequence a piece ends inside waits for the rest of its bytes in the next one.
+// A large text is never held whole, and `out` is called once per piece.
+class EscapedPieces final : public nlohmann::detail::output_adapter_protocol<char> {
+ public:
+  explicit EscapedPieces(nlohmann::detail::output_adapter_t<char> out) : m_out(std::move(out)) {
+    m_buffer.reserve(k_piece + 256);
+  }
+
+  // The pretty writer's many small writes come here, inlined: a call for each costs it 5 to
+  // 10% of its speed. nlohmann's serializer goes through the overrides.
+  [[gnu::always_inline]] void put(char c) {
+    m_buffer.push_back(c);
+    if (m_buffer.size() >= k_piece) flush();
+  }
+  [[gnu::always_inline]] void append(std::string_view text) {
+    m_buffer.append(text);
+    if (m_buffer.size() >= k_piece) flush();
+  }
+  void write_character(char c) override { put(c); }
+  void write_characters(const char* text, std::size_t length) override { append(std::string_view(text, length)); }
+  // Writes everything buffered: a cut-off sequence at the very end goes out as it is.
+  void finish() {
+    flush();
+    if (m_buffer.empty()) return;
+    m_out->write_characters(m_buffer.data(), m_buffer.size());
+    m_buffer.clear();
+  }
+
+ private:
+  // Writes what is buffered but a sequence it ends inside. Once a piece: kept out of line,
+  // so that the writes around it are small enough to be inlined.
+  [[gnu::noinline]] void flush() {
+    const std::size_t ready = m_buffer.size() - escape_controls(m_buffer);
+    if (ready == 0) return;
+    m_out->write_characters(m_buffer.data(), ready);
+    m_buffer.erase(0, ready);
+  }
+
+  static constexpr std::size_t k_piece = 64 * 1024;
+  nlohmann::detail::output_adapter_t<char> m_out;
+  std::string m_buffer;
+};
+
+}  // namespace
+
 // ---- pretty writing without a value -----------------------------------------------
 
 namespace {
@@ -136,41 +187,20 @@ struct PrettyMember {
 
 struct JsonReader::PrettySink {
   explicit PrettySink(const nlohmann::detail::output_adapter_t<char>& adapter)
-      : out(adapter),
+      : pieces(adapter),
         serializer(std::make_shared<nlohmann::detail::output_string_adapter<char, std::string>>(number),
                    ' ', nlohmann::json::error_handler_t::replace) {
     // One list per level that never moves, so a level's members stay put while deeper
     // levels are written.
     members.resize(k_max_depth + 2);
     order.resize(k_max_depth + 2);
-    buffer.reserve(k_chunk + 256);
   }
   PrettySink(const PrettySink&) = delete;
   PrettySink& operator=(const PrettySink&) = delete;
 
-  // The text goes out in large pieces; the adapter is called once per piece.
-  void write(std::string_view text) {
-    buffer.append(text);
-    if (buffer.size() >= k_chunk) flush();
-  }
-  void write(char c) { buffer.push_back(c); }
-  // Writes what is buffered, with the controls a terminal acts on escaped, but a sequence
-  // it ends inside, which waits for the rest of its bytes.
-  void flush() {
-    const std::size_t cut_off = escape_controls(buffer);
-    const std::size_t ready = buffer.size() - cut_off;
-    if (ready == 0) return;
-    out->write_characters(buffer.data(), ready);
-    buffer.erase(0, ready);
-  }
-  // Writes everything buffered: a cut-off sequence at the very end goes out as it is.
-  void finish() {
-    flush();
-    if (buffer.empty()) return;
-    out->write_characters(buffer.data(), buffer.size());
-    buffer.clear();
-  }
-  void indent(unsigned width) { buffer.append(width, ' '); }
+  void write(std::string_view text) { pieces.append(text); }
+  void write(char c) { pieces.put(c); }
+  void indent(unsigned width) { write(std::string_view(spaces).substr(0, width)); }
   // A number as nlohmann writes the value parse_json makes of it.
   void number_of(const nlohmann::json& value) {
     number.clear();
@@ -211,11 +241,11 @@ struct JsonReader::PrettySink {
     write('"');
   }
 
-  static constexpr std::size_t k_chunk = 64 * 1024;
-  nlohmann::detail::output_adapter_t<char> out;
+  EscapedPieces pieces;
+  // Enough for the members of the deepest object the reader takes.
+  const std::string spaces = std::string(2 * (k_max_depth + 1), ' ');
   std::string number;
   nlohmann::detail::serializer<nlohmann::json> serializer;
-  std::string buffer;
   std::vector<std::vector<PrettyMember>> members;
   std::vector<std::vector<const PrettyMember*>> order;
 };
@@ -358,7 +388,14 @@ void write_pretty_json(std::string_view text, const nlohmann::detail::output_ada
   JsonReader reader(text);
   JsonReader::PrettySink sink(out);
   if (!reader.write_pretty(sink, 0)) result_misuse("write_pretty_json of a text that does not read");
-  sink.finish();
+  sink.pieces.finish();
+}
+
+void write_pretty_value(const nlohmann::json& value, const nlohmann::detail::output_adapter_t<char>& out) {
+  auto pieces = std::make_shared<EscapedPieces>(out);
+  nlohmann::detail::serializer<nlohmann::json> serializer(pieces, ' ', nlohmann::json::error_handler_t::replace);
+  serializer.dump(value, true, false, 2);
+  pieces->finish();
 }
 
 std::string to_pretty(const nlohmann::json& value) {

@@ -1,7 +1,8 @@
 #pragma once
 // JSON written out: pretty and compact texts of untyped values, the pretty text of a
-// checked JSON text written without building its value, and the escaping of the controls
-// a terminal acts on that every JSON text written for output gets.
+// checked JSON text written without building its value or of a value written in pieces,
+// and the escaping of the controls a terminal acts on that every JSON text written for
+// output gets.
 
 #include <cstddef>
 #include <string>
@@ -27,6 +28,11 @@ std::size_t escape_controls(std::string& text);
 // writes the value parse_json makes of it, without building that value. A text that does
 // not read is a broken invariant that stops the program.
 void write_pretty_json(std::string_view text, const nlohmann::detail::output_adapter_t<char>& out);
+
+// Writes to_pretty's text of `value` to `out` without holding it whole: nlohmann's
+// serializer writes into pieces of about 64 KiB, each escaped as it goes out (as
+// write_pretty_json's are), and `out` is called once per piece. It cannot fail.
+void write_pretty_value(const nlohmann::json& value, const nlohmann::detail::output_adapter_t<char>& out);
 
 // Pretty (two spaces per level) text of an untyped value for output, without a final line
 // break: invalid UTF-8 in its texts is written as U+FFFD, and the controls above escaped.

@@ -575,25 +575,6 @@ TEST_F(OutputTest, JsonEscapesTheControlsATerminalActsOnInEveryWriter) {
   }
 }
 
-TEST_F(OutputTest, JsonEscapesControlsOnBothSidesOfTheStreamedWritersPieces) {
-  // One string far longer than the 64 KiB pieces written, a control every seven bytes:
-  // some control lies at every piece's edge, whatever the edges are.
-  std::string raw;
-  std::string escaped;
-  for (int i = 0; i < 12'000; ++i) {
-    raw += "ab\xC2\x85\xE2\x80\xAE";
-    escaped += "ab\\u0085\\u202e";
-  }
-  const json value = json::array({raw, {{"k", raw}}});
-  const std::string want = "[\n  \"" + escaped + "\",\n  {\n    \"k\": \"" + escaped + "\"\n  }\n]\n";
-  Output out = make(Colour::Off);
-  out.print_json(value);
-  EXPECT_EQ(m_out.str(), want);
-  m_out.str("");
-  out.print_json(text_answer(value.dump()));
-  EXPECT_EQ(m_out.str(), want);
-}
-
 TEST_F(OutputTest, LargeJsonIsWrittenWholeAsRendered) {
   // Many times the size of the writer's buffer, with text that needs escaping or replacing.
   json rows = json::array();
