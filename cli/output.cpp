@@ -419,6 +419,12 @@ std::string render_fields(const json& value, const std::vector<Member>& fields, 
   return text;
 }
 
+std::string RowLink::of(const json& row) const { return make(*member_text(row, key, MemberRule::any)); }
+
+Member RowLink::field() const {
+  return {.label = label, .text = [link = *this](const json& row) { return link.of(row); }};
+}
+
 namespace {
 
 std::optional<std::int64_t> count_of(const json& count) {
@@ -637,8 +643,8 @@ void Output::print_blocks(const nlohmann::json& answer, const BlockList& list) {
   if (json()) {
     nlohmann::json linked = rows ? *rows : nlohmann::json::array();
     for (auto& row : linked) {
-      const auto key = row.find(list.link_key);
-      if (key != row.end() && key->is_string()) row[list.link_name] = list.link(key->get_ref<const std::string&>());
+      const auto key = row.find(list.link.key);
+      if (key != row.end() && key->is_string()) row[list.link.name] = list.link.of(row);
     }
     print_json(linked);
     return;

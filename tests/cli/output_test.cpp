@@ -674,12 +674,9 @@ TEST_F(OutputTest, BlockListsFindTheRowsWhereTableListsDo) {
       {R"({"rows":[]})", ListRows::any, false},             {"null", ListRows::any, false},
       {R"("x")", ListRows::array, false},                   {"3", ListRows::data, false},
   };
-  const BlockList list{.heading = "L",
-                       .none = "(none)",
-                       .fields = {{"ID", "id"}},
-                       .link_key = "id",
-                       .link_name = "at",
-                       .link = [](std::string_view id) { return std::string("/").append(id); }};
+  const RowLink link{
+      .label = "At", .name = "at", .key = "id", .make = [](std::string_view id) { return std::string("/").append(id); }};
+  const BlockList list{.heading = "L", .none = "(none)", .fields = {{"ID", "id"}, link.field()}, .link = link};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer + " " + std::to_string(static_cast<int>(c.where)));
     m_out.str("");
@@ -694,7 +691,7 @@ TEST_F(OutputTest, BlockListsFindTheRowsWhereTableListsDo) {
     EXPECT_EQ(m_out.str(), c.found ? "[\n  {\n    \"at\": \"/a\",\n    \"id\": \"a\"\n  },\n  7\n]\n" : "[]\n");
     m_err.str("");
     Output(m_out, m_err, k_plain).print_blocks(json::parse(c.answer), placed);
-    EXPECT_EQ(m_err.str(), c.found ? "L\n\n  ID: a\n\n  ID: -\n" : "L\n  (none)\n");
+    EXPECT_EQ(m_err.str(), c.found ? "L\n\n  ID: a\n  At: /a\n\n  ID: -\n  At: /-\n" : "L\n  (none)\n");
   }
 }
 
