@@ -1,15 +1,18 @@
-// JSON written out: the escaping of the controls a terminal acts on, the pretty writer that
-// walks a checked text with the reader's cursor, and the texts nlohmann-json writes of
-// untyped values.
+// JSON written out: the escaping of the controls a terminal acts on, the escaped pieces
+// large texts go out in, the pretty writer that walks a checked text with the reader's
+// cursor, and the texts nlohmann-json writes of untyped values.
 
 #include "api/json_writer.hpp"
 
 #include <algorithm>
+#include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "api/json_reader.hpp"
 #include "api/result.hpp"
+#include "api/utf8.hpp"
 
 namespace vaxtel::api {
 
@@ -17,46 +20,72 @@ namespace vaxtel::api {
 
 namespace {
 
+// The escapes below have four hex digits, and code 0 marks a cut-off sequence.
+static_assert(std::ranges::all_of(k_terminal_controls_past_ascii,
+                                  [](CodePointRange range) { return range.first >= 0x80 && range.last <= 0xFFFF; }));
+
+// The first byte of the UTF-8 form of `code_point`, which is past ASCII.
+constexpr unsigned char utf8_lead(char32_t code_point) {
+  if (code_point < 0x800) return static_cast<unsigned char>(0xC0 | (code_point >> 6));
+  if (code_point < 0x10000) return static_cast<unsigned char>(0xE0 | (code_point >> 12));
+  return static_cast<unsigned char>(0xF0 | (code_point >> 18));
+}
+
+// Which bytes begin one of the controls. Lead bytes grow with the code point, so a range's
+// are those from its first's to its last's.
+constexpr std::array<bool, 256> k_is_control_lead = [] {
+  std::array<bool, 256> is_lead{};
+  for (const CodePointRange range : k_terminal_controls_past_ascii) {
+    for (unsigned lead = utf8_lead(range.first); lead <= utf8_lead(range.last); ++lead) is_lead[lead] = true;
+  }
+  return is_lead;
+}();
+
+// The same bytes as a list, compared one by one in the block scan: a comparison with a few
+// constants vectorizes where a table lookup does not.
+constexpr auto k_control_leads = [] {
+  std::array<unsigned char, std::ranges::count(k_is_control_lead, true)> leads{};
+  std::size_t next = 0;
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    if (k_is_control_lead[byte]) leads[next++] = static_cast<unsigned char>(byte);
+  }
+  return leads;
+}();
+
 // A control to escape, or the start of a sequence that could be one cut off by the end of
 // the text (`code` 0); `at` is the text's size when there is neither.
 struct FoundControl {
   std::size_t at = 0;
   std::size_t length = 0;
-  unsigned code = 0;
+  char32_t code = 0;
 };
 
-// The first such control or cut-off sequence in `text` from `from`. Only C2 and E2 begin
-// one, and never stand inside another sequence, so a plain byte scan finds them.
+// The first such control or cut-off sequence in `text` from `from`. Only the lead bytes
+// above begin one, and a lead byte never stands inside another sequence, so a plain byte
+// scan finds them.
 FoundControl find_control(std::string_view text, std::size_t from) {
   const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
   constexpr std::size_t k_block = 64;
   std::size_t i = from;
   while (i < size) {
-    // Blocks without either lead byte, most of any text, are passed over whole: a loop
-    // without an early exit is one the compiler vectorizes.
+    // Blocks without a lead byte, most of any text, are passed over whole: a loop without
+    // an early exit is one the compiler vectorizes.
     while (size - i >= k_block) {
       unsigned char leads = 0;
-      for (std::size_t j = 0; j < k_block; ++j) leads |= (bytes[i + j] == 0xC2) | (bytes[i + j] == 0xE2);
+      for (std::size_t j = 0; j < k_block; ++j) {
+        for (const unsigned char lead : k_control_leads) leads |= bytes[i + j] == lead;
+      }
       if (leads != 0) break;
       i += k_block;
     }
     for (const std::size_t block_end = std::min(size, i + k_block); i < block_end; ++i) {
       const unsigned char lead = bytes[i];
-      if (lead != 0xC2 && lead != 0xE2) continue;
-      const std::size_t length = lead == 0xC2 ? 2 : 3;
+      if (!k_is_control_lead[lead]) continue;
+      const std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
       if (size - i < length) return {i, size - i, 0};
-      const unsigned char second = bytes[i + 1];
-      if (lead == 0xC2) {
-        // U+0080 to U+009F.
-        if (second >= 0x80 && second <= 0x9F) return {i, 2, second};
-        continue;
-      }
-      const unsigned char third = bytes[i + 2];
-      // U+202A to U+202E, U+2066 to U+2069.
-      if ((second == 0x80 && third >= 0xAA && third <= 0xAE) || (second == 0x81 && third >= 0xA6 && third <= 0xA9)) {
-        return {i, 3, 0x2000u | ((second & 0x3Fu) << 6) | (third & 0x3Fu)};
-      }
+      const Utf8Step step = decode_utf8_step(text.substr(i, length));
+      if (step.valid && is_terminal_control_past_ascii(step.code_point)) return {i, length, step.code_point};
     }
   }
   return {size, 0, 0};
@@ -86,6 +115,56 @@ std::size_t escape_controls(std::string& text) {
   return cut_off;
 }
 
+// ---- pieces for output ----------------------------------------------------------
+
+namespace {
+
+// Hands text on to `out` in pieces of about 64 KiB, with the controls a terminal acts on
+// escaped; a sequence a piece ends inside waits for the rest of its bytes in the next one.
+// A large text is never held whole, and `out` is called once per piece.
+class EscapedPieces final : public nlohmann::detail::output_adapter_protocol<char> {
+ public:
+  explicit EscapedPieces(nlohmann::detail::output_adapter_t<char> out) : m_out(std::move(out)) {
+    m_buffer.reserve(k_piece + 256);
+  }
+
+  // The pretty writer's many small writes come here, inlined: a call for each costs it 5 to
+  // 10% of its speed. nlohmann's serializer goes through the overrides.
+  [[gnu::always_inline]] void put(char c) {
+    m_buffer.push_back(c);
+    if (m_buffer.size() >= k_piece) flush();
+  }
+  [[gnu::always_inline]] void append(std::string_view text) {
+    m_buffer.append(text);
+    if (m_buffer.size() >= k_piece) flush();
+  }
+  void write_character(char c) override { put(c); }
+  void write_characters(const char* text, std::size_t length) override { append(std::string_view(text, length)); }
+  // Writes everything buffered: a cut-off sequence at the very end goes out as it is.
+  void finish() {
+    flush();
+    if (m_buffer.empty()) return;
+    m_out->write_characters(m_buffer.data(), m_buffer.size());
+    m_buffer.clear();
+  }
+
+ private:
+  // Writes what is buffered but a sequence it ends inside. Once a piece: kept out of line,
+  // so that the writes around it are small enough to be inlined.
+  [[gnu::noinline]] void flush() {
+    const std::size_t ready = m_buffer.size() - escape_controls(m_buffer);
+    if (ready == 0) return;
+    m_out->write_characters(m_buffer.data(), ready);
+    m_buffer.erase(0, ready);
+  }
+
+  static constexpr std::size_t k_piece = 64 * 1024;
+  nlohmann::detail::output_adapter_t<char> m_out;
+  std::string m_buffer;
+};
+
+}  // namespace
+
 // ---- pretty writing without a value -----------------------------------------------
 
 namespace {
@@ -108,41 +187,20 @@ struct PrettyMember {
 
 struct JsonReader::PrettySink {
   explicit PrettySink(const nlohmann::detail::output_adapter_t<char>& adapter)
-      : out(adapter),
+      : pieces(adapter),
         serializer(std::make_shared<nlohmann::detail::output_string_adapter<char, std::string>>(number),
                    ' ', nlohmann::json::error_handler_t::replace) {
     // One list per level that never moves, so a level's members stay put while deeper
     // levels are written.
     members.resize(k_max_depth + 2);
     order.resize(k_max_depth + 2);
-    buffer.reserve(k_chunk + 256);
   }
   PrettySink(const PrettySink&) = delete;
   PrettySink& operator=(const PrettySink&) = delete;
 
-  // The text goes out in large pieces; the adapter is called once per piece.
-  void write(std::string_view text) {
-    buffer.append(text);
-    if (buffer.size() >= k_chunk) flush();
-  }
-  void write(char c) { buffer.push_back(c); }
-  // Writes what is buffered, with the controls a terminal acts on escaped, but a sequence
-  // it ends inside, which waits for the rest of its bytes.
-  void flush() {
-    const std::size_t cut_off = escape_controls(buffer);
-    const std::size_t ready = buffer.size() - cut_off;
-    if (ready == 0) return;
-    out->write_characters(buffer.data(), ready);
-    buffer.erase(0, ready);
-  }
-  // Writes everything buffered: a cut-off sequence at the very end goes out as it is.
-  void finish() {
-    flush();
-    if (buffer.empty()) return;
-    out->write_characters(buffer.data(), buffer.size());
-    buffer.clear();
-  }
-  void indent(unsigned width) { buffer.append(width, ' '); }
+  void write(std::string_view text) { pieces.append(text); }
+  void write(char c) { pieces.put(c); }
+  void indent(unsigned width) { write(std::string_view(spaces).substr(0, width)); }
   // A number as nlohmann writes the value parse_json makes of it.
   void number_of(const nlohmann::json& value) {
     number.clear();
@@ -183,11 +241,11 @@ struct JsonReader::PrettySink {
     write('"');
   }
 
-  static constexpr std::size_t k_chunk = 64 * 1024;
-  nlohmann::detail::output_adapter_t<char> out;
+  EscapedPieces pieces;
+  // Enough for the members of the deepest object the reader takes.
+  const std::string spaces = std::string(2 * (k_max_depth + 1), ' ');
   std::string number;
   nlohmann::detail::serializer<nlohmann::json> serializer;
-  std::string buffer;
   std::vector<std::vector<PrettyMember>> members;
   std::vector<std::vector<const PrettyMember*>> order;
 };
@@ -330,7 +388,14 @@ void write_pretty_json(std::string_view text, const nlohmann::detail::output_ada
   JsonReader reader(text);
   JsonReader::PrettySink sink(out);
   if (!reader.write_pretty(sink, 0)) result_misuse("write_pretty_json of a text that does not read");
-  sink.finish();
+  sink.pieces.finish();
+}
+
+void write_pretty_value(const nlohmann::json& value, const nlohmann::detail::output_adapter_t<char>& out) {
+  auto pieces = std::make_shared<EscapedPieces>(out);
+  nlohmann::detail::serializer<nlohmann::json> serializer(pieces, ' ', nlohmann::json::error_handler_t::replace);
+  serializer.dump(value, true, false, 2);
+  pieces->finish();
 }
 
 std::string to_pretty(const nlohmann::json& value) {

@@ -34,6 +34,27 @@ void append_utf8(std::string& out, char32_t code_point);
 
 inline constexpr std::string_view k_replacement_character = "\xEF\xBF\xBD";
 
+// A closed range of scalar values.
+struct CodePointRange {
+  char32_t first = 0;
+  char32_t last = 0;
+};
+
+// The controls past ASCII that a terminal acts on: the C1 controls, which it may take as
+// the start of an escape sequence, and the bidirectional embeddings, overrides and
+// isolates, which reorder the text shown after them, so that an outside value could make
+// the rest of its line read differently from its bytes. Every writer of text for output
+// escapes these; the byte scan of the JSON writer is derived from this list.
+inline constexpr CodePointRange k_terminal_controls_past_ascii[] = {{0x80, 0x9F}, {0x202A, 0x202E}, {0x2066, 0x2069}};
+
+// True when `code_point` lies in k_terminal_controls_past_ascii.
+constexpr bool is_terminal_control_past_ascii(char32_t code_point) {
+  for (const CodePointRange range : k_terminal_controls_past_ascii) {
+    if (code_point >= range.first && code_point <= range.last) return true;
+  }
+  return false;
+}
+
 // `bytes` with every maximal ill-formed subpart replaced by one U+FFFD. It cannot fail.
 std::string to_valid_utf8(std::string bytes);
 

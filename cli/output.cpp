@@ -26,47 +26,8 @@ namespace {
 using nlohmann::json;
 
 constexpr std::string_view k_indent = "  ";
-// Large output reaches a stream in pieces of about this size.
+// A large table reaches a stream in pieces of about this size, as JSON text does.
 constexpr std::size_t k_write_chunk = 64 * 1024;
-
-std::string dump(const json& value, int indent) {
-  std::string text = value.dump(indent, ' ', false, json::error_handler_t::replace);
-  api::escape_controls(text);
-  return text;
-}
-
-// nlohmann's serializer writing through a buffer of its own into a stream: a large
-// document is never held whole, and reaches the stream in a few large writes, with the
-// controls a terminal acts on escaped.
-class ChunkedStream final : public nlohmann::detail::output_adapter_protocol<char> {
- public:
-  explicit ChunkedStream(TextOut out) : m_out(out) { m_buffer.reserve(k_write_chunk); }
-  void write_character(char c) override {
-    m_buffer.push_back(c);
-    if (m_buffer.size() >= k_write_chunk) flush();
-  }
-  void write_characters(const char* text, std::size_t length) override {
-    m_buffer.append(text, length);
-    if (m_buffer.size() >= k_write_chunk) flush();
-  }
-  // Writes what is buffered but the start of a sequence it ends inside, which waits for
-  // the rest of its bytes.
-  void flush() {
-    const std::size_t ready = m_buffer.size() - api::escape_controls(m_buffer);
-    m_out.write(std::string_view(m_buffer).substr(0, ready));
-    m_buffer.erase(0, ready);
-  }
-  // Writes everything buffered: at the end, a cut-off sequence goes out as it is.
-  void finish() {
-    flush();
-    if (!m_buffer.empty()) m_out.write(m_buffer);
-    m_buffer.clear();
-  }
-
- private:
-  TextOut m_out;
-  std::string m_buffer;
-};
 
 // nlohmann's writers straight into a TextOut, for writers that hand over large pieces.
 class TextOutAdapter final : public nlohmann::detail::output_adapter_protocol<char> {
@@ -78,15 +39,6 @@ class TextOutAdapter final : public nlohmann::detail::output_adapter_protocol<ch
  private:
   TextOut m_out;
 };
-
-// Pretty JSON of `value` and a line feed on `out`, as render_json gives it.
-void write_json(TextOut out, const json& value) {
-  auto stream = std::make_shared<ChunkedStream>(out);
-  nlohmann::detail::serializer<json> serializer(stream, ' ', json::error_handler_t::replace);
-  serializer.dump(value, true, false, 2);
-  stream->write_character('\n');
-  stream->finish();
-}
 
 std::string field_text(const json& value) {
   if (value.is_string()) return value.get<std::string>();
@@ -278,9 +230,13 @@ const json* list_rows(const json& answer, ListRows rows) {
 
 }  // namespace
 
-std::string render_json(const json& value) { return dump(value, 2) + '\n'; }
+std::string render_json(const json& value) { return api::to_pretty(value) + '\n'; }
 
-std::string compact_json(const json& value) { return dump(value, -1); }
+std::string compact_json(const json& value) {
+  std::string text = api::to_compact(value);
+  api::escape_controls(text);
+  return text;
+}
 
 std::string render_heading(std::string_view text, const Style& style) {
   return style.bold_underline(sanitize_for_terminal(text, Keep::Nothing)) + '\n';
@@ -463,6 +419,12 @@ std::string render_fields(const json& value, const std::vector<Member>& fields, 
   return text;
 }
 
+std::string RowLink::of(const json& row) const { return make(*member_text(row, key, MemberRule::any)); }
+
+Member RowLink::field() const {
+  return {.label = label, .text = [link = *this](const json& row) { return link.of(row); }};
+}
+
 namespace {
 
 std::optional<std::int64_t> count_of(const json& count) {
@@ -606,7 +568,9 @@ Output::Output(TextOut out, TextOut err, Style style, OutputMode mode)
     : m_out(out), m_err(err), m_style(style), m_mode(mode) {}
 
 void Output::print_json(const nlohmann::json& value) {
-  write_json(m_out, value);
+  // The writer hands over large pieces: no second buffer.
+  api::write_pretty_value(value, std::make_shared<TextOutAdapter>(m_out));
+  m_out << '\n';
   // Standard output may be a pipe; a report after a failure must not lose what came first.
   m_out.flush();
 }
@@ -684,8 +648,8 @@ void Output::print_blocks(const nlohmann::json& answer, const BlockList& list) {
   if (json()) {
     nlohmann::json linked = rows ? *rows : nlohmann::json::array();
     for (auto& row : linked) {
-      const auto key = row.find(list.link_key);
-      if (key != row.end() && key->is_string()) row[list.link_name] = list.link(key->get_ref<const std::string&>());
+      const auto key = row.find(list.link.key);
+      if (key != row.end() && key->is_string()) row[list.link.name] = list.link.of(row);
     }
     print_json(linked);
     return;

@@ -129,18 +129,30 @@ struct ListForm {
   std::optional<std::int64_t> page_size = std::nullopt;
 };
 
+// A link into the server made from member `key` of a row (a share's slug, a replay's id):
+// shown as the field line `label`, and in JSON as the member `name`.
+struct RowLink {
+  std::string label;
+  std::string name;
+  std::string key;
+  std::function<std::string(std::string_view key)> make;
+
+  // `make` of member `key` of `row` by MemberRule::any ("-" when `row` has none).
+  std::string of(const nlohmann::json& row) const;
+  // The field line "{label}: {of(row)}".
+  Member field() const;
+};
+
 // A list whose rows are each shown as a block: after `heading`, a blank line and the field
 // lines of `fields` for each row, or "  {none}" when there are none. Its rows lie where `rows`
 // says; an answer without rows there has none. With --json the rows are an array, in which
-// each object whose member `link_key` is a string gets the member `link_name`, `link` of it.
+// each object whose member `link.key` is a string gets the member `link.name`, the link of it.
 struct BlockList {
   std::string heading;
   std::string none;
   std::vector<Member> fields;
   ListRows rows = ListRows::any;
-  std::string link_key;
-  std::string link_name;
-  std::function<std::string(std::string_view key)> link;
+  RowLink link;
 };
 
 // The "count" member of a list answer when it is an integer within the signed 64-bit

@@ -28,10 +28,6 @@ std::optional<std::string> read_env(const char* name) {
   return std::string(value);
 }
 
-// The embeddings, overrides and isolates: they reorder the text shown after them, so an
-// outside value could make the rest of its line read differently from its bytes.
-bool is_bidi_control(char32_t cp) { return (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069); }
-
 }  // namespace
 
 std::string Style::wrap(std::string_view codes, std::string_view text) const {
@@ -107,7 +103,7 @@ std::string sanitize_for_terminal(std::string_view text, Keep keep) {
       out += "\\r";
     } else if (cp < 0x20 || cp == 0x7F) {
       out += fmt::format("\\x{:02x}", static_cast<unsigned>(cp));
-    } else if ((cp >= 0x80 && cp <= 0x9F) || is_bidi_control(cp)) {
+    } else if (is_terminal_control_past_ascii(cp)) {
       out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(cp));
     } else {
       out += bytes;

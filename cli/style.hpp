@@ -61,8 +61,8 @@ enum class Keep {
 };
 
 // Returns `text` safe to hand to a terminal: C0 controls (except those `keep` names), DEL,
-// C1 controls and the bidirectional controls U+202A-U+202E and U+2066-U+2069 become
-// visible escapes ("\n", "\t", "\r", "\x1b", "\u{9b}", "\u{202e}"), and each invalid UTF-8
+// and the controls past ASCII (the C1 and bidirectional ones, is_terminal_control_past_ascii)
+// become visible escapes ("\n", "\t", "\r", "\x1b", "\u{9b}", "\u{202e}"), and each invalid UTF-8
 // sequence becomes U+FFFD. Everything else is unchanged, so applying it twice gives the
 // same text as applying it once, and a part escaped with Keep::Nothing where it is put into
 // a longer text comes through that text's escaping with Keep::LineFeedsAndTabs unchanged.

@@ -67,30 +67,22 @@ std::string duration_text(const nlohmann::json& item) {
   return fmt::format("{}:{:02}", whole / 60, whole % 60);
 }
 
-std::string playback_link(std::string_view base_url, std::string_view website_id, std::string_view replay_id) {
-  return server_link(base_url, "/websites/{}/replays/{}", {website_id, replay_id});
-}
-
 }  // namespace
 
 void print_replays(const nlohmann::json& response, std::string_view base_url, std::string_view website_id,
                    Output& out) {
-  const auto link = [&](std::string_view replay_id) { return playback_link(base_url, website_id, replay_id); };
-  out.print_blocks(response,
-                   {.heading = "Session Replays",
-                    .none = "(no replays \xE2\x80\x94 session recording may be disabled for this site)",
-                    .fields = {{"Session", "sessionId", MemberRule::any},
-                               {"When", "createdAt", MemberRule::any},
-                               {"Country", "country", MemberRule::any},
-                               {"Events", "eventCount", MemberRule::any},
-                               {.label = "Duration", .text = duration_text},
-                               {.label = "Playback",
-                                .text = [&](const nlohmann::json& item) {
-                                  return link(*member_text(item, "id", MemberRule::any));
-                                }}},
-                    .link_key = "id",
-                    .link_name = "playbackUrl",
-                    .link = link});
+  const RowLink playback{.label = "Playback", .name = "playbackUrl", .key = "id", .make = [&](std::string_view id) {
+                           return server_link(base_url, "/websites/{}/replays/{}", {website_id, id});
+                         }};
+  out.print_blocks(response, {.heading = "Session Replays",
+                              .none = "(no replays \xE2\x80\x94 session recording may be disabled for this site)",
+                              .fields = {{"Session", "sessionId", MemberRule::any},
+                                         {"When", "createdAt", MemberRule::any},
+                                         {"Country", "country", MemberRule::any},
+                                         {"Events", "eventCount", MemberRule::any},
+                                         {.label = "Duration", .text = duration_text},
+                                         playback.field()},
+                              .link = playback});
 }
 
 Result<void, CliError> run_session_replays(const SessionsReplays& args, Context& ctx) {

@@ -17,22 +17,18 @@ namespace vaxtel::cli {
 
 namespace {
 
-using nlohmann::json;
-
-// Where the server shows a share link, the slug encoded as one path segment as playback
-// links are.
-std::string public_url(const Context& ctx, std::string_view slug) {
-  return server_link(ctx.client().base_url(), "/share/{}", {slug});
+// The address where the server shows a share link, its slug encoded as one path segment
+// as playback links are; it ends in "-" when the link has no slug.
+RowLink public_url(const Context& ctx) {
+  return {.label = "URL", .name = "publicUrl", .key = "slug", .make = [&ctx](std::string_view slug) {
+            return server_link(ctx.client().base_url(), "/share/{}", {slug});
+          }};
 }
 
 // "Name", "URL" and "ID" of a share link. Unlike the other groups' field lines these show
-// any member (numbers in decimal, "-" for missing or null); the address ends in "-" when
-// the link has no slug.
-std::vector<Member> link_fields(const Context& ctx) {
-  return {{"Name", "name", MemberRule::any},
-          {.label = "URL",
-           .text = [&ctx](const json& link) { return public_url(ctx, *member_text(link, "slug", MemberRule::any)); }},
-          {"ID", "id", MemberRule::any}};
+// any member (numbers in decimal, "-" for missing or null).
+std::vector<Member> link_fields(const RowLink& url) {
+  return {{"Name", "name", MemberRule::any}, url.field(), {"ID", "id", MemberRule::any}};
 }
 
 // Each link is a block of its own, and its public address is part of the answer. Unlike
@@ -40,22 +36,22 @@ std::vector<Member> link_fields(const Context& ctx) {
 Result<void, CliError> run_list(const ShareList& args, Context& ctx) {
   auto answer = ctx.send(api::list_shares(ctx.website(), paging_of(args)));
   if (!answer) return std::move(answer).error();
+  const RowLink url = public_url(ctx);
   ctx.out.print_blocks(*answer, {.heading = "Share Links",
                                  .none = "(no share links)",
-                                 .fields = link_fields(ctx),
+                                 .fields = link_fields(url),
                                  .rows = ListRows::data,
-                                 .link_key = "slug",
-                                 .link_name = "publicUrl",
-                                 .link = [&ctx](std::string_view slug) { return public_url(ctx, slug); }});
+                                 .link = url});
   return {};
 }
 
-// The answer gets the link's public address, as the list's links do.
+// The answer gets the link's public address, as the list's links do, even without a slug.
 Result<void, CliError> run_create(const ShareCreate& args, Context& ctx) {
   auto answer = ctx.send(api::create_share(ctx.website(), args.name));
   if (!answer) return std::move(answer).error();
-  if (answer->is_object()) (*answer)["publicUrl"] = public_url(ctx, *member_text(*answer, "slug", MemberRule::any));
-  ctx.show_change(*answer, "Share link created", link_fields(ctx));
+  const RowLink url = public_url(ctx);
+  if (answer->is_object()) (*answer)[url.name] = url.of(*answer);
+  ctx.show_change(*answer, "Share link created", link_fields(url));
   return {};
 }
 

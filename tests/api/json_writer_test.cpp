@@ -1,10 +1,11 @@
 // The JSON writers: pretty and compact texts of untyped values, and the pretty text of a
-// checked text written without building its value.
+// checked text written without building its value or of a value written in pieces.
 
 #include "api/json_writer.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,24 @@ std::string written_pretty(std::string_view text) {
   write_pretty_json(text, std::make_shared<nlohmann::detail::output_string_adapter<char, std::string>>(out));
   return out;
 }
+
+// What write_pretty_value writes of `value`.
+std::string written_pretty_value(const nlohmann::json& value) {
+  std::string out;
+  write_pretty_value(value, std::make_shared<nlohmann::detail::output_string_adapter<char, std::string>>(out));
+  return out;
+}
+
+// Keeps what a writer hands over and the size of each piece.
+struct PieceAdapter final : nlohmann::detail::output_adapter_protocol<char> {
+  void write_character(char c) override { write_characters(&c, 1); }
+  void write_characters(const char* piece, std::size_t length) override {
+    text.append(piece, length);
+    sizes.push_back(length);
+  }
+  std::string text;
+  std::vector<std::size_t> sizes;
+};
 
 TEST(WritePrettyJsonTest, WritesWhatToPrettyWritesOfTheParsedValue) {
   const std::vector<std::string> texts = {
@@ -45,6 +64,7 @@ TEST(WritePrettyJsonTest, WritesWhatToPrettyWritesOfTheParsedValue) {
     auto value = parse_json(text);
     ASSERT_TRUE(value);
     EXPECT_EQ(written_pretty(text), to_pretty(*value));
+    EXPECT_EQ(written_pretty_value(*value), to_pretty(*value));
   }
 }
 
@@ -59,7 +79,9 @@ TEST(WritePrettyJsonTest, WritesALargeDocumentWhole) {
   text += R"(],"count":6000})";
   const std::string written = written_pretty(text);
   EXPECT_GT(written.size(), 500'000u);
-  EXPECT_EQ(written, to_pretty(*parse_json(text)));
+  const auto value = parse_json(text);
+  EXPECT_EQ(written, to_pretty(*value));
+  EXPECT_EQ(written_pretty_value(*value), written);
 }
 
 TEST(WritePrettyJsonTest, WritesTheDeepestNestingTheReaderTakes) {
@@ -137,6 +159,7 @@ TEST(JsonWriterTest, EscapesTheControlsATerminalActsOnFromTheValueAndFromTheText
       const std::string from_value = to_pretty(*value);
       EXPECT_EQ(from_value, want);
       EXPECT_EQ(written_pretty(text), from_value);
+      EXPECT_EQ(written_pretty_value(*value), from_value);
     }
   }
   // Typed records are written the same way; request bodies carry the characters as they are.
@@ -202,6 +225,8 @@ TEST(EscapeControlsTest, APieceCutAnywhereGivesTheWholeTextsEscapes) {
   }
 }
 
+// Both pretty writers, from the text and from the value, hand their text over through one
+// writer of escaped pieces.
 TEST(WritePrettyJsonTest, EscapesControlsOnBothSidesOfTheWritersPieces) {
   // One string far longer than the 64 KiB pieces the writer hands over, a control every
   // seven bytes: some control lies at every piece's edge, whatever the edges are.
@@ -213,8 +238,21 @@ TEST(WritePrettyJsonTest, EscapesControlsOnBothSidesOfTheWritersPieces) {
   }
   const std::string text = "[\"" + raw + "\",{\"k\":\"" + raw + "\"}]";
   const std::string want = "[\n  \"" + escaped + "\",\n  {\n    \"k\": \"" + escaped + "\"\n  }\n]";
-  EXPECT_EQ(written_pretty(text), want);
-  EXPECT_EQ(to_pretty(*parse_json(text)), want);
+  const auto value = parse_json(text);
+  ASSERT_TRUE(value);
+  EXPECT_EQ(to_pretty(*value), want);
+
+  auto from_text = std::make_shared<PieceAdapter>();
+  write_pretty_json(text, from_text);
+  auto from_value = std::make_shared<PieceAdapter>();
+  write_pretty_value(*value, from_value);
+  for (const auto& written : {from_text, from_value}) {
+    EXPECT_EQ(written->text, want);
+    // Pieces, never the whole text: each about 64 KiB before its escapes, which double
+    // this text.
+    EXPECT_GT(written->sizes.size(), 2u);
+    EXPECT_LE(*std::max_element(written->sizes.begin(), written->sizes.end()), 2u * 65 * 1024);
+  }
 }
 
 }  // namespace

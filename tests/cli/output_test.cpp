@@ -11,6 +11,8 @@
 
 #include "api/json_document.hpp"
 #include "api/json_reader.hpp"
+#include "api/json_writer.hpp"
+#include "api/utf8.hpp"
 #include "cli/output.hpp"
 #include "cli/style.hpp"
 #include "tests/support/counting_stream.hpp"
@@ -445,6 +447,33 @@ TEST(SanitizeForTerminal, EscapesControlsAndReplacesBadBytes) {
   }
 }
 
+// The terminal escaping and the JSON writers take their controls past ASCII from one list:
+// over every scalar value past ASCII, each escapes exactly those, the JSON writer's block
+// scan included (the character stands in a text longer than its blocks).
+TEST(SanitizeForTerminal, EscapesTheControlsPastAsciiThatJsonOutputEscapes) {
+  const std::string before(70, 'a');
+  const std::string after(70, 'b');
+  std::size_t wrong = 0;
+  std::string first_wrong;
+  for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    std::string character;
+    append_utf8(character, cp);
+    const bool control = is_terminal_control_past_ascii(cp);
+    std::string text = before + character + after;
+    const std::size_t cut_off = api::escape_controls(text);
+    const std::string shown = sanitize_for_terminal(character, Keep::Nothing);
+    const std::string want_json = control ? fmt::format("\\u{:04x}", static_cast<unsigned>(cp)) : character;
+    const std::string want_shown = control ? fmt::format("\\u{{{:x}}}", static_cast<unsigned>(cp)) : character;
+    if (cut_off == 0 && text == before + want_json + after && shown == want_shown) continue;
+    if (++wrong <= 5) {
+      first_wrong += fmt::format("U+{:04X}: JSON {} (cut off {}), terminal {}\n", static_cast<unsigned>(cp),
+                                 text.substr(before.size()), cut_off, shown);
+    }
+  }
+  EXPECT_EQ(wrong, 0u) << first_wrong;
+}
+
 class OutputTest : public ::testing::Test {
  protected:
   Output make(Colour colour) { return Output(m_out, m_err, Style(colour)); }
@@ -551,25 +580,6 @@ TEST_F(OutputTest, JsonEscapesTheControlsATerminalActsOnInEveryWriter) {
   }
 }
 
-TEST_F(OutputTest, JsonEscapesControlsOnBothSidesOfTheStreamedWritersPieces) {
-  // One string far longer than the 64 KiB pieces written, a control every seven bytes:
-  // some control lies at every piece's edge, whatever the edges are.
-  std::string raw;
-  std::string escaped;
-  for (int i = 0; i < 12'000; ++i) {
-    raw += "ab\xC2\x85\xE2\x80\xAE";
-    escaped += "ab\\u0085\\u202e";
-  }
-  const json value = json::array({raw, {{"k", raw}}});
-  const std::string want = "[\n  \"" + escaped + "\",\n  {\n    \"k\": \"" + escaped + "\"\n  }\n]\n";
-  Output out = make(Colour::Off);
-  out.print_json(value);
-  EXPECT_EQ(m_out.str(), want);
-  m_out.str("");
-  out.print_json(text_answer(value.dump()));
-  EXPECT_EQ(m_out.str(), want);
-}
-
 TEST_F(OutputTest, LargeJsonIsWrittenWholeAsRendered) {
   // Many times the size of the writer's buffer, with text that needs escaping or replacing.
   json rows = json::array();
@@ -669,12 +679,9 @@ TEST_F(OutputTest, BlockListsFindTheRowsWhereTableListsDo) {
       {R"({"rows":[]})", ListRows::any, false},             {"null", ListRows::any, false},
       {R"("x")", ListRows::array, false},                   {"3", ListRows::data, false},
   };
-  const BlockList list{.heading = "L",
-                       .none = "(none)",
-                       .fields = {{"ID", "id"}},
-                       .link_key = "id",
-                       .link_name = "at",
-                       .link = [](std::string_view id) { return std::string("/").append(id); }};
+  const RowLink link{
+      .label = "At", .name = "at", .key = "id", .make = [](std::string_view id) { return std::string("/").append(id); }};
+  const BlockList list{.heading = "L", .none = "(none)", .fields = {{"ID", "id"}, link.field()}, .link = link};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer + " " + std::to_string(static_cast<int>(c.where)));
     m_out.str("");
@@ -689,7 +696,7 @@ TEST_F(OutputTest, BlockListsFindTheRowsWhereTableListsDo) {
     EXPECT_EQ(m_out.str(), c.found ? "[\n  {\n    \"at\": \"/a\",\n    \"id\": \"a\"\n  },\n  7\n]\n" : "[]\n");
     m_err.str("");
     Output(m_out, m_err, k_plain).print_blocks(json::parse(c.answer), placed);
-    EXPECT_EQ(m_err.str(), c.found ? "L\n\n  ID: a\n\n  ID: -\n" : "L\n  (none)\n");
+    EXPECT_EQ(m_err.str(), c.found ? "L\n\n  ID: a\n  At: /a\n\n  ID: -\n  At: /-\n" : "L\n  (none)\n");
   }
 }
 
