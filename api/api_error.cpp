@@ -11,15 +11,11 @@ ApiError ApiError::http(std::string message) { return {ApiErrorKind::http, std::
 
 ApiError ApiError::from_json(JsonError error) { return {ApiErrorKind::json, {}, 0, std::move(error)}; }
 
-ApiError ApiError::api(int status, std::string message) {
-  return {ApiErrorKind::api, std::move(message), status, {}};
-}
+ApiError ApiError::api(int status, std::string message) { return {ApiErrorKind::api, std::move(message), status, {}}; }
 
 ApiError ApiError::not_authenticated() { return {ApiErrorKind::not_authenticated, {}, 0, {}}; }
 
-ApiError ApiError::login_failed(std::string message) {
-  return {ApiErrorKind::login_failed, std::move(message), 0, {}};
-}
+ApiError ApiError::login_failed(std::string message) { return {ApiErrorKind::login_failed, std::move(message), 0, {}}; }
 
 ApiError ApiError::unexpected_response(std::string message) {
   return {ApiErrorKind::unexpected_response, std::move(message), 0, {}};

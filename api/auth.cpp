@@ -12,8 +12,8 @@ namespace {
 // terminal or break the Authorization header of every later request.
 bool unfit_in_token(char32_t c) {
   if (c <= 0x20 || (c >= 0x7F && c <= 0xA0)) return true;
-  return c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+  return c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 // Why `token` cannot be used, or nullopt when it can.
@@ -34,10 +34,9 @@ std::optional<std::string> token_fault(std::string_view token) {
 ApiResult<LoginResponse> login(const ApiClient& client, std::string_view username, std::string_view password) {
   const LoginRequest body{std::string(username), std::string(password)};
   std::vector<PreparedRequest> one;
-  one.push_back(prepare(client, {.method = Method::post,
-                                 .path = "/api/auth/login",
-                                 .body = json_text(body),
-                                 .credential = Credential::none}));
+  one.push_back(prepare(
+      client,
+      {.method = Method::post, .path = "/api/auth/login", .body = json_text(body), .credential = Credential::none}));
   auto sent = std::move(send_prepared(client, std::move(one)).front());
   if (!sent) return std::move(sent).error();
   const RawResponse& response = *sent;

@@ -36,25 +36,24 @@ struct LoginResponse {
 template <>
 struct RecordSchema<LoginRequest> {
   static constexpr std::string_view name = "LoginRequest";
-  static constexpr auto members = std::make_tuple(
-      required_member("username", &LoginRequest::username),
-      required_member("password", &LoginRequest::password));
+  static constexpr auto members = std::make_tuple(required_member("username", &LoginRequest::username),
+                                                  required_member("password", &LoginRequest::password));
 };
 
 template <>
 struct RecordSchema<User> {
   static constexpr std::string_view name = "User";
-  static constexpr auto members = std::make_tuple(
-      required_member("id", &User::id), required_member("username", &User::username),
-      required_member("role", &User::role), optional_member("createdAt", &User::created_at),
-      optional_member("isAdmin", &User::is_admin));
+  static constexpr auto members =
+      std::make_tuple(required_member("id", &User::id), required_member("username", &User::username),
+                      required_member("role", &User::role), optional_member("createdAt", &User::created_at),
+                      optional_member("isAdmin", &User::is_admin));
 };
 
 template <>
 struct RecordSchema<LoginResponse> {
   static constexpr std::string_view name = "LoginResponse";
-  static constexpr auto members = std::make_tuple(required_member("token", &LoginResponse::token),
-                                                  required_member("user", &LoginResponse::user));
+  static constexpr auto members =
+      std::make_tuple(required_member("token", &LoginResponse::token), required_member("user", &LoginResponse::user));
 };
 
 // Exchanges `username` and `password` (sent unchanged) for a token: POST

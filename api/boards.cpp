@@ -11,9 +11,7 @@ Call<nlohmann::json> list_boards(const ListQuery& query) {
   return {{.path = "/api/boards", .query = std::move(pairs)}};
 }
 
-Call<nlohmann::json> get_board(std::string_view id) {
-  return {{.path = "/api/boards/{}", .ids = {std::string(id)}}};
-}
+Call<nlohmann::json> get_board(std::string_view id) { return {{.path = "/api/boards/{}", .ids = {std::string(id)}}}; }
 
 Call<nlohmann::json> create_board(const nlohmann::json& document) {
   return {{.method = Method::post, .path = "/api/boards", .body = json_text(document)}};

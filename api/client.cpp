@@ -73,8 +73,8 @@ std::optional<Method> method_from_name(std::string_view upper) {
 
 }  // namespace
 
-ApiClient::ApiClient(std::string_view base_url, std::optional<std::string> token,
-                     std::optional<std::string> api_key, HttpSettings settings)
+ApiClient::ApiClient(std::string_view base_url, std::optional<std::string> token, std::optional<std::string> api_key,
+                     HttpSettings settings)
     : m_base_url(trim_base_url(base_url)),
       m_token(std::move(token)),
       m_api_key(std::move(api_key)),
@@ -122,12 +122,8 @@ void log_request_line(const Request& request, std::string_view joined_url) {
         client_log().debug("POST {} (empty)", url);
       }
       return;
-    case Method::delete_:
-      client_log().debug("DELETE {}", url);
-      return;
-    default:
-      client_log().debug("{} {}", method_name(request.method), url);
-      return;
+    case Method::delete_: client_log().debug("DELETE {}", url); return;
+    default: client_log().debug("{} {}", method_name(request.method), url); return;
   }
 }
 
@@ -191,8 +187,8 @@ std::vector<ApiResult<RawResponse>> send_prepared(const ApiClient& client, std::
       ready_index.push_back(i);
     }
   }
-  auto answers = ready.empty() ? std::vector<Result<RawResponse, std::string>>{}
-                               : client.http().perform(std::move(ready));
+  auto answers =
+      ready.empty() ? std::vector<Result<RawResponse, std::string>>{} : client.http().perform(std::move(ready));
   std::vector<std::optional<ApiResult<RawResponse>>> slots(requests.size());
   for (std::size_t i = 0; i < requests.size(); ++i) {
     if (!requests[i]) slots[i].emplace(std::move(requests[i]).error());

@@ -62,8 +62,7 @@ std::string trim_base_url(std::string_view base_url);
 // `settings` exist for tests; the program keeps the defaults.
 ApiClient new_client(std::string_view base_url, HttpSettings settings = {});
 ApiClient new_client_with_token(std::string_view base_url, std::string_view token, HttpSettings settings = {});
-ApiClient new_client_with_api_key(std::string_view base_url, std::string_view api_key,
-                                  HttpSettings settings = {});
+ApiClient new_client_with_api_key(std::string_view base_url, std::string_view api_key, HttpSettings settings = {});
 
 // Whether a request carries the client's credential. The login, the health check,
 // tracking sends, the server configuration and the public share lookup go without.
@@ -187,7 +186,8 @@ std::tuple<ApiResult<T>...> send_all(const ApiClient& client, const Call<T>&... 
   auto answers = send_prepared(client, std::move(prepared));
   return [&]<std::size_t... I>(std::index_sequence<I...>) {
     return std::tuple<ApiResult<T>...>(read_answer<T>(std::move(answers[I]))...);
-  }(std::index_sequence_for<T...>{});
+  }
+  (std::index_sequence_for<T...>{});
 }
 
 // The request of the `api` command: `method` in any case, compared after Unicode

@@ -49,8 +49,7 @@ bool starts_with_nocase(std::string_view text, std::string_view prefix) {
 
 std::string_view trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
-                           text.back() == '\n')) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
     text.remove_suffix(1);
   }
   return text;
@@ -100,8 +99,7 @@ std::optional<std::string> non_empty(const EnvLookup& env, std::string_view name
   return value;
 }
 
-std::optional<std::string> upper_then_lower(const EnvLookup& env, std::string_view upper,
-                                            std::string_view lower) {
+std::optional<std::string> upper_then_lower(const EnvLookup& env, std::string_view upper, std::string_view lower) {
   if (auto value = non_empty(env, upper)) return value;
   return non_empty(env, lower);
 }
@@ -138,9 +136,7 @@ std::optional<std::string> proxy_for_scheme(std::string_view scheme, EnvLookup e
   return upper_then_lower(env, "ALL_PROXY", "all_proxy");
 }
 
-std::string no_proxy_list(EnvLookup env) {
-  return upper_then_lower(env, "NO_PROXY", "no_proxy").value_or("");
-}
+std::string no_proxy_list(EnvLookup env) { return upper_then_lower(env, "NO_PROXY", "no_proxy").value_or(""); }
 
 std::optional<std::string> redirect_refusal(const Origin& from, const Origin& to, Method method,
                                             const std::optional<std::string>& body) {
@@ -351,7 +347,7 @@ void HttpClient::finish_hop(Transfer& t, int curl_code) {
   long response_code = 0;
   curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &response_code);
   const std::string detail = t.header.out_of_memory ? std::string("out of memory")
-                            : code == CURLE_OK      ? std::string()
+                             : code == CURLE_OK     ? std::string()
                                                     : t.curl_detail(code);
   t.release(multi_of(m_multi));
 

@@ -169,10 +169,7 @@ std::string JsonError::to_string() const {
 }
 
 JsonReader::JsonReader(std::string_view text) noexcept
-    : m_begin(text.data()),
-      m_pos(text.data()),
-      m_end(text.data() + text.size()),
-      m_depth_left(k_max_depth + 1) {}
+    : m_begin(text.data()), m_pos(text.data()), m_end(text.data() + text.size()), m_depth_left(k_max_depth + 1) {}
 
 // ---- errors ----------------------------------------------------------------
 
@@ -218,13 +215,9 @@ bool JsonReader::invalid_length(std::size_t count, std::string_view expected) {
   return fail_here("invalid length " + std::to_string(count) + ", expected " + std::string(expected));
 }
 
-bool JsonReader::missing_field(std::string_view name) {
-  return fail_here("missing field " + backticked(name));
-}
+bool JsonReader::missing_field(std::string_view name) { return fail_here("missing field " + backticked(name)); }
 
-bool JsonReader::duplicate_field(std::string_view name) {
-  return fail_here("duplicate field " + backticked(name));
-}
+bool JsonReader::duplicate_field(std::string_view name) { return fail_here("duplicate field " + backticked(name)); }
 
 // Consumes the next value as far as needed to describe it; arrays and objects are
 // described from their first byte and stay unread.
@@ -251,22 +244,16 @@ bool JsonReader::describe_next(std::string& found) {
       found = "string " + quoted(view);
       return true;
     }
-    case '[':
-      found = "sequence";
-      return true;
-    case '{':
-      found = "map";
-      return true;
-    default:
-      break;
+    case '[': found = "sequence"; return true;
+    case '{': found = "map"; return true;
+    default: break;
   }
   if (next == '-' || is_digit(next)) {
     Number n{};
     if (!scan_number(n)) return false;
     std::uint64_t mag = 0;
     const char* digits = n.negative ? n.begin + 1 : n.begin;
-    const bool whole = n.integral && magnitude(digits, n.end, mag) &&
-                       (!n.negative || mag <= std::uint64_t{1} << 63);
+    const bool whole = n.integral && magnitude(digits, n.end, mag) && (!n.negative || mag <= std::uint64_t{1} << 63);
     found = (whole ? "integer " : "floating point ") + backticked(std::string_view(n.begin, n.end - n.begin));
     return true;
   }
@@ -388,9 +375,7 @@ bool JsonReader::string_body(std::string& scratch, std::string_view& view) {
         if (!escape(scratch)) return false;
         run = m_pos;
         break;
-      case k_control:
-        ++m_pos;
-        return fail_here("control character (\\u0000-\\u001F) found while parsing a string");
+      case k_control: ++m_pos; return fail_here("control character (\\u0000-\\u001F) found while parsing a string");
       default: {
         std::size_t bad = 0;
         const std::size_t length = utf8_sequence(m_pos, m_end, bad);
@@ -555,8 +540,7 @@ bool JsonReader::read_i64(std::int64_t& out) {
     if (!fits || mag > std::uint64_t{1} << 63) {
       return fail_here("invalid type: floating point " + backticked(text) + ", expected i64");
     }
-    out = mag == std::uint64_t{1} << 63 ? std::numeric_limits<std::int64_t>::min()
-                                        : -static_cast<std::int64_t>(mag);
+    out = mag == std::uint64_t{1} << 63 ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(mag);
     return true;
   }
   if (!fits || mag > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
@@ -600,8 +584,8 @@ bool JsonReader::number_to_json(const Number& n, nlohmann::json& out) {
         return true;
       }
       if (mag <= std::uint64_t{1} << 63) {
-        out = mag == std::uint64_t{1} << 63 ? std::numeric_limits<std::int64_t>::min()
-                                            : -static_cast<std::int64_t>(mag);
+        out =
+            mag == std::uint64_t{1} << 63 ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(mag);
         return true;
       }
     }
@@ -704,8 +688,7 @@ bool JsonReader::read_value(nlohmann::json& out) {
       if (!literal("null")) return false;
       out = nullptr;
       return true;
-    default:
-      break;
+    default: break;
   }
   if (next == '-' || is_digit(next)) {
     Number n{};

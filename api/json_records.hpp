@@ -62,8 +62,8 @@ constexpr MemberDef<Record, Member> required_member(std::string_view name, Membe
   return {name, member, Presence::required, nullptr};
 }
 template <class Record, class Member>
-constexpr MemberDef<Record, std::optional<Member>> optional_member(
-    std::string_view name, std::optional<Member> Record::*member) {
+constexpr MemberDef<Record, std::optional<Member>> optional_member(std::string_view name,
+                                                                   std::optional<Member> Record::*member) {
   return {name, member, Presence::optional, nullptr};
 }
 template <class Record, class Member>

@@ -103,8 +103,12 @@ std::size_t escape_controls(std::string& text) {
   std::size_t done = 0;
   while (found.code != 0) {
     escaped.append(text, done, found.at - done);
-    const char escape[] = {'\\', 'u', k_hex[found.code >> 12], k_hex[(found.code >> 8) & 0xF],
-                           k_hex[(found.code >> 4) & 0xF], k_hex[found.code & 0xF]};
+    const char escape[] = {'\\',
+                           'u',
+                           k_hex[found.code >> 12],
+                           k_hex[(found.code >> 8) & 0xF],
+                           k_hex[(found.code >> 4) & 0xF],
+                           k_hex[found.code & 0xF]};
     escaped.append(escape, sizeof escape);
     done = found.at + found.length;
     found = find_control(text, done);
@@ -188,8 +192,8 @@ struct PrettyMember {
 struct JsonReader::PrettySink {
   explicit PrettySink(const nlohmann::detail::output_adapter_t<char>& adapter)
       : pieces(adapter),
-        serializer(std::make_shared<nlohmann::detail::output_string_adapter<char, std::string>>(number),
-                   ' ', nlohmann::json::error_handler_t::replace) {
+        serializer(std::make_shared<nlohmann::detail::output_string_adapter<char, std::string>>(number), ' ',
+                   nlohmann::json::error_handler_t::replace) {
     // One list per level that never moves, so a level's members stay put while deeper
     // levels are written.
     members.resize(k_max_depth + 2);
@@ -358,15 +362,9 @@ bool JsonReader::write_pretty(PrettySink& sink, unsigned indent) {
       sink.quoted(view, in_text(view) || view.empty());
       return true;
     }
-    case 't':
-      sink.write("true");
-      return literal("true");
-    case 'f':
-      sink.write("false");
-      return literal("false");
-    case 'n':
-      sink.write("null");
-      return literal("null");
+    case 't': sink.write("true"); return literal("true");
+    case 'f': sink.write("false"); return literal("false");
+    case 'n': sink.write("null"); return literal("null");
     default: break;
   }
   Number n{};

@@ -8,10 +8,8 @@ namespace {
 // An update and a run both post to "/api/reports/{}": one with a report's id, the other
 // with a report type.
 Call<nlohmann::json> post_to_report(std::string_view id_or_type, const nlohmann::json& body) {
-  return {{.method = Method::post,
-           .path = "/api/reports/{}",
-           .ids = {std::string(id_or_type)},
-           .body = json_text(body)}};
+  return {
+      {.method = Method::post, .path = "/api/reports/{}", .ids = {std::string(id_or_type)}, .body = json_text(body)}};
 }
 
 }  // namespace

@@ -53,8 +53,7 @@ class [[nodiscard]] Result {
 
   template <class U = T,
             std::enable_if_t<!k_ambiguous && std::is_constructible_v<T, U&&> &&
-                                 !std::is_same_v<std::decay_t<U>, Result> &&
-                                 !std::is_same_v<std::decay_t<U>, E>,
+                                 !std::is_same_v<std::decay_t<U>, Result> && !std::is_same_v<std::decay_t<U>, E>,
                              int> = 0>
   Result(U&& value) : m_data(std::in_place_index<0>, std::forward<U>(value)) {}
   template <class F = E, std::enable_if_t<!k_ambiguous && std::is_same_v<F, E>, int> = 0>
@@ -66,10 +65,10 @@ class [[nodiscard]] Result {
   template <class F>
   Result(Err<F> err) : m_data(std::in_place_index<1>, std::move(err.error)) {}
   // An error of a lower layer that converts to `E` (an ApiError into a CliError, say).
-  template <class F, std::enable_if_t<!k_ambiguous && !std::is_same_v<std::decay_t<F>, E> &&
-                                          !std::is_constructible_v<T, F&&> && std::is_convertible_v<F&&, E> &&
-                                          !detail::IsResult<std::decay_t<F>>::value,
-                                      int> = 0>
+  template <class F,
+            std::enable_if_t<!k_ambiguous && !std::is_same_v<std::decay_t<F>, E> && !std::is_constructible_v<T, F&&> &&
+                                 std::is_convertible_v<F&&, E> && !detail::IsResult<std::decay_t<F>>::value,
+                             int> = 0>
   Result(F&& error) : m_data(std::in_place_index<1>, E(std::forward<F>(error))) {}
   // The result of a lower layer, its error converted.
   template <class U, class F,

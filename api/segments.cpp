@@ -30,8 +30,8 @@ Call<nlohmann::json> create_segment(std::string_view website_id, const NewSegmen
 
 Call<nlohmann::json> update_segment(std::string_view website_id, std::string_view segment_id,
                                     const SegmentChanges& changes) {
-  return {{.method = Method::post, .path = k_segment, .ids = ids_of(website_id, segment_id),
-           .body = json_text(changes)}};
+  return {
+      {.method = Method::post, .path = k_segment, .ids = ids_of(website_id, segment_id), .body = json_text(changes)}};
 }
 
 Call<void> delete_segment(std::string_view website_id, std::string_view segment_id) {

@@ -31,8 +31,7 @@ Call<nlohmann::json> get_session_activity(std::string_view website_id, std::stri
 }
 
 Call<nlohmann::json> get_session_properties(std::string_view website_id, std::string_view session_id) {
-  return website_get("/api/websites/{}/sessions/{}/properties",
-                     {std::string(website_id), std::string(session_id)});
+  return website_get("/api/websites/{}/sessions/{}/properties", {std::string(website_id), std::string(session_id)});
 }
 
 Call<nlohmann::json> get_session_stats(std::string_view website_id, const SessionStatsQuery& query) {

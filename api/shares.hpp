@@ -24,9 +24,8 @@ struct ShareResponse {
 template <>
 struct RecordSchema<ShareResponse> {
   static constexpr std::string_view name = "ShareResponse";
-  static constexpr auto members = std::make_tuple(
-      optional_member("websiteId", &ShareResponse::website_id),
-      optional_member("token", &ShareResponse::token));
+  static constexpr auto members = std::make_tuple(optional_member("websiteId", &ShareResponse::website_id),
+                                                  optional_member("token", &ShareResponse::token));
 };
 
 // GET "/api/websites/{website_id}/shares" with "page" and "pageSize"; the answer as an

@@ -67,10 +67,8 @@ struct RecordSchema<StatsComparison> {
   static constexpr std::string_view name = "StatsComparison";
   static constexpr auto members = std::make_tuple(
       required_member("pageviews", &StatsComparison::pageviews),
-      required_member("visitors", &StatsComparison::visitors),
-      required_member("visits", &StatsComparison::visits),
-      required_member("bounces", &StatsComparison::bounces),
-      required_member("totaltime", &StatsComparison::totaltime));
+      required_member("visitors", &StatsComparison::visitors), required_member("visits", &StatsComparison::visits),
+      required_member("bounces", &StatsComparison::bounces), required_member("totaltime", &StatsComparison::totaltime));
 };
 
 template <>
@@ -78,10 +76,8 @@ struct RecordSchema<WebsiteStats> {
   static constexpr std::string_view name = "WebsiteStats";
   // The comparison may also be left off the end of the array form.
   static constexpr auto members = std::make_tuple(
-      required_member("pageviews", &WebsiteStats::pageviews),
-      required_member("visitors", &WebsiteStats::visitors),
-      required_member("visits", &WebsiteStats::visits),
-      required_member("bounces", &WebsiteStats::bounces),
+      required_member("pageviews", &WebsiteStats::pageviews), required_member("visitors", &WebsiteStats::visitors),
+      required_member("visits", &WebsiteStats::visits), required_member("bounces", &WebsiteStats::bounces),
       required_member("totaltime", &WebsiteStats::totaltime),
       defaulted_member("comparison", &WebsiteStats::comparison, &detail::no_comparison));
 };
@@ -95,8 +91,7 @@ struct RecordSchema<ActiveVisitors> {
 template <>
 struct RecordSchema<Metric> {
   static constexpr std::string_view name = "Metric";
-  static constexpr auto members =
-      std::make_tuple(required_member("x", &Metric::x), required_member("y", &Metric::y));
+  static constexpr auto members = std::make_tuple(required_member("x", &Metric::x), required_member("y", &Metric::y));
 };
 
 template <>
@@ -109,9 +104,8 @@ struct RecordSchema<DataPoint> {
 template <>
 struct RecordSchema<PageviewsResponse> {
   static constexpr std::string_view name = "PageviewsResponse";
-  static constexpr auto members = std::make_tuple(
-      required_member("pageviews", &PageviewsResponse::pageviews),
-      required_member("sessions", &PageviewsResponse::sessions));
+  static constexpr auto members = std::make_tuple(required_member("pageviews", &PageviewsResponse::pageviews),
+                                                  required_member("sessions", &PageviewsResponse::sessions));
 };
 
 // What the summary counters can be narrowed to; each is sent only when given.

@@ -51,14 +51,11 @@ Call<nlohmann::json> team_member(std::string_view team_id, std::string_view user
 
 Call<nlohmann::json> add_team_member(std::string_view team_id, std::string_view user_id, std::string_view role) {
   const MemberFields body{.user_id = std::string(user_id), .role = std::string(role)};
-  return {{.method = Method::post,
-           .path = "/api/teams/{}/users",
-           .ids = {std::string(team_id)},
-           .body = json_text(body)}};
+  return {
+      {.method = Method::post, .path = "/api/teams/{}/users", .ids = {std::string(team_id)}, .body = json_text(body)}};
 }
 
-Call<nlohmann::json> update_team_member(std::string_view team_id, std::string_view user_id,
-                                        std::string_view role) {
+Call<nlohmann::json> update_team_member(std::string_view team_id, std::string_view user_id, std::string_view role) {
   return {{.method = Method::post,
            .path = "/api/teams/{}/users/{}",
            .ids = {std::string(team_id), std::string(user_id)},

@@ -38,8 +38,8 @@ struct RecordSchema<TeamFields> {
 template <>
 struct RecordSchema<MemberFields> {
   static constexpr std::string_view name = "MemberFields";
-  static constexpr auto members = std::make_tuple(optional_member("userId", &MemberFields::user_id),
-                                                  required_member("role", &MemberFields::role));
+  static constexpr auto members =
+      std::make_tuple(optional_member("userId", &MemberFields::user_id), required_member("role", &MemberFields::role));
 };
 
 // Every id below is one path segment: "", "." or ".." fails with `invalid_id` before
@@ -71,8 +71,7 @@ Call<nlohmann::json> team_member(std::string_view team_id, std::string_view user
 // POST "/api/teams/{team_id}/users" with {"userId", "role"}.
 Call<nlohmann::json> add_team_member(std::string_view team_id, std::string_view user_id, std::string_view role);
 // POST "/api/teams/{team_id}/users/{user_id}" with {"role"}.
-Call<nlohmann::json> update_team_member(std::string_view team_id, std::string_view user_id,
-                                        std::string_view role);
+Call<nlohmann::json> update_team_member(std::string_view team_id, std::string_view user_id, std::string_view role);
 // DELETE "/api/teams/{team_id}/users/{user_id}".
 Call<void> remove_team_member(std::string_view team_id, std::string_view user_id);
 

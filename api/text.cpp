@@ -31,8 +31,7 @@ std::string debug_quoted(std::string_view text) {
       default:
         if (c < 0x20 || c == 0x7F) {
           out += fmt::format("\\u{{{:x}}}", c);
-        } else if (c == 0xC2 && i + 1 < text.size() &&
-                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
                    static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
           // The C1 controls U+0080..U+009F.
           out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(text[i + 1]));

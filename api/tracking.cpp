@@ -111,10 +111,8 @@ std::string BatchBody::take() && {
 
 Call<BatchResponse> send_batch(BatchBody body) {
   // Like a single send, the batch goes to the public collection endpoint without a credential.
-  return {{.method = Method::post,
-           .path = "/api/batch",
-           .body = std::move(body).take(),
-           .credential = Credential::none}};
+  return {
+      {.method = Method::post, .path = "/api/batch", .body = std::move(body).take(), .credential = Credential::none}};
 }
 
 Call<SendResponse> send_event(const SendPayload& payload) {

@@ -62,10 +62,8 @@ template <>
 struct RecordSchema<EventPayload> {
   static constexpr std::string_view name = "EventPayload";
   static constexpr auto members = std::make_tuple(
-      required_member("website", &EventPayload::website),
-      optional_member("hostname", &EventPayload::hostname),
-      optional_member("language", &EventPayload::language),
-      optional_member("referrer", &EventPayload::referrer),
+      required_member("website", &EventPayload::website), optional_member("hostname", &EventPayload::hostname),
+      optional_member("language", &EventPayload::language), optional_member("referrer", &EventPayload::referrer),
       optional_member("screen", &EventPayload::screen), optional_member("title", &EventPayload::title),
       optional_member("url", &EventPayload::url), optional_member("name", &EventPayload::name),
       optional_member("tag", &EventPayload::tag), optional_member("data", &EventPayload::data),
@@ -75,28 +73,24 @@ struct RecordSchema<EventPayload> {
 template <>
 struct RecordSchema<SendPayload> {
   static constexpr std::string_view name = "SendPayload";
-  static constexpr auto members =
-      std::make_tuple(defaulted_member("type", &SendPayload::type, &default_event_type),
-                      required_member("payload", &SendPayload::payload));
+  static constexpr auto members = std::make_tuple(defaulted_member("type", &SendPayload::type, &default_event_type),
+                                                  required_member("payload", &SendPayload::payload));
 };
 
 template <>
 struct RecordSchema<SendResponse> {
   static constexpr std::string_view name = "SendResponse";
-  static constexpr auto members = std::make_tuple(
-      optional_member("cache", &SendResponse::cache),
-      optional_member("sessionId", &SendResponse::session_id),
-      optional_member("visitId", &SendResponse::visit_id));
+  static constexpr auto members = std::make_tuple(optional_member("cache", &SendResponse::cache),
+                                                  optional_member("sessionId", &SendResponse::session_id),
+                                                  optional_member("visitId", &SendResponse::visit_id));
 };
 
 template <>
 struct RecordSchema<BatchResponse> {
   static constexpr std::string_view name = "BatchResponse";
   static constexpr auto members = std::make_tuple(
-      optional_member("size", &BatchResponse::size),
-      optional_member("processed", &BatchResponse::processed),
-      optional_member("errors", &BatchResponse::errors),
-      optional_member("details", &BatchResponse::details),
+      optional_member("size", &BatchResponse::size), optional_member("processed", &BatchResponse::processed),
+      optional_member("errors", &BatchResponse::errors), optional_member("details", &BatchResponse::details),
       optional_member("cache", &BatchResponse::cache));
 };
 

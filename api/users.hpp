@@ -26,9 +26,9 @@ struct UserFields {
 template <>
 struct RecordSchema<UserFields> {
   static constexpr std::string_view name = "UserFields";
-  static constexpr auto members = std::make_tuple(optional_member("username", &UserFields::username),
-                                                  optional_member("password", &UserFields::password),
-                                                  optional_member("role", &UserFields::role));
+  static constexpr auto members =
+      std::make_tuple(optional_member("username", &UserFields::username),
+                      optional_member("password", &UserFields::password), optional_member("role", &UserFields::role));
 };
 
 // Every id below is one path segment: "", "." or ".." fails with `invalid_id` before

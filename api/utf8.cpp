@@ -8,9 +8,7 @@ namespace vaxtel {
 
 namespace {
 
-bool in_range(unsigned char byte, unsigned char low, unsigned char high) {
-  return byte >= low && byte <= high;
-}
+bool in_range(unsigned char byte, unsigned char low, unsigned char high) { return byte >= low && byte <= high; }
 
 // The length of the run of ASCII at the start of `text`, counted eight bytes at a time so
 // that large bodies (an export's archive text) are checked at memory speed.

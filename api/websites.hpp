@@ -72,10 +72,8 @@ struct RecordSchema<Website> {
       required_member("id", &Website::id), required_member("name", &Website::name),
       optional_member("domain", &Website::domain), optional_member("shareId", &Website::share_id),
       optional_member("userId", &Website::user_id), optional_member("teamId", &Website::team_id),
-      optional_member("createdAt", &Website::created_at),
-      optional_member("updatedAt", &Website::updated_at),
-      optional_member("deletedAt", &Website::deleted_at),
-      optional_member("resetAt", &Website::reset_at));
+      optional_member("createdAt", &Website::created_at), optional_member("updatedAt", &Website::updated_at),
+      optional_member("deletedAt", &Website::deleted_at), optional_member("resetAt", &Website::reset_at));
 };
 
 template <>
@@ -87,18 +85,18 @@ struct RecordSchema<ExportResponse> {
 template <>
 struct RecordSchema<CreateWebsiteRequest> {
   static constexpr std::string_view name = "CreateWebsiteRequest";
-  static constexpr auto members = std::make_tuple(
-      required_member("name", &CreateWebsiteRequest::name), required_member("domain", &CreateWebsiteRequest::domain),
-      optional_member("shareId", &CreateWebsiteRequest::share_id),
-      optional_member("teamId", &CreateWebsiteRequest::team_id));
+  static constexpr auto members = std::make_tuple(required_member("name", &CreateWebsiteRequest::name),
+                                                  required_member("domain", &CreateWebsiteRequest::domain),
+                                                  optional_member("shareId", &CreateWebsiteRequest::share_id),
+                                                  optional_member("teamId", &CreateWebsiteRequest::team_id));
 };
 
 template <>
 struct RecordSchema<UpdateWebsiteRequest> {
   static constexpr std::string_view name = "UpdateWebsiteRequest";
-  static constexpr auto members = std::make_tuple(
-      optional_member("name", &UpdateWebsiteRequest::name), optional_member("domain", &UpdateWebsiteRequest::domain),
-      optional_member("shareId", &UpdateWebsiteRequest::share_id));
+  static constexpr auto members = std::make_tuple(optional_member("name", &UpdateWebsiteRequest::name),
+                                                  optional_member("domain", &UpdateWebsiteRequest::domain),
+                                                  optional_member("shareId", &UpdateWebsiteRequest::share_id));
 };
 
 template <>

@@ -22,8 +22,7 @@ constexpr std::string_view k_stats =
     R"({"pageviews":1200,"visitors":400,"visits":550,"bounces":120,"totaltime":36000,)"
     R"("comparison":{"pageviews":1000,"visitors":300,"visits":500,"bounces":100,"totaltime":30000}})";
 constexpr std::string_view k_active = R"({"visitors":7})";
-constexpr std::string_view k_metrics =
-    R"([{"x":"/","y":900},{"x":"/pricing","y":200},{"x":"/docs","y":100}])";
+constexpr std::string_view k_metrics = R"([{"x":"/","y":900},{"x":"/pricing","y":200},{"x":"/docs","y":100}])";
 constexpr std::string_view k_heartbeat = R"({"ok":true})";
 
 std::string_view body_for(std::string_view target) {
@@ -82,8 +81,9 @@ void serve(int fd, std::chrono::milliseconds delay) {
     const std::string_view target = line.substr(first_space + 1, line.rfind(' ') - first_space - 1);
     const std::string_view body = body_for(target);
     std::this_thread::sleep_for(delay);
-    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                              std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
+    const std::string reply =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\n\r\n" + std::string(body);
     buffer.erase(0, total);
     if (!send_all(fd, reply)) {
       ::close(fd);

@@ -46,10 +46,10 @@ int main(int argc, char** argv) {
   const api::ApiClient client = api::new_client_with_api_key(url, key);
   const auto call = api::export_website(website, {"1700000000000", "1700086400000"});
   std::map<std::string, double> best;
-  const std::vector<std::string> order = {"transfer",      "first touch of as much fresh memory",
-                                          "UTF-8 check",   "JSON scan",
-                                          "base64 check",  "base64 decode",
-                                          "write",         "check, decode and write"};
+  const std::vector<std::string> order = {"transfer",     "first touch of as much fresh memory",
+                                          "UTF-8 check",  "JSON scan",
+                                          "base64 check", "base64 decode",
+                                          "write",        "check, decode and write"};
   auto keep = [&](const std::string& stage, double ms) {
     auto [it, fresh] = best.emplace(stage, ms);
     if (!fresh) it->second = std::min(it->second, ms);
@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
       std::ofstream file(output, std::ios::binary | std::ios::trunc);
       for (std::size_t at = 0; at < zip.size(); at += 4 * k_groups) {
         start = Clock::now();
-        const std::size_t bytes = cli::decode_base64_groups(std::string_view(zip).substr(at, 4 * k_groups), block.data());
+        const std::size_t bytes =
+            cli::decode_base64_groups(std::string_view(zip).substr(at, 4 * k_groups), block.data());
         decode_ms += millis_since(start);
         start = Clock::now();
         file.write(block.data(), static_cast<std::streamsize>(bytes));

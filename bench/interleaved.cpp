@@ -3,9 +3,9 @@
 // the same drift, where hyperfine measures one command's runs and then the next's.
 // Usage: interleaved ROUNDS COMMAND [ARGS...] [-- COMMAND [ARGS...]]...
 // Standard output and standard error of the commands go to /dev/null.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
     auto& t = times[c];
     std::sort(t.begin(), t.end());
     std::string line;
-    for (char* const* word = commands[c].data(); *word != nullptr; ++word) line += std::string(line.empty() ? "" : " ") + *word;
+    for (char* const* word = commands[c].data(); *word != nullptr; ++word)
+      line += std::string(line.empty() ? "" : " ") + *word;
     std::printf("median %7.2f ms  (quartiles %.2f to %.2f)  %s\n", t[t.size() / 2], t[t.size() / 4],
                 t[t.size() * 3 / 4], line.c_str());
   }

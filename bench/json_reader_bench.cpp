@@ -54,9 +54,8 @@ int main() {
     if (auto end = reader.finish(); !end) fail(end.error());
   };
 
-  const double streamed = best_seconds([&] {
-    stream([&](SendPayload&& item) { checksum += item.payload.website.size(); });
-  });
+  const double streamed =
+      best_seconds([&] { stream([&](SendPayload&& item) { checksum += item.payload.website.size(); }); });
 
   const double collected = best_seconds([&] {
     std::vector<SendPayload> items;

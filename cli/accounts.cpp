@@ -37,8 +37,8 @@ std::optional<Account> account_entry(uid_t uid) {
   std::vector<char> buffer = lookup_buffer(_SC_GETPW_R_SIZE_MAX);
   struct passwd entry {};
   struct passwd* found = nullptr;
-  const int error = with_buffer(
-      buffer, [&](char* data, std::size_t size) { return ::getpwuid_r(uid, &entry, data, size, &found); });
+  const int error =
+      with_buffer(buffer, [&](char* data, std::size_t size) { return ::getpwuid_r(uid, &entry, data, size, &found); });
   if (error != 0 || found == nullptr) return std::nullopt;
   return Account{found->pw_name != nullptr ? found->pw_name : "", found->pw_dir != nullptr ? found->pw_dir : ""};
 }
@@ -61,8 +61,8 @@ GroupDescription describe_group(gid_t gid) {
   std::vector<char> buffer = lookup_buffer(_SC_GETGR_R_SIZE_MAX);
   struct group entry {};
   struct group* found = nullptr;
-  const int error = with_buffer(
-      buffer, [&](char* data, std::size_t size) { return ::getgrgid_r(gid, &entry, data, size, &found); });
+  const int error =
+      with_buffer(buffer, [&](char* data, std::size_t size) { return ::getgrgid_r(gid, &entry, data, size, &found); });
   if (error != 0 || found == nullptr) return {};
   GroupDescription group{.exists = true};
   for (char** member = found->gr_mem; member != nullptr && *member != nullptr; ++member) {
@@ -79,9 +79,8 @@ GroupDescription describe_group(gid_t gid) {
   for (;;) {
     struct passwd account {};
     struct passwd* next = nullptr;
-    walked = with_buffer(account_buffer, [&](char* data, std::size_t size) {
-      return ::getpwent_r(&account, data, size, &next);
-    });
+    walked = with_buffer(account_buffer,
+                         [&](char* data, std::size_t size) { return ::getpwent_r(&account, data, size, &next); });
     if (walked != 0 || next == nullptr) break;
     if (next->pw_gid == gid) group.primary_of.push_back(next->pw_uid);
   }

@@ -88,8 +88,8 @@ int run_app(const AppRun& run) {
   auto parsed = parse_cli(outcome.matches);
   if (!parsed) {
     // Formatted against a fresh definition, as every reading error is.
-    write(run.err, argparse::format_read_error(build_cli_command(), parsed.error(),
-                                               argparse::program_name(run.args, root)));
+    write(run.err,
+          argparse::format_read_error(build_cli_command(), parsed.error(), argparse::program_name(run.args, root)));
     return k_exit_usage;
   }
   Cli cli = std::move(*parsed);
@@ -100,8 +100,9 @@ int run_app(const AppRun& run) {
   if (cli.verbose) logging.emplace(run);
 
   Output out(run.out, run.err, Style(colour), cli.json ? OutputMode::Json : OutputMode::Human);
-  auto result = run_command(std::move(cli), out,
-                            {.env = run.env, .in = run.in, .now = run.now, .stdout_is_terminal = run.stdout_is_terminal});
+  auto result =
+      run_command(std::move(cli), out,
+                  {.env = run.env, .in = run.in, .now = run.now, .stdout_is_terminal = run.stdout_is_terminal});
   if (result) return k_exit_success;
   report_error(result.error(), out);
   return k_exit_failure;

@@ -143,9 +143,7 @@ Result<WalkedFolder, ConfigError> prepare_and_lock(const fs::path& file, FileLoc
 
 }  // namespace
 
-fs::path config_lock_path(const fs::path& file) {
-  return folder_of(file) / (file.filename().string() + ".lock");
-}
+fs::path config_lock_path(const fs::path& file) { return folder_of(file) / (file.filename().string() + ".lock"); }
 
 Result<void, ConfigError> save_config(const Config& config, const fs::path& file) {
   FileLock lock;

@@ -23,9 +23,9 @@ ConfigError parse_error_at(std::uint32_t line, std::uint32_t column, std::string
 // Syntax tokens toml++ quotes in its own fixed texts ("expected ']'"); any other quoted
 // part comes from the document.
 bool is_fixed_token(std::string_view quoted) {
-  static constexpr std::string_view k_tokens[] = {":",  "]",  "]]", "[",   "[[",  "}",   "{",   "-",   ".",
-                                                  "=",  "T",  "t",  "x",   "X",   "0",   "0x",  "0o",  "0b",
-                                                  "\\n", "\\r", "\\v", "\\f", "\\e", "\\x"};
+  static constexpr std::string_view k_tokens[] = {":",  "]",  "]]",  "[",   "[[",  "}",   "{",   "-",
+                                                  ".",  "=",  "T",   "t",   "x",   "X",   "0",   "0x",
+                                                  "0o", "0b", "\\n", "\\r", "\\v", "\\f", "\\e", "\\x"};
   for (const auto token : k_tokens) {
     if (quoted == token) return true;
   }
@@ -129,9 +129,7 @@ bool trips_whitespace_test(char32_t c) {
 
 constexpr std::string_view k_replacement = "\xEF\xBF\xBD";
 
-void append_escape(std::string& out, char32_t c) {
-  out += fmt::format("\\u{:04X}", static_cast<unsigned>(c));
-}
+void append_escape(std::string& out, char32_t c) { out += fmt::format("\\u{:04X}", static_cast<unsigned>(c)); }
 
 // Whether `text` holds a code point the library must not see.
 bool holds_tripping_code_point(std::string_view text) {

@@ -90,9 +90,7 @@ struct Context {
   }
 
   // An untyped call whose answer is kept as its text (see api::JsonDocument).
-  static api::Call<api::JsonDocument> as_document(const api::Call<nlohmann::json>& call) {
-    return {call.request};
-  }
+  static api::Call<api::JsonDocument> as_document(const api::Call<nlohmann::json>& call) { return {call.request}; }
 
   // A list: otherwise `heading` and the answer's rows as a table with `columns`, as `form`
   // says (see Output::print_list).
@@ -149,8 +147,7 @@ struct Context {
 
   // The time range of a command's date options against `now` (see resolve_time_range).
   // Fails with the date message as Other.
-  Result<api::TimeRange, CliError> range(const std::optional<std::string>& start,
-                                         const std::optional<std::string>& end,
+  Result<api::TimeRange, CliError> range(const std::optional<std::string>& start, const std::optional<std::string>& end,
                                          const std::optional<std::string>& period = std::nullopt) const;
 
   // A typed record as pretty JSON on standard output, members in declaration order and

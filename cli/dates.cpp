@@ -19,14 +19,10 @@ enum class ReadError { premature_end, invalid_characters, out_of_range, trailing
 
 std::string describe(ReadError error) {
   switch (error) {
-    case ReadError::premature_end:
-      return "premature end of input";
-    case ReadError::invalid_characters:
-      return "input contains invalid characters";
-    case ReadError::out_of_range:
-      return "input is out of range";
-    case ReadError::trailing_input:
-      return "trailing input";
+    case ReadError::premature_end: return "premature end of input";
+    case ReadError::invalid_characters: return "input contains invalid characters";
+    case ReadError::out_of_range: return "input is out of range";
+    case ReadError::trailing_input: return "trailing input";
   }
   return "input contains invalid characters";
 }
@@ -38,12 +34,8 @@ std::int64_t floor_div(std::int64_t value, std::int64_t divisor) {
 }
 
 // The days the calendar library can name (years -32767 to 32767), counted from 1970-01-01.
-std::int64_t first_day() {
-  return date::sys_days{date::year::min() / date::January / 1}.time_since_epoch().count();
-}
-std::int64_t last_day() {
-  return date::sys_days{date::year::max() / date::December / 31}.time_since_epoch().count();
-}
+std::int64_t first_day() { return date::sys_days{date::year::min() / date::January / 1}.time_since_epoch().count(); }
+std::int64_t last_day() { return date::sys_days{date::year::max() / date::December / 31}.time_since_epoch().count(); }
 
 std::int64_t millis_of(const Clock& now) {
   return std::chrono::floor<std::chrono::milliseconds>(now()).time_since_epoch().count();
@@ -57,11 +49,10 @@ std::string format_utc(std::int64_t seconds) {
   const std::int64_t second_of_day = seconds - day * k_seconds_per_day;
   const date::year_month_day ymd{date::sys_days{date::days{static_cast<int>(day)}}};
   const int year = static_cast<int>(ymd.year());
-  const std::string year_text =
-      (year >= 0 && year <= 9999) ? fmt::format("{:04}", year) : fmt::format("{:+05}", year);
-  return fmt::format("{}-{:02}-{:02}T{:02}:{:02}:{:02}Z", year_text,
-                     static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                     second_of_day / 3600, second_of_day / 60 % 60, second_of_day % 60);
+  const std::string year_text = (year >= 0 && year <= 9999) ? fmt::format("{:04}", year) : fmt::format("{:+05}", year);
+  return fmt::format("{}-{:02}-{:02}T{:02}:{:02}:{:02}Z", year_text, static_cast<unsigned>(ymd.month()),
+                     static_cast<unsigned>(ymd.day()), second_of_day / 3600, second_of_day / 60 % 60,
+                     second_of_day % 60);
 }
 
 std::string format_midnight(std::int64_t day) { return format_utc(day * k_seconds_per_day); }
@@ -131,9 +122,7 @@ class Cursor {
  private:
   static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-  void fail_here() {
-    fail(m_pos == m_text.size() ? ReadError::premature_end : ReadError::invalid_characters);
-  }
+  void fail_here() { fail(m_pos == m_text.size() ? ReadError::premature_end : ReadError::invalid_characters); }
 
   std::string_view m_text;
   std::size_t m_pos = 0;
@@ -151,12 +140,11 @@ struct Fields {
 
 // Seconds since the epoch of valid `fields`, or out_of_range.
 Result<std::int64_t, ReadError> to_epoch_seconds(const Fields& fields) {
-  if (fields.month < 1 || fields.month > 12 || fields.day < 1 || fields.day > 31 ||
-      fields.hour > 23 || fields.minute > 59 || fields.second > 59) {
+  if (fields.month < 1 || fields.month > 12 || fields.day < 1 || fields.day > 31 || fields.hour > 23 ||
+      fields.minute > 59 || fields.second > 59) {
     return ReadError::out_of_range;
   }
-  const date::year_month_day ymd{date::year{fields.year},
-                                 date::month{static_cast<unsigned>(fields.month)},
+  const date::year_month_day ymd{date::year{fields.year}, date::month{static_cast<unsigned>(fields.month)},
                                  date::day{static_cast<unsigned>(fields.day)}};
   if (!ymd.ok()) return ReadError::out_of_range;
   const std::int64_t day = date::sys_days{ymd}.time_since_epoch().count();
@@ -268,8 +256,7 @@ std::optional<std::int64_t> read_count(std::string_view text) {
     const int digit = c - '0';
     // Accumulating towards the sign lets the most negative value through.
     if (__builtin_mul_overflow(value, 10, &value)) return std::nullopt;
-    if (negative ? __builtin_sub_overflow(value, digit, &value)
-                 : __builtin_add_overflow(value, digit, &value)) {
+    if (negative ? __builtin_sub_overflow(value, digit, &value) : __builtin_add_overflow(value, digit, &value)) {
       return std::nullopt;
     }
   }
@@ -285,8 +272,8 @@ Result<std::string, std::string> out_of_range(std::string_view expr) {
 }
 
 // Midnight of the day that lies `count` units of `days_per_unit` days before `now_seconds`.
-Result<std::string, std::string> days_back(std::string_view expr, std::int64_t now_seconds,
-                                           std::int64_t count, std::int64_t days_per_unit) {
+Result<std::string, std::string> days_back(std::string_view expr, std::int64_t now_seconds, std::int64_t count,
+                                           std::int64_t days_per_unit) {
   std::int64_t span = 0;
   std::int64_t target = 0;
   if (__builtin_mul_overflow(count, days_per_unit * k_seconds_per_day, &span) ||
@@ -298,9 +285,8 @@ Result<std::string, std::string> days_back(std::string_view expr, std::int64_t n
   return Ok{format_midnight(day)};
 }
 
-Result<std::string, std::string> relative(std::string_view expr, std::string_view lowered,
-                                          char unit, std::int64_t now_seconds,
-                                          std::int64_t days_per_unit) {
+Result<std::string, std::string> relative(std::string_view expr, std::string_view lowered, char unit,
+                                          std::int64_t now_seconds, std::int64_t days_per_unit) {
   while (!lowered.empty() && lowered.back() == unit) lowered.remove_suffix(1);
   const auto count = read_count(lowered);
   if (!count) return Err{fmt::format("Invalid relative date: {}", expr)};
@@ -352,8 +338,7 @@ std::pair<std::int64_t, std::int64_t> last_24h_range(const Clock& now) {
 
 Result<TimeRange, std::string> resolve_time_range(const std::optional<std::string>& start,
                                                   const std::optional<std::string>& end,
-                                                  const std::optional<std::string>& period,
-                                                  const Clock& now) {
+                                                  const std::optional<std::string>& period, const Clock& now) {
   if (period) {
     const std::string now_text = format_utc(floor_div(millis_of(now), 1000));
     auto period_text = parse_date_expr(*period, now);

@@ -39,14 +39,12 @@ Result<std::int64_t, std::string> parse_rfc3339_millis(std::string_view text);
 // canonical form. Years outside 0000-9999 come out with a sign ("+10018-...", "-0001-...").
 // Fails with "Invalid relative date: {expr}", "Relative date out of range: {expr}" (the
 // day lies beyond the years -32767..32767) or "Cannot parse date: {expr}".
-Result<std::string, std::string> parse_date_expr(std::string_view expr,
-                                                 const Clock& now = system_now);
+Result<std::string, std::string> parse_date_expr(std::string_view expr, const Clock& now = system_now);
 
 // Resolves `expr` as parse_date_expr does and returns its instant in epoch milliseconds.
 // Fails with parse_date_expr's message, or "Cannot parse generated ISO date: {}" with the
 // reader's description when the result does not read back (a year outside 0000-9999).
-Result<std::int64_t, std::string> parse_date_millis(std::string_view expr,
-                                                    const Clock& now = system_now);
+Result<std::int64_t, std::string> parse_date_millis(std::string_view expr, const Clock& now = system_now);
 
 // The last 24 hours up to `now` in epoch milliseconds: (now - 86,400,000, now). Cannot fail.
 std::pair<std::int64_t, std::int64_t> last_24h_range(const Clock& now = system_now);

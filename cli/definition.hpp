@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "api/result.hpp"
 #include "cli/argparse/definition.hpp"
 #include "cli/argparse/matches.hpp"
 #include "cli/argparse/reading.hpp"
@@ -33,16 +34,14 @@
 #include "cli/commands/users.hpp"
 #include "cli/commands/websites.hpp"
 #include "cli/group.hpp"
-#include "api/result.hpp"
 
 namespace vaxtel::cli {
 
 // The top-level commands, in the order of the help.
 using Commands = std::variant<cmd::Dashboard, cmd::Today, cmd::Health, AuthCommand, ConfigCommand, MeCommand,
                               WebsitesCommand, StatsCommand, EventsCommand, SessionsCommand, ReplaysCommand,
-                              UsersCommand, TeamsCommand, ReportsCommand, SegmentsCommand, BoardsCommand,
-                              LinksCommand, PixelsCommand, cmd::Track, cmd::Batch, AdminCommand, ShareCommand,
-                              cmd::Api>;
+                              UsersCommand, TeamsCommand, ReportsCommand, SegmentsCommand, BoardsCommand, LinksCommand,
+                              PixelsCommand, cmd::Track, cmd::Batch, AdminCommand, ShareCommand, cmd::Api>;
 
 // The root argument record. `url`, `token`, `api_key` and `website` are absent exactly
 // when given nowhere and their variable is unset; an empty value stays present and empty.
@@ -82,10 +81,12 @@ Result<Commands, argparse::ReadError> parse_commands(argparse::Matches& matches)
 // and its record.
 template <class F>
 decltype(auto) with_declaration(const Commands& command, F&& f) {
-  return std::visit([&](const auto& record) -> decltype(auto) {
-    using Record = std::decay_t<decltype(record)>;
-    return f(describe(tag<Record>{}), record);
-  }, command);
+  return std::visit(
+      [&](const auto& record) -> decltype(auto) {
+        using Record = std::decay_t<decltype(record)>;
+        return f(describe(tag<Record>{}), record);
+      },
+      command);
 }
 
 }  // namespace vaxtel::cli

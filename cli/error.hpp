@@ -8,8 +8,8 @@
 #include <variant>
 
 #include "api/api_error.hpp"
-#include "cli/config.hpp"
 #include "api/result.hpp"
+#include "cli/config.hpp"
 #include "cli/value_args.hpp"
 
 namespace vaxtel::cli {

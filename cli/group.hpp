@@ -322,8 +322,7 @@ template <class R, class A, class T>
 Field<R> opt(std::string id, A R::*outer, T A::*member) {
   static_assert(!std::is_same_v<T, bool>, "a bool field is a flag");
   return detail::make_field<R, T>(argparse::Arg::option(std::move(id), detail::FieldType<T>::kind),
-                                  detail::Binding<R>::nested(outer, member),
-                                  R{}.*outer.*member);
+                                  detail::Binding<R>::nested(outer, member), R{}.*outer.*member);
 }
 
 // A positional argument filling `member`, as `opt` does.
@@ -337,8 +336,7 @@ Field<R> pos(std::string id, T R::*member) {
 // A flag `--{id}` that sets `member` when given.
 template <class R>
 Field<R> flag(std::string id, bool R::*member) {
-  return detail::make_field<R, bool>(argparse::Arg::flag(std::move(id)),
-                                     detail::Binding<R>::member(member), false);
+  return detail::make_field<R, bool>(argparse::Arg::flag(std::move(id)), detail::Binding<R>::member(member), false);
 }
 
 // A command whose parse yields the record `R`: a subcommand of a group, or a top-level

@@ -13,8 +13,8 @@
 #include <spdlog/spdlog.h>
 
 #include "api/log.hpp"
-#include "cli/style.hpp"
 #include "api/utf8.hpp"
+#include "cli/style.hpp"
 
 namespace vaxtel::cli {
 
@@ -155,8 +155,8 @@ std::string format_log_line(const spdlog::details::log_msg& message, LogAnsi ans
   const std::time_t seconds_count = static_cast<std::time_t>(seconds_part.count());
   std::tm utc{};
   ::gmtime_r(&seconds_count, &utc);
-  const std::string stamp = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:06}Z", utc.tm_year + 1900, utc.tm_mon + 1,
-                                        utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, micros);
+  const std::string stamp = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:06}Z", utc.tm_year + 1900,
+                                        utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, micros);
   const std::string_view level = level_text(message.level);
   const std::string_view target(message.logger_name.data(), message.logger_name.size());
   const std::string text =

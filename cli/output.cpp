@@ -309,8 +309,8 @@ std::string render_pagination(std::optional<std::int64_t> page, std::optional<st
   }
   const std::int64_t last = std::min(page_end, *total);
   const std::int64_t pages = pages_sum / *page_size;
-  return fmt::format("{}{} {}-{} of {} (page {} of {})\n", k_indent, style.dim("Showing"), first, last, *total,
-                     *page, pages);
+  return fmt::format("{}{} {}-{} of {} (page {} of {})\n", k_indent, style.dim("Showing"), first, last, *total, *page,
+                     pages);
 }
 
 std::optional<std::string> member_text(const json& value, std::string_view key, MemberRule rule) {
@@ -499,9 +499,9 @@ std::string link_segment(std::string_view id) {
 
 std::string server_link(std::string_view base_url, std::string_view pattern,
                         std::initializer_list<std::string_view> ids) {
-  return api::displayed_url(base_url) +
-         fill_placeholders(pattern, ids, link_segment, "server_link: fewer ids than placeholders",
-                           "server_link: more ids than placeholders");
+  return api::displayed_url(base_url) + fill_placeholders(pattern, ids, link_segment,
+                                                          "server_link: fewer ids than placeholders",
+                                                          "server_link: more ids than placeholders");
 }
 
 std::string mask_url_password(std::string_view url) {
@@ -609,9 +609,7 @@ void Output::print_warning(std::string_view pattern, std::initializer_list<std::
 
 void Output::print_heading(std::string_view text) { print(render_heading(text, m_style)); }
 
-void Output::print_field(std::string_view label, std::string_view value) {
-  print(render_field(label, value, m_style));
-}
+void Output::print_field(std::string_view label, std::string_view value) { print(render_field(label, value, m_style)); }
 
 // Tables are written as they are made: one with many rows, or wide cells, is never held whole.
 void Output::print_table(const std::vector<std::string>& headers, const std::vector<TableRow>& rows) {
@@ -626,8 +624,8 @@ void Output::print_rows(const std::vector<Member>& columns, api::JsonArrayText r
   stream_table(m_err, column_headers(columns), text_rows(columns, rows), m_style);
 }
 
-void Output::print_list(std::string_view heading, const std::vector<Member>& columns,
-                        const api::JsonDocument& answer, const ListForm& form) {
+void Output::print_list(std::string_view heading, const std::vector<Member>& columns, const api::JsonDocument& answer,
+                        const ListForm& form) {
   const auto rows = rows_may_lie(form.rows, answer.is_object()) ? answer.rows() : std::nullopt;
   if (!rows && form.otherwise == NoRows::fields) {
     // One write, so that nothing comes between the heading and its lines.

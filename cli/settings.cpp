@@ -40,8 +40,8 @@ Result<std::string, CliError> resolve_website_id(const std::optional<std::string
 
 Result<api::ApiClient, CliError> build_client(const std::string& base_url, const Config& config,
                                               const std::optional<std::string>& token_flag,
-                                              const std::optional<std::string>& api_key_flag,
-                                              const EnvLookup& env, api::HttpSettings http) {
+                                              const std::optional<std::string>& api_key_flag, const EnvLookup& env,
+                                              api::HttpSettings http) {
   // An API key from any source beats a token from any source.
   if (auto key = first_of(api_key_flag, env, "VAXTEL_API_KEY", config.api_key)) {
     return api::new_client_with_api_key(base_url, *key, http);

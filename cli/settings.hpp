@@ -6,9 +6,9 @@
 #include <string>
 
 #include "api/client.hpp"
+#include "api/result.hpp"
 #include "cli/config.hpp"
 #include "cli/error.hpp"
-#include "api/result.hpp"
 
 namespace vaxtel::cli {
 

@@ -16,7 +16,7 @@ std::istream& process_stdin();
 // runtime's locale, a large part of a short run that reads nothing.
 class Input {
  public:
-  Input() = default;  // standard input
+  Input() = default;                                  // standard input
   Input(std::istream& stream) : m_stream(&stream) {}  // implicit: a test's stream stands in
 
   std::istream& get() const { return m_stream != nullptr ? *m_stream : process_stdin(); }

@@ -37,7 +37,7 @@ Style process_style();
 // What the colour decision looks at. An absent optional is an unset variable; a value that
 // is not valid UTF-8 counts as unset.
 struct ColourInputs {
-  bool no_color_flag = false;  // --no-color
+  bool no_color_flag = false;                 // --no-color
   std::optional<std::string> no_color;        // NO_COLOR
   std::optional<std::string> term;            // TERM
   std::optional<std::string> clicolor;        // CLICOLOR

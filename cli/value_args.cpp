@@ -57,8 +57,9 @@ Result<nlohmann::json, ValueArgError> read_json_arg(std::string_view value, std:
   return std::move(*parsed);
 }
 
-Result<std::optional<nlohmann::json>, ValueArgError> read_json_arg_if_given(
-    const std::optional<std::string>& value, std::string_view prefix, std::istream& stdin_stream) {
+Result<std::optional<nlohmann::json>, ValueArgError> read_json_arg_if_given(const std::optional<std::string>& value,
+                                                                            std::string_view prefix,
+                                                                            std::istream& stdin_stream) {
   if (!value) return std::optional<nlohmann::json>();
   auto parsed = read_json_arg(*value, prefix, stdin_stream);
   if (!parsed) return std::move(parsed).error();

@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string escaped_again = pretty;
   if (vaxtel::api::escape_controls(escaped_again) != 0 || escaped_again != pretty) std::abort();
   std::string written;
-  vaxtel::api::write_pretty_json(
-      text, std::make_shared<nlohmann::detail::output_string_adapter<char, std::string>>(written));
+  vaxtel::api::write_pretty_json(text,
+                                 std::make_shared<nlohmann::detail::output_string_adapter<char, std::string>>(written));
   if (written != pretty) std::abort();
 
   // A list's rows, found and walked in place, are the value's.

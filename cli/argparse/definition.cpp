@@ -151,8 +151,7 @@ LevelView make_level(std::vector<const Command*> path) {
 
 std::string usage_form(const Arg& arg) {
   if (arg.is_positional()) return "<" + arg.value_name() + ">";
-  std::string out = !arg.long_name().empty() ? "--" + arg.long_name()
-                                             : std::string("-") + arg.short_name();
+  std::string out = !arg.long_name().empty() ? "--" + arg.long_name() : std::string("-") + arg.short_name();
   if (arg.takes_value()) out += " <" + arg.value_name() + ">";
   return out;
 }

@@ -47,7 +47,7 @@ class Arg {
   const std::string& id() const { return m_id; }
   ValueKind kind() const { return m_kind; }
   bool is_positional() const { return m_positional; }
-  char short_name() const { return m_short; }  // '\0' when none
+  char short_name() const { return m_short; }              // '\0' when none
   const std::string& long_name() const { return m_long; }  // empty when none
   const std::string& value_name() const { return m_value_name; }
   const std::string& help() const { return m_help; }
@@ -126,8 +126,7 @@ class Command {
 const Arg& help_arg();
 const Arg& version_arg();
 inline constexpr std::string_view k_help_command_name = "help";
-inline constexpr std::string_view k_help_command_about =
-    "Print this message or the help of the given subcommand(s)";
+inline constexpr std::string_view k_help_command_about = "Print this message or the help of the given subcommand(s)";
 
 // What one level of a command line accepts: the command at the end of `path` (root
 // first), its own options, the global options of its ancestors that no own argument

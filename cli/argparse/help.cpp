@@ -98,8 +98,7 @@ std::string usage_line(const std::vector<const Command*>& path, std::string_view
   return out;
 }
 
-std::string render_help(const std::vector<const Command*>& path, std::string_view program,
-                        const EnvLookup& env) {
+std::string render_help(const std::vector<const Command*>& path, std::string_view program, const EnvLookup& env) {
   const LevelView level = make_level(path);
   const Command& cmd = level.command();
   std::string out;
@@ -134,8 +133,7 @@ std::string render_help(const std::vector<const Command*>& path, std::string_vie
   return out;
 }
 
-std::string format_usage_error(std::string_view message, const std::vector<std::string>& tips,
-                               std::string_view usage) {
+std::string format_usage_error(std::string_view message, const std::vector<std::string>& tips, std::string_view usage) {
   std::string out = "error: ";
   out += message;
   out += '\n';
@@ -147,8 +145,7 @@ std::string format_usage_error(std::string_view message, const std::vector<std::
   return out;
 }
 
-std::string format_read_error(const Command& root, const ReadError& error,
-                              std::string_view program) {
+std::string format_read_error(const Command& root, const ReadError& error, std::string_view program) {
   return format_usage_error(error.message, {}, usage_line({&root}, program));
 }
 

@@ -25,19 +25,16 @@ using EnvLookup = std::function<std::optional<std::string>(const std::string& na
 
 // The help page of the command at the end of `path` (root first). `env` supplies the
 // values shown for options with an environment binding.
-std::string render_help(const std::vector<const Command*>& path, std::string_view program,
-                        const EnvLookup& env);
+std::string render_help(const std::vector<const Command*>& path, std::string_view program, const EnvLookup& env);
 
 // "{program} {names below the root} [OPTIONS] {required options} {positionals} <COMMAND>"
 std::string usage_line(const std::vector<const Command*>& path, std::string_view program);
 
 // "error: {message}\n", the tips ("\n  tip: {tip}\n" for the first, "  tip: {tip}\n" for
 // the others), "\nUsage: {usage}\n" and "\nFor more information, try '--help'.\n".
-std::string format_usage_error(std::string_view message, const std::vector<std::string>& tips,
-                               std::string_view usage);
+std::string format_usage_error(std::string_view message, const std::vector<std::string>& tips, std::string_view usage);
 
 // A reading error formatted against the root definition `root`, with its usage line.
-std::string format_read_error(const Command& root, const ReadError& error,
-                              std::string_view program);
+std::string format_read_error(const Command& root, const ReadError& error, std::string_view program);
 
 }  // namespace vaxtel::cli::argparse

@@ -30,8 +30,9 @@ const char* kind_type_name(ValueKind kind) {
 }
 
 [[noreturn]] void abort_unknown(std::string_view id) {
-  abort_mismatch(id, "Unknown argument or group id. Make sure you are using the argument id "
-                     "and not the short or long flags");
+  abort_mismatch(id,
+                 "Unknown argument or group id. Make sure you are using the argument id "
+                 "and not the short or long flags");
 }
 
 }  // namespace
@@ -52,8 +53,8 @@ Matches::Slot& Matches::slot_for(std::string_view id, ValueKind wanted) {
   const Slot* found = find(id);
   if (found == nullptr) abort_unknown(id);
   if (found->kind != wanted) {
-    abort_mismatch(id, std::string("Could not downcast to ") + kind_type_name(wanted) +
-                           ", need to downcast to " + kind_type_name(found->kind));
+    abort_mismatch(id, std::string("Could not downcast to ") + kind_type_name(wanted) + ", need to downcast to " +
+                           kind_type_name(found->kind));
   }
   return const_cast<Slot&>(*found);
 }

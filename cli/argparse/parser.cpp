@@ -179,7 +179,8 @@ class Parser {
       auto number = parse_i64(value);
       if (!number) {
         return error(level.view.path, ErrorKind::invalid_value,
-                     "invalid value '" + shown_word(value) + "' for '" + usage_form(*slot.arg) + "': " + number.error());
+                     "invalid value '" + shown_word(value) + "' for '" + usage_form(*slot.arg) +
+                         "': " + number.error());
       }
       slot.value = *number;
     } else {
@@ -200,13 +201,13 @@ class Parser {
   std::size_t m_pos = 1;
 };
 
-std::optional<ParseOutcome> Parser::take_option(Level& level, const Arg& arg,
-                                                std::optional<std::string> attached) {
+std::optional<ParseOutcome> Parser::take_option(Level& level, const Arg& arg, std::optional<std::string> attached) {
   const auto& path = level.view.path;
   if (&arg == &help_arg() || &arg == &version_arg()) {
     if (attached) {
       return error(path, ErrorKind::unexpected_value,
-                   "unexpected value '" + shown_word(*attached) + "' for '" + usage_form(arg) + "' found; no more were expected");
+                   "unexpected value '" + shown_word(*attached) + "' for '" + usage_form(arg) +
+                       "' found; no more were expected");
     }
     if (&arg == &help_arg()) return help_outcome(path, OutcomeKind::help);
     ParseOutcome outcome;
@@ -225,7 +226,8 @@ std::optional<ParseOutcome> Parser::take_option(Level& level, const Arg& arg,
   if (!arg.takes_value()) {
     if (attached) {
       return error(path, ErrorKind::unexpected_value,
-                   "unexpected value '" + shown_word(*attached) + "' for '" + usage_form(arg) + "' found; no more were expected");
+                   "unexpected value '" + shown_word(*attached) + "' for '" + usage_form(arg) +
+                       "' found; no more were expected");
     }
     slot.value = true;
     slot.source = ValueSource::command_line;
@@ -285,7 +287,8 @@ ParseOutcome Parser::help_command(const std::vector<const Command*>& path) {
       for (const Command& c : target.back()->subcommands()) names.push_back(c.name());
       std::vector<std::string> tips;
       if (auto similar = similar_name(word, names)) tips.push_back("a similar subcommand exists: '" + *similar + "'");
-      return error(target, ErrorKind::invalid_subcommand, "unrecognized subcommand '" + shown_word(word) + "'", std::move(tips));
+      return error(target, ErrorKind::invalid_subcommand, "unrecognized subcommand '" + shown_word(word) + "'",
+                   std::move(tips));
     }
     target.push_back(sub);
   }
@@ -371,7 +374,8 @@ std::optional<ParseOutcome> Parser::parse_level(const std::vector<const Command*
       names.emplace_back(k_help_command_name);
       std::vector<std::string> tips;
       if (auto similar = similar_name(word, names)) tips.push_back("a similar subcommand exists: '" + *similar + "'");
-      return error(path, ErrorKind::invalid_subcommand, "unrecognized subcommand '" + shown_word(word) + "'", std::move(tips));
+      return error(path, ErrorKind::invalid_subcommand, "unrecognized subcommand '" + shown_word(word) + "'",
+                   std::move(tips));
     }
     return error(path, ErrorKind::unknown_argument, "unexpected argument '" + shown_word(word) + "' found");
   }
@@ -478,11 +482,9 @@ int ParseOutcome::exit_code() const {
   switch (kind) {
     case OutcomeKind::parsed:
     case OutcomeKind::help:
-    case OutcomeKind::version:
-      return 0;
+    case OutcomeKind::version: return 0;
     case OutcomeKind::usage_error:
-    case OutcomeKind::help_on_error:
-      return 2;
+    case OutcomeKind::help_on_error: return 2;
   }
   return 2;
 }

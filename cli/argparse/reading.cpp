@@ -8,13 +8,11 @@ ReadError missing_subcommand_error() {
 }
 
 ReadError invalid_subcommand_error(std::string_view name) {
-  return {ErrorKind::invalid_subcommand,
-          "the subcommand '" + std::string(name) + "' wasn't recognized"};
+  return {ErrorKind::invalid_subcommand, "the subcommand '" + std::string(name) + "' wasn't recognized"};
 }
 
 ReadError missing_argument_error(std::string_view id) {
-  return {ErrorKind::missing_required_argument,
-          "the following required argument was not provided: " + std::string(id)};
+  return {ErrorKind::missing_required_argument, "the following required argument was not provided: " + std::string(id)};
 }
 
 }  // namespace vaxtel::cli::argparse

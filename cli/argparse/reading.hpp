@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "cli/argparse/matches.hpp"
 #include "api/result.hpp"
+#include "cli/argparse/matches.hpp"
 
 namespace vaxtel::cli::argparse {
 

@@ -25,7 +25,7 @@ using nlohmann::json;
 
 // The metric types a MetricsTable shows, which are also the ones a board document may name.
 constexpr std::array<std::string_view, 19> k_metric_types = {
-    "path",    "entry", "exit",   "referrer", "domain",   "title",   "query",  "event", "tag", "hostname",
+    "path",    "entry", "exit",   "referrer", "domain",   "title",   "query",  "event", "tag",    "hostname",
     "browser", "os",    "device", "screen",   "language", "country", "region", "city",  "channel"};
 
 constexpr std::array<std::string_view, 4> k_table_limits = {"5", "10", "20", "50"};
@@ -62,8 +62,8 @@ json widget_to_json(const WidgetSpec& widget) {
   for (const WidgetProp& prop : widget.props) {
     json options = json::array();
     for (std::string_view option : prop.options) options.push_back(option);
-    props.push_back({{"name", prop.name}, {"kind", prop.kind}, {"options", std::move(options)},
-                     {"default", prop.default_value}});
+    props.push_back(
+        {{"name", prop.name}, {"kind", prop.kind}, {"options", std::move(options)}, {"default", prop.default_value}});
   }
   return {{"type", widget.type},
           {"name", widget.title},
@@ -94,30 +94,33 @@ const json* member(const json& value, std::string_view name) {
 Result<void, CliError> check_component(const json& component, std::size_t i, std::size_t j) {
   const json* type = member(component, "type");
   if (type == nullptr || !type->is_string()) {
-    return CliError::other(fmt::format(
-        "rows[{}].columns[{}].component has no 'type' \xE2\x80\x94 run `vaxtel boards components`", i, j));
+    return CliError::other(
+        fmt::format("rows[{}].columns[{}].component has no 'type' \xE2\x80\x94 run `vaxtel boards components`", i, j));
   }
   const std::string& name = type->get_ref<const std::string&>();
   if (find_widget(name) == nullptr) {
-    return CliError::other(fmt::format("unknown widget '{}' at rows[{}].columns[{}] \xE2\x80\x94 run `vaxtel boards "
-                                       "components` to list valid widgets (or pass --no-validate)",
-                                       name, i, j));
+    return CliError::other(
+        fmt::format("unknown widget '{}' at rows[{}].columns[{}] \xE2\x80\x94 run `vaxtel boards "
+                    "components` to list valid widgets (or pass --no-validate)",
+                    name, i, j));
   }
   if (name != "MetricsTable") return {};
   const json* props = member(component, "props");
   const json* metric = props == nullptr ? nullptr : member(*props, "type");
   if (metric == nullptr || metric->is_null()) return {};
   if (!metric->is_string()) {
-    return CliError::other(fmt::format("MetricsTable props.type must be a string at rows[{}].columns[{}] "
-                                       "\xE2\x80\x94 run `vaxtel boards components MetricsTable`",
-                                       i, j));
+    return CliError::other(
+        fmt::format("MetricsTable props.type must be a string at rows[{}].columns[{}] "
+                    "\xE2\x80\x94 run `vaxtel boards components MetricsTable`",
+                    i, j));
   }
   const std::string& written = metric->get_ref<const std::string&>();
   const std::string metric_type = normalize_metric_type(written);
   if (std::find(k_metric_types.begin(), k_metric_types.end(), metric_type) == k_metric_types.end()) {
-    return CliError::other(fmt::format("MetricsTable props.type '{}' is not a valid metric type at "
-                                       "rows[{}].columns[{}] \xE2\x80\x94 run `vaxtel boards components MetricsTable`",
-                                       written, i, j));
+    return CliError::other(
+        fmt::format("MetricsTable props.type '{}' is not a valid metric type at "
+                    "rows[{}].columns[{}] \xE2\x80\x94 run `vaxtel boards components MetricsTable`",
+                    written, i, j));
   }
   return {};
 }
@@ -352,9 +355,9 @@ json starter_row(const WidgetSpec& widget, std::size_t number) {
 }
 
 Result<void, CliError> run_scaffold(const BoardsScaffold& args, Context& ctx) {
-  const std::vector<std::string> names = args.with ? split_component_list(*args.with)
-                                                   : std::vector<std::string>{"WebsiteMetricsBar", "WebsiteChart",
-                                                                              "MetricsTable"};
+  const std::vector<std::string> names =
+      args.with ? split_component_list(*args.with)
+                : std::vector<std::string>{"WebsiteMetricsBar", "WebsiteChart", "MetricsTable"};
   json rows = json::array();
   for (std::size_t i = 0; i < names.size(); ++i) {
     const WidgetSpec* widget = find_widget(names[i]);

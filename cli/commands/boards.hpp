@@ -56,8 +56,8 @@ struct BoardsDelete {
   bool yes = false;
   bool operator==(const BoardsDelete&) const = default;
 };
-using BoardsCommand = std::variant<BoardsList, BoardsGet, BoardsComponents, BoardsScaffold, BoardsCreate,
-                                   BoardsUpdate, BoardsDelete>;
+using BoardsCommand =
+    std::variant<BoardsList, BoardsGet, BoardsComponents, BoardsScaffold, BoardsCreate, BoardsUpdate, BoardsDelete>;
 
 // The declaration of `boards` and its seven subcommands. The five that talk to the server
 // print headings, field lines and tables or, with --json, the answer; `components` lists

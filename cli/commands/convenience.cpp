@@ -51,9 +51,8 @@ Result<void, CliError> run_dashboard(const cmd::Dashboard&, Context& ctx) {
   if (!pages) return std::move(pages).error();
 
   if (ctx.json()) {
-    ctx.out.print_json({{"stats", api::to_value(*stats)},
-                        {"active", api::to_value(*active)},
-                        {"topPages", api::to_value(*pages)}});
+    ctx.out.print_json(
+        {{"stats", api::to_value(*stats)}, {"active", api::to_value(*active)}, {"topPages", api::to_value(*pages)}});
     return {};
   }
   const Style& style = ctx.out.style();

@@ -47,8 +47,8 @@ struct EventDataGet {
   std::string event_id;
   bool operator==(const EventDataGet&) const = default;
 };
-using EventDataCommand = std::variant<EventDataList, EventDataFields, EventDataProperties, EventDataValues,
-                                      EventDataStats, EventDataGet>;
+using EventDataCommand =
+    std::variant<EventDataList, EventDataFields, EventDataProperties, EventDataValues, EventDataStats, EventDataGet>;
 
 struct EventsList {
   std::optional<std::string> start;

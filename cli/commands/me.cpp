@@ -11,9 +11,7 @@ namespace vaxtel::cli {
 
 namespace {
 
-Result<void, CliError> run_profile(const MeProfile&, Context& ctx) {
-  return ctx.show_object(api::me(), "Profile");
-}
+Result<void, CliError> run_profile(const MeProfile&, Context& ctx) { return ctx.show_object(api::me(), "Profile"); }
 
 Result<void, CliError> run_password(const MePassword& args, Context& ctx) {
   if (!args.current) return CliError::other("--current is required");
@@ -30,8 +28,8 @@ Result<void, CliError> run_list(const List& args, Context& ctx) {
   if (websites) columns.push_back({"Domain", "domain"});
   const ListForm form{
       .rows = ListRows::data, .otherwise = NoRows::fields, .page = args.page, .page_size = args.page_size};
-  return ctx.show_list(websites ? api::my_websites(query) : api::my_teams(query),
-                       websites ? "My Websites" : "My Teams", columns, form);
+  return ctx.show_list(websites ? api::my_websites(query) : api::my_teams(query), websites ? "My Websites" : "My Teams",
+                       columns, form);
 }
 
 template <class List>

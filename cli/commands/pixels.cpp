@@ -9,8 +9,7 @@ namespace vaxtel::cli {
 namespace {
 
 Result<void, CliError> run_list(const PixelsList& args, Context& ctx) {
-  return ctx.show_list(api::list_pixels(paging_of(args)), "Pixels",
-                       {{"ID", "id"}, {"Name", "name"}, {"Slug", "slug"}});
+  return ctx.show_list(api::list_pixels(paging_of(args)), "Pixels", {{"ID", "id"}, {"Name", "name"}, {"Slug", "slug"}});
 }
 
 Result<void, CliError> run_get(const PixelsGet& args, Context& ctx) {

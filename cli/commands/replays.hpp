@@ -41,8 +41,7 @@ constexpr std::string_view command_name(tag<ReplaysCommand>) { return "replays";
 // "{base_url}/websites/{website_id}/replays/{id}". With --json: the list alone on standard
 // output, each object with a string "id" given a "playbackUrl" member. Human mode: a
 // heading and six field lines per replay on standard error. Cannot fail.
-void print_replays(const nlohmann::json& response, std::string_view base_url, std::string_view website_id,
-                   Output& out);
+void print_replays(const nlohmann::json& response, std::string_view base_url, std::string_view website_id, Output& out);
 
 // `sessions replays`: the replays of one session over the time range of its optional
 // dates (the last 24 hours without a start), printed with print_replays. A date that does

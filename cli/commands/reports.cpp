@@ -47,11 +47,9 @@ Result<void, CliError> run_list(const ReportsList& args, Context& ctx) {
 }
 
 Result<void, CliError> run_get(const ReportsGet& args, Context& ctx) {
-  return ctx.show_object(api::get_report(args.id), "Report",
-                         {{"ID", "id"},
-                          {"Name", "name"},
-                          {"Type", "type"},
-                          {"Created", "createdAt", MemberRule::text_if_given}});
+  return ctx.show_object(
+      api::get_report(args.id), "Report",
+      {{"ID", "id"}, {"Name", "name"}, {"Type", "type"}, {"Created", "createdAt", MemberRule::text_if_given}});
 }
 
 Result<void, CliError> run_create(const ReportsCreate& args, Context& ctx) {

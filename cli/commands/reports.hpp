@@ -59,10 +59,9 @@ using ReportsRevenue = ReportRun<ReportKind::revenue>;
 using ReportsUtm = ReportRun<ReportKind::utm>;
 using ReportsPerformance = ReportRun<ReportKind::performance>;
 
-using ReportsCommand =
-    std::variant<ReportsList, ReportsGet, ReportsCreate, ReportsUpdate, ReportsDelete, ReportsBreakdown,
-                 ReportsFunnel, ReportsGoal, ReportsRetention, ReportsAttribution, ReportsJourney, ReportsRevenue,
-                 ReportsUtm, ReportsPerformance>;
+using ReportsCommand = std::variant<ReportsList, ReportsGet, ReportsCreate, ReportsUpdate, ReportsDelete,
+                                    ReportsBreakdown, ReportsFunnel, ReportsGoal, ReportsRetention, ReportsAttribution,
+                                    ReportsJourney, ReportsRevenue, ReportsUtm, ReportsPerformance>;
 
 // The declaration of `reports` and its fourteen subcommands. The five management
 // subcommands send one request under "/api/reports" and print the answer: a heading with

@@ -23,11 +23,9 @@ Result<void, CliError> run_list(const SegmentsList& args, Context& ctx) {
 }
 
 Result<void, CliError> run_get(const SegmentsGet& args, Context& ctx) {
-  return ctx.show_object(api::get_segment(ctx.website(), args.id), "Segment",
-                         {{"ID", "id"},
-                          {"Name", "name"},
-                          {"Type", "type"},
-                          {"Created", "createdAt", MemberRule::text_if_given}});
+  return ctx.show_object(
+      api::get_segment(ctx.website(), args.id), "Segment",
+      {{"ID", "id"}, {"Name", "name"}, {"Type", "type"}, {"Created", "createdAt", MemberRule::text_if_given}});
 }
 
 Result<void, CliError> run_create(const SegmentsCreate& args, Context& ctx) {

@@ -121,9 +121,9 @@ const Unit<SessionsCommand>& describe(tag<SessionsCommand>) {
         .sub(dated_view<SessionsWeekly>("weekly", run_weekly, "Weekly session summary")
                  .arg(opt("tz", &SessionsWeekly::tz).required().help("Timezone (required)")))
         .sub(session_view<SessionsReplays>("replays", run_session_replays,
-                 "Replays for a specific session (with playback links)")
-     .arg(start_opt(&SessionsReplays::start, "Start date/time or relative (e.g. 7d, today)"))
-     .arg(end_opt(&SessionsReplays::end, "End date/time")))
+                                           "Replays for a specific session (with playback links)")
+                 .arg(start_opt(&SessionsReplays::start, "Start date/time or relative (e.g. 7d, today)"))
+                 .arg(end_opt(&SessionsReplays::end, "End date/time")))
         .sub(declare_session_data());
     return declared;
   }();

@@ -57,9 +57,9 @@ Result<void, CliError> run_create(const ShareCreate& args, Context& ctx) {
 
 // The public lookup: sent without the credential the dispatcher resolved.
 Result<void, CliError> run_get(const ShareGet& args, Context& ctx) {
-  return ctx.show_object(api::get_public_share(args.share_id), "Share",
-                         {{"Website ID", "websiteId", MemberRule::text_if_given},
-                          {"Token", "token", MemberRule::text_if_given}});
+  return ctx.show_object(
+      api::get_public_share(args.share_id), "Share",
+      {{"Website ID", "websiteId", MemberRule::text_if_given}, {"Token", "token", MemberRule::text_if_given}});
 }
 
 Result<void, CliError> run_delete(const ShareDelete& args, Context& ctx) {
@@ -87,12 +87,11 @@ const Unit<ShareCommand>& describe(tag<ShareCommand>) {
         .sub(Sub<ShareGet>("get", run_get)
                  .about("Get public shared data by slug")
                  .arg(pos("share_id", &ShareGet::share_id).required().help("Share slug (the token in /share/<slug>)")))
-        .sub(Sub<ShareDelete>("delete", run_delete)
-                 .about("Delete (revoke) a share link by its ID")
-                 .arg(pos("id", &ShareDelete::id)
-                          .required()
-                          .help("Share ID (the `id` from `share list`, not the slug)"))
-                 .arg(flag("yes", &ShareDelete::yes).help("Skip confirmation")));
+        .sub(
+            Sub<ShareDelete>("delete", run_delete)
+                .about("Delete (revoke) a share link by its ID")
+                .arg(pos("id", &ShareDelete::id).required().help("Share ID (the `id` from `share list`, not the slug)"))
+                .arg(flag("yes", &ShareDelete::yes).help("Skip confirmation")));
     return declared;
   }();
   return share;

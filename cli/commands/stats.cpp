@@ -64,15 +64,9 @@ std::string render_stat_with_change(std::string_view label, std::int64_t value, 
   line += std::to_string(value);
   if (const auto change = stat_change(value, previous)) {
     switch (change->direction) {
-      case ChangeDirection::Up:
-        line += " (" + style.green(change->text) + ") ";
-        break;
-      case ChangeDirection::Down:
-        line += " (" + style.red(change->text) + ") ";
-        break;
-      case ChangeDirection::Flat:
-        line += " (" + change->text + ") ";
-        break;
+      case ChangeDirection::Up: line += " (" + style.green(change->text) + ") "; break;
+      case ChangeDirection::Down: line += " (" + style.red(change->text) + ") "; break;
+      case ChangeDirection::Flat: line += " (" + change->text + ") "; break;
     }
   }
   line += '\n';

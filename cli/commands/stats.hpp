@@ -70,8 +70,8 @@ struct StatsRange {
 struct StatsRealtime {
   bool operator==(const StatsRealtime&) const = default;
 };
-using StatsCommand = std::variant<StatsSummary, StatsActive, StatsPageviews, StatsMetrics, StatsBreakdown,
-                                  StatsValues, StatsRange, StatsRealtime>;
+using StatsCommand = std::variant<StatsSummary, StatsActive, StatsPageviews, StatsMetrics, StatsBreakdown, StatsValues,
+                                  StatsRange, StatsRealtime>;
 
 // The declaration of `stats` and its eight subcommands: each reads one website's
 // statistics over a time range and prints them as headings, field lines and tables or,

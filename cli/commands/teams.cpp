@@ -92,8 +92,8 @@ Result<void, CliError> run_update_member(const TeamUsersUpdate& args, Context& c
 // The result names the team and the user, not one id.
 Result<void, CliError> run_remove_member(const TeamUsersRemove& args, Context& ctx) {
   return ctx.show_done(api::remove_team_member(args.team_id, args.user_id),
-                       member_removal_result(args.team_id, args.user_id),
-                       "User {} removed from team {}", {args.user_id, args.team_id});
+                       member_removal_result(args.team_id, args.user_id), "User {} removed from team {}",
+                       {args.user_id, args.team_id});
 }
 
 template <class R>

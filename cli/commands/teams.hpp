@@ -87,8 +87,8 @@ struct TeamUsersRemove {
 };
 using TeamUsersCommand = std::variant<TeamUsersList, TeamUsersGet, TeamUsersAdd, TeamUsersUpdate, TeamUsersRemove>;
 
-using TeamsCommand = std::variant<TeamsList, TeamsGet, TeamsCreate, TeamsUpdate, TeamsDelete, TeamsJoin,
-                                  TeamsWebsites, TeamsLinks, TeamsPixels, TeamUsersCommand>;
+using TeamsCommand = std::variant<TeamsList, TeamsGet, TeamsCreate, TeamsUpdate, TeamsDelete, TeamsJoin, TeamsWebsites,
+                                  TeamsLinks, TeamsPixels, TeamUsersCommand>;
 
 // The declaration of `teams` with its nine subcommands and the nested `teams users`. Each
 // sends its one request and prints the answer: with --json as pretty JSON on standard

@@ -67,8 +67,8 @@ Result<void, CliError> run_delete(const WebsitesDelete& args, Context& ctx) {
 
 Result<void, CliError> run_reset(const WebsitesReset& args, Context& ctx) {
   if (!args.yes) return CliError::other("Use --yes to confirm data reset. This action cannot be undone.");
-  return ctx.show_done(api::reset_website(args.id), {{"id", args.id}, {"ok", true}},
-                       "Website {} data reset", {args.id});
+  return ctx.show_done(api::reset_website(args.id), {{"id", args.id}, {"ok", true}}, "Website {} data reset",
+                       {args.id});
 }
 
 Result<void, CliError> run_transfer(const WebsitesTransfer& args, Context& ctx) {
@@ -124,9 +124,7 @@ const Unit<WebsitesCommand>& describe(tag<WebsitesCommand>) {
                  .arg(page_size_opt(&WebsitesList::page_size))
                  .arg(opt("query", &WebsitesList::query).short_name('q'))
                  .arg(opt("order_by", &WebsitesList::order_by)))
-        .sub(Sub<WebsitesGet>("get", run_get)
-                 .about("Get website details")
-                 .arg(website_id_pos(&WebsitesGet::id)))
+        .sub(Sub<WebsitesGet>("get", run_get).about("Get website details").arg(website_id_pos(&WebsitesGet::id)))
         .sub(Sub<WebsitesCreate>("create", run_create)
                  .about("Create a new website")
                  .arg(opt("name", &WebsitesCreate::name).required().help("Website name"))

@@ -130,8 +130,8 @@ class PublicShareCallTest : public test::FakeServerTest {};
 TEST_F(PublicShareCallTest, LooksUpWithoutAnyCredentialOrRequestLine) {
   server.on("GET", "/api/share/a%2Fb%3Fc%25d?").reply(200, R"({"token":"tk","websiteId":null,"id":"s1"})").times(2);
   testing::LogCapture capture;
-  for (const auto& client : {new_client_with_token(server.url(), "t0k-secret"),
-                             new_client_with_api_key(server.url(), "key-secret")}) {
+  for (const auto& client :
+       {new_client_with_token(server.url(), "t0k-secret"), new_client_with_api_key(server.url(), "key-secret")}) {
     auto share = send(client, get_public_share("a/b?c%d"));
     ASSERT_TRUE(share) << share.error().to_string();
     EXPECT_EQ(share->website_id, std::nullopt);

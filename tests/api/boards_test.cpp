@@ -20,7 +20,8 @@ class BoardsCallsTest : public test::FakeServerTest {
 };
 
 TEST_F(BoardsCallsTest, SendsEachRequestWithTheCredential) {
-  const nlohmann::json document = {{"name", "B"}, {"description", ""}, {"parameters", {{"rows", nlohmann::json::array()}}}};
+  const nlohmann::json document = {
+      {"name", "B"}, {"description", ""}, {"parameters", {{"rows", nlohmann::json::array()}}}};
   const std::string sent = R"({"description":"","name":"B","parameters":{"rows":[]}})";
   server.on("GET", "/api/boards?page=1&pageSize=25").with_header("Authorization", "Bearer t0k").reply(200, "[]");
   server.on("GET", "/api/boards?page=0&pageSize=-1&query=").reply(200, "{}");

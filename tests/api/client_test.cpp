@@ -74,42 +74,87 @@ TEST_F(ClientTest, EachHelperSendsItsRequestExactly) {
   const std::string big(1100 * 1024, 'x');  // past the size where libcurl asks for 100-continue
   const std::vector<Case> cases = {
       {"get", [](auto& c) { return outcome(get<json>(c, "/api/me")); }, "GET", "/api/me", "/api/me", "", {}},
-      {"get with an empty query", [](auto& c) { return outcome(get_with_query<json>(c, "/api/q0", {})); }, "GET",
-       "/api/q0", "/api/q0", "", {}},
+      {"get with an empty query",
+       [](auto& c) { return outcome(get_with_query<json>(c, "/api/q0", {})); },
+       "GET",
+       "/api/q0",
+       "/api/q0",
+       "",
+       {}},
       {"get with pairs in order, repeats kept",
        [](auto& c) {
-         return outcome(get_with_query<json>(c, "/api/q1",
-                                             {{"startAt", "1"}, {"q", "a b&c"}, {"startAt", "2"}, {"k", "é*~"}}));
+         return outcome(
+             get_with_query<json>(c, "/api/q1", {{"startAt", "1"}, {"q", "a b&c"}, {"startAt", "2"}, {"k", "é*~"}}));
        },
-       "GET", "/api/q1", "/api/q1?startAt=1&q=a+b%26c&startAt=2&k=%C3%A9*%7E", "", {}},
-      {"get with pairs after an existing query",
-       [](auto& c) { return outcome(get_with_query<json>(c, "/api/q2?a=1", {{"b", "2"}})); }, "GET", "/api/q2",
-       "/api/q2?a=1&b=2", "", {}},
-      {"dot segments resolved", [](auto& c) { return outcome(get<json>(c, "/api/x/../dots")); }, "GET",
-       "/api/dots", "/api/dots", "", {}},
-      {"blank in a path encoded", [](auto& c) { return outcome(get<json>(c, "/api/a b")); }, "GET", "/api/a%20b",
-       "/api/a%20b", "", {}},
-      {"post_json with an untyped value, keys sorted",
-       [](auto& c) { return outcome(post_json<json>(c, "/api/p1", json{{"b", 1}, {"a", "x"}})); }, "POST",
-       "/api/p1", "/api/p1", R"({"a":"x","b":1})", "application/json"},
-      {"post_json with a record, members in order",
-       [](auto& c) { return outcome(post_json<json>(c, "/api/p2", LoginRequest{"u\"1", "p\n"})); }, "POST",
-       "/api/p2", "/api/p2", R"({"username":"u\"1","password":"p\n"})", "application/json"},
-      {"post_json with a large body, no 100-continue wait",
-       [&big](auto& c) { return outcome(post_json<json>(c, "/api/p3", json{{"big", big}})); }, "POST",
-       "/api/p3", "/api/p3", R"({"big":")" + big + R"("})", "application/json"},
-      {"post_empty", [](auto& c) { return outcome(post_empty(c, "/api/p4")); }, "POST", "/api/p4", "/api/p4", "",
+       "GET",
+       "/api/q1",
+       "/api/q1?startAt=1&q=a+b%26c&startAt=2&k=%C3%A9*%7E",
+       "",
        {}},
+      {"get with pairs after an existing query",
+       [](auto& c) {
+         return outcome(get_with_query<json>(c, "/api/q2?a=1", {{"b", "2"}}));
+       },
+       "GET",
+       "/api/q2",
+       "/api/q2?a=1&b=2",
+       "",
+       {}},
+      {"dot segments resolved",
+       [](auto& c) { return outcome(get<json>(c, "/api/x/../dots")); },
+       "GET",
+       "/api/dots",
+       "/api/dots",
+       "",
+       {}},
+      {"blank in a path encoded",
+       [](auto& c) { return outcome(get<json>(c, "/api/a b")); },
+       "GET",
+       "/api/a%20b",
+       "/api/a%20b",
+       "",
+       {}},
+      {"post_json with an untyped value, keys sorted",
+       [](auto& c) {
+         return outcome(post_json<json>(c, "/api/p1", json{{"b", 1}, {"a", "x"}}));
+       },
+       "POST", "/api/p1", "/api/p1", R"({"a":"x","b":1})", "application/json"},
+      {"post_json with a record, members in order",
+       [](auto& c) {
+         return outcome(post_json<json>(c, "/api/p2", LoginRequest{"u\"1", "p\n"}));
+       },
+       "POST", "/api/p2", "/api/p2", R"({"username":"u\"1","password":"p\n"})", "application/json"},
+      {"post_json with a large body, no 100-continue wait",
+       [&big](auto& c) {
+         return outcome(post_json<json>(c, "/api/p3", json{{"big", big}}));
+       },
+       "POST", "/api/p3", "/api/p3", R"({"big":")" + big + R"("})", "application/json"},
+      {"post_empty", [](auto& c) { return outcome(post_empty(c, "/api/p4")); }, "POST", "/api/p4", "/api/p4", "", {}},
       {"del", [](auto& c) { return outcome(del(c, "/api/d1")); }, "DELETE", "/api/d1", "/api/d1", "", {}},
       {"request_raw patch with a body made compact",
-       [](auto& c) { return outcome(request_raw(c, "patch", "/api/r1", R"( { "a" : [1, 2] } )")); }, "PATCH",
-       "/api/r1", "/api/r1", R"({"a":[1,2]})", "application/json"},
-      {"request_raw put without a body", [](auto& c) { return outcome(request_raw(c, "Put", "/api/r2", {})); },
-       "PUT", "/api/r2", "/api/r2", "", {}},
-      {"request_raw delete", [](auto& c) { return outcome(request_raw(c, "DELETE", "/api/r3", {})); }, "DELETE",
-       "/api/r3", "/api/r3", "", {}},
-      {"request_raw get", [](auto& c) { return outcome(request_raw(c, "get", "/api/r4", {})); }, "GET", "/api/r4",
-       "/api/r4", "", {}},
+       [](auto& c) { return outcome(request_raw(c, "patch", "/api/r1", R"( { "a" : [1, 2] } )")); }, "PATCH", "/api/r1",
+       "/api/r1", R"({"a":[1,2]})", "application/json"},
+      {"request_raw put without a body",
+       [](auto& c) { return outcome(request_raw(c, "Put", "/api/r2", {})); },
+       "PUT",
+       "/api/r2",
+       "/api/r2",
+       "",
+       {}},
+      {"request_raw delete",
+       [](auto& c) { return outcome(request_raw(c, "DELETE", "/api/r3", {})); },
+       "DELETE",
+       "/api/r3",
+       "/api/r3",
+       "",
+       {}},
+      {"request_raw get",
+       [](auto& c) { return outcome(request_raw(c, "get", "/api/r4", {})); },
+       "GET",
+       "/api/r4",
+       "/api/r4",
+       "",
+       {}},
   };
   for (const auto& c : cases) server.on(c.route_method, c.route_path).reply(200, "{}");
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -245,11 +290,16 @@ TEST_F(ClientTest, DeleteIgnoresTheBodyOfASuccess) {
 }
 
 TEST_F(ClientTest, ReplacesInvalidUtf8InBodies) {
-  server.on("GET", "/api/ok").reply(200, "\"a\xFF" "b\"");
+  server.on("GET", "/api/ok")
+      .reply(200,
+             "\"a\xFF"
+             "b\"");
   server.on("GET", "/api/err").reply(404, "bad \xC3(");
   auto ok = get<json>(client, "/api/ok");
   ASSERT_TRUE(ok) << ok.error().to_string();
-  EXPECT_EQ(ok->get<std::string>(), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(ok->get<std::string>(),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(outcome(get<json>(client, "/api/err")), "API error (404 Not Found): bad \xEF\xBF\xBD(");
 }
 
@@ -312,8 +362,7 @@ TEST_F(ClientTest, RawRequestRefusesBeforeSending) {
        "Unexpected response: Unknown HTTP method: OPTIONS"},
       {"method with a blank", [&] { return outcome(request_raw(client, "get ", "/api/x", {})); },
        "Unexpected response: Unknown HTTP method: GET "},
-      {"method upper-cased beyond ASCII",
-       [&] { return outcome(request_raw(client, "g\xC3\xA9t", "/api/x", {})); },
+      {"method upper-cased beyond ASCII", [&] { return outcome(request_raw(client, "g\xC3\xA9t", "/api/x", {})); },
        "Unexpected response: Unknown HTTP method: G\xC3\x89T"},
       {"no credential", [&] { return outcome(request_raw(anonymous, "GET", "/api/x", {})); }, "Not authenticated"},
       {"body not JSON", [&] { return outcome(request_raw(client, "POST", "/api/x", "{nope")); },
@@ -478,16 +527,15 @@ TEST_F(ClientTest, ARedirectThatWouldTurnAWriteIntoAGetIsRefused) {
     bool refused;
   };
   const std::vector<Case> cases = {
-      {301, Method::get, false}, {301, Method::post, true}, {301, Method::put, false},
-      {301, Method::patch, false}, {301, Method::delete_, false},
-      {302, Method::get, false}, {302, Method::post, true}, {302, Method::put, false},
-      {302, Method::patch, false}, {302, Method::delete_, false},
-      {303, Method::get, false}, {303, Method::post, true}, {303, Method::put, true},
-      {303, Method::patch, true}, {303, Method::delete_, true},
-      {307, Method::get, false}, {307, Method::post, false}, {307, Method::put, false},
-      {307, Method::patch, false}, {307, Method::delete_, false},
-      {308, Method::get, false}, {308, Method::post, false}, {308, Method::put, false},
-      {308, Method::patch, false}, {308, Method::delete_, false},
+      {301, Method::get, false},     {301, Method::post, true},     {301, Method::put, false},
+      {301, Method::patch, false},   {301, Method::delete_, false}, {302, Method::get, false},
+      {302, Method::post, true},     {302, Method::put, false},     {302, Method::patch, false},
+      {302, Method::delete_, false}, {303, Method::get, false},     {303, Method::post, true},
+      {303, Method::put, true},      {303, Method::patch, true},    {303, Method::delete_, true},
+      {307, Method::get, false},     {307, Method::post, false},    {307, Method::put, false},
+      {307, Method::patch, false},   {307, Method::delete_, false}, {308, Method::get, false},
+      {308, Method::post, false},    {308, Method::put, false},     {308, Method::patch, false},
+      {308, Method::delete_, false},
   };
   for (const auto& c : cases) {
     const std::string method(method_name(c.method));
@@ -504,8 +552,8 @@ TEST_F(ClientTest, ARedirectThatWouldTurnAWriteIntoAGetIsRefused) {
       ASSERT_FALSE(result) << "followed";
       EXPECT_EQ(result.error().kind, ApiErrorKind::http);
       EXPECT_EQ(result.error().to_string(), "request to " + server.url() + "/from/" + name +
-                                                " failed: refused to follow the redirect to " + server.url() +
-                                                "/to/" + name + ": it would turn a " + method + " into a GET");
+                                                " failed: refused to follow the redirect to " + server.url() + "/to/" +
+                                                name + ": it would turn a " + method + " into a GET");
       EXPECT_EQ(last.target, "/from/" + name);
     } else {
       EXPECT_EQ(outcome(result), "ok");
@@ -570,20 +618,20 @@ TEST_F(ClientTest, AWriteIsNeverFollowedToAnotherOrigin) {
       if (method == Method::get) other.on("GET", "/to/" + name).reply(204, "");
 
       auto result = send(client, Call<void>{{.method = method, .path = "/from/" + name}});
-      const bool made_a_get = (status == 303 && method != Method::get) ||
-                              ((status == 301 || status == 302) && method == Method::post);
+      const bool made_a_get =
+          (status == 303 && method != Method::get) || ((status == 301 || status == 302) && method == Method::post);
       const std::string reason = method == Method::get ? ""
-                                 : made_a_get ? "it would turn a " + std::string(method_name(method)) + " into a GET"
-                                              : "it would take a " + std::string(method_name(method)) +
-                                                    " to another origin";
+                                 : made_a_get
+                                     ? "it would turn a " + std::string(method_name(method)) + " into a GET"
+                                     : "it would take a " + std::string(method_name(method)) + " to another origin";
       if (method == Method::get) {
         EXPECT_EQ(outcome(result), "ok");
       } else {
         ASSERT_FALSE(result) << "followed";
         EXPECT_EQ(result.error().kind, ApiErrorKind::http);
         EXPECT_EQ(result.error().to_string(), "request to " + server.url() + "/from/" + name +
-                                                  " failed: refused to follow the redirect to " + other.url() +
-                                                  "/to/" + name + ": " + reason);
+                                                  " failed: refused to follow the redirect to " + other.url() + "/to/" +
+                                                  name + ": " + reason);
       }
     }
   }
@@ -779,11 +827,12 @@ TEST(ClientTransportTest, FailuresAndLogLinesShowNoUserInfo) {
   EXPECT_EQ(raw.error().to_string().find("PASSW0RD"), std::string::npos) << raw.error().to_string();
   auto unusable = get<json>(new_client_with_token("http://bob:PASSW0RD@h:99999", "t"), "/api/me");
   ASSERT_FALSE(unusable);
-  EXPECT_EQ(unusable.error().to_string(), R"(invalid URL "http://h:99999/api/me": Port number was not a decimal number between 0 and 65535)");
+  EXPECT_EQ(unusable.error().to_string(),
+            R"(invalid URL "http://h:99999/api/me": Port number was not a decimal number between 0 and 65535)");
 
-  EXPECT_EQ(capture.messages(), (std::vector<std::string>{"GET http://127.0.0.1:" + port + "/api/me",
-                                                "get http://127.0.0.1:" + port + "/api/me",
-                                                "GET http://h:99999/api/me"}));
+  EXPECT_EQ(capture.messages(),
+            (std::vector<std::string>{"GET http://127.0.0.1:" + port + "/api/me",
+                                      "get http://127.0.0.1:" + port + "/api/me", "GET http://h:99999/api/me"}));
 }
 
 // The base URL's user info goes out as a Basic credential (decoded), and no failure or log
@@ -794,12 +843,8 @@ TEST(ClientTransportTest, TheUserInfoSentIsTheUserInfoHidden) {
     std::string sent;
   };
   const std::vector<Case> cases = {
-      {"usr:S3CR3T%5Cpw", "usr:S3CR3T\\pw"},
-      {"usr:S3CR3T;pw", "usr:S3CR3T;pw"},
-      {"usr:S3CR3T[p]w", "usr:S3CR3T[p]w"},
-      {"usr:S3CR3T%40pw", "usr:S3CR3T@pw"},
-      {"usr:S3CR3T:pw", "usr:S3CR3T:pw"},
-      {"usr;S3CR3T", "usr;S3CR3T:"},
+      {"usr:S3CR3T%5Cpw", "usr:S3CR3T\\pw"}, {"usr:S3CR3T;pw", "usr:S3CR3T;pw"}, {"usr:S3CR3T[p]w", "usr:S3CR3T[p]w"},
+      {"usr:S3CR3T%40pw", "usr:S3CR3T@pw"},  {"usr:S3CR3T:pw", "usr:S3CR3T:pw"}, {"usr;S3CR3T", "usr;S3CR3T:"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.userinfo);
@@ -818,9 +863,9 @@ TEST(ClientTransportTest, TheUserInfoSentIsTheUserInfoHidden) {
     EXPECT_TRUE(refused.error().to_string().starts_with("request to " + closed.url() + "/api/me failed: "))
         << refused.error().to_string();
     EXPECT_EQ(refused.error().to_string().find("S3CR3T"), std::string::npos) << refused.error().to_string();
-    EXPECT_EQ(capture.messages(), (std::vector<std::string>{"GET " + server.url() + "/api/me",
-                                                            "Response (200 OK): {}...",
-                                                            "GET " + closed.url() + "/api/me"}));
+    EXPECT_EQ(capture.messages(),
+              (std::vector<std::string>{"GET " + server.url() + "/api/me", "Response (200 OK): {}...",
+                                        "GET " + closed.url() + "/api/me"}));
   }
 }
 
@@ -895,10 +940,11 @@ TEST(ProxyChoiceTest, PicksTheVariableForTheScheme) {
       {"empty is unset", {{"HTTP_PROXY", ""}, {"http_proxy", "h:1"}}, "h:1", std::nullopt},
       {"all as a fallback", {{"ALL_PROXY", "a:3"}, {"HTTPS_PROXY", "s:2"}}, "a:3", "s:2"},
       {"lower all", {{"all_proxy", "a:3"}}, "a:3", "a:3"},
-      {"HTTP_PROXY ignored under CGI", {{"REQUEST_METHOD", "GET"}, {"HTTP_PROXY", "h:1"}, {"http_proxy", "h:2"}},
-       std::nullopt, std::nullopt},
-      {"CGI keeps ALL_PROXY", {{"REQUEST_METHOD", "GET"}, {"HTTP_PROXY", "h:1"}, {"ALL_PROXY", "a:3"}}, "a:3",
-       "a:3"},
+      {"HTTP_PROXY ignored under CGI",
+       {{"REQUEST_METHOD", "GET"}, {"HTTP_PROXY", "h:1"}, {"http_proxy", "h:2"}},
+       std::nullopt,
+       std::nullopt},
+      {"CGI keeps ALL_PROXY", {{"REQUEST_METHOD", "GET"}, {"HTTP_PROXY", "h:1"}, {"ALL_PROXY", "a:3"}}, "a:3", "a:3"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1007,8 +1053,8 @@ TEST_F(ClientTest, LogsTheRequestLineEvenWhenNothingIsSent) {
   LogCapture capture;
   (void)get_with_query<json>(new_client(server.url()), "/api/x", {});
   (void)get<json>(new_client_with_token(server.url(), "a\nb"), "/api/y");
-  EXPECT_EQ(capture.messages(), (std::vector<std::string>{"GET " + server.url() + "/api/x ?[]",
-                                                          "GET " + server.url() + "/api/y"}));
+  EXPECT_EQ(capture.messages(),
+            (std::vector<std::string>{"GET " + server.url() + "/api/x ?[]", "GET " + server.url() + "/api/y"}));
   EXPECT_TRUE(server.requests().empty());
 }
 
@@ -1065,9 +1111,9 @@ TEST_F(ClientTest, CredentialFreeRequestsCarryNoCredentialAndLogOnlyTheAnswer) {
   auto beat = send(with_key, Call<json>{{.path = "/api/heartbeat", .credential = Credential::none}});
   ASSERT_TRUE(beat) << beat.error().to_string();
   auto sent = send(with_key, Call<json>{{.method = Method::post,
-                                          .path = "/api/send",
-                                          .body = R"({"type":"event"})",
-                                          .credential = Credential::none}});
+                                         .path = "/api/send",
+                                         .body = R"({"type":"event"})",
+                                         .credential = Credential::none}});
   ASSERT_TRUE(sent) << sent.error().to_string();
   EXPECT_EQ((*sent)["cache"], "c");
   for (const auto& r : server.requests()) {

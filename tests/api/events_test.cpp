@@ -31,23 +31,44 @@ struct ListCase {
 
 const std::vector<ListCase>& list_cases() {
   static const std::vector<ListCase> cases = {
-      {"events", [](auto w) { return events(w, {k_range, {{3, 10}, "sign up"}}); }, "/api/websites/w%201/events",
-       "startAt=1&endAt=2&page=3&pageSize=10&query=sign+up"},
-      {"events without a search", [](auto w) { return events(w, {k_range, {}}); }, "/api/websites/w%201/events",
-       "startAt=1&endAt=2&page=1&pageSize=25"},
-      {"series", [](auto w) { return event_series(w, {k_range, "hour", "Europe/Oslo"}); },
+      {"events",
+       [](auto w) {
+         return events(w, {k_range, {{3, 10}, "sign up"}});
+       },
+       "/api/websites/w%201/events", "startAt=1&endAt=2&page=3&pageSize=10&query=sign+up"},
+      {"events without a search",
+       [](auto w) {
+         return events(w, {k_range, {}});
+       },
+       "/api/websites/w%201/events", "startAt=1&endAt=2&page=1&pageSize=25"},
+      {"series",
+       [](auto w) {
+         return event_series(w, {k_range, "hour", "Europe/Oslo"});
+       },
        "/api/websites/w%201/events/series", "startAt=1&endAt=2&unit=hour&timezone=Europe%2FOslo"},
-      {"series without a zone", [](auto w) { return event_series(w, {k_range, "day", std::nullopt}); },
+      {"series without a zone",
+       [](auto w) {
+         return event_series(w, {k_range, "day", std::nullopt});
+       },
        "/api/websites/w%201/events/series", "startAt=1&endAt=2&unit=day"},
-      {"data events", [](auto w) { return event_data_events(w, {k_range, "a&b=c", {2, 5}}); },
+      {"data events",
+       [](auto w) {
+         return event_data_events(w, {k_range, "a&b=c", {2, 5}});
+       },
        "/api/websites/w%201/event-data/events", "startAt=1&endAt=2&event=a%26b%3Dc&page=2&pageSize=5"},
-      {"data events without an event", [](auto w) { return event_data_events(w, {k_range, std::nullopt, {}}); },
+      {"data events without an event",
+       [](auto w) {
+         return event_data_events(w, {k_range, std::nullopt, {}});
+       },
        "/api/websites/w%201/event-data/events", "startAt=1&endAt=2&page=1&pageSize=25"},
       {"data fields", [](auto w) { return event_data_fields(w, k_range); }, "/api/websites/w%201/event-data/fields",
        "startAt=1&endAt=2"},
       {"data properties", [](auto w) { return event_data_properties(w, k_range); },
        "/api/websites/w%201/event-data/properties", "startAt=1&endAt=2"},
-      {"data values", [](auto w) { return event_data_values(w, {k_range, "sign up", "plan"}); },
+      {"data values",
+       [](auto w) {
+         return event_data_values(w, {k_range, "sign up", "plan"});
+       },
        "/api/websites/w%201/event-data/values", "startAt=1&endAt=2&eventName=sign+up&propertyName=plan"},
       {"data stats", [](auto w) { return event_data_stats(w, k_range); }, "/api/websites/w%201/event-data/stats",
        "startAt=1&endAt=2"},

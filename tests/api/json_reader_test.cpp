@@ -58,7 +58,10 @@ TEST(ParseJsonTest, ReadsValidTextsAsUntypedValues) {
       {"high surrogate before a plain escape", R"("\ud800\u0041")", "\"" + k_fffd + "A\""},
       {"high surrogate before a pair", R"("\ud800\ud800\udc00")", "\"" + k_fffd + "\xF0\x90\x80\x80\""},
       {"valid UTF-8 kept", "\"caf\xC3\xA9\"", "\"caf\xC3\xA9\""},
-      {"invalid byte replaced", "\"a\xFF" "b\"", "\"a" + k_fffd + "b\""},
+      {"invalid byte replaced",
+       "\"a\xFF"
+       "b\"",
+       "\"a" + k_fffd + "b\""},
       {"stray continuation byte", "\"\x80\"", "\"" + k_fffd + "\""},
       {"overlong encoding", "\"\xC0\xAF\"", "\"" + k_fffd + k_fffd + "\""},
       {"encoded surrogate", "\"\xED\xA0\x80\"", "\"" + k_fffd + k_fffd + k_fffd + "\""},
@@ -131,8 +134,10 @@ TEST(ParseJsonTest, RejectsInvalidTextsWithPosition) {
       {"comment", "// c\n1", "expected value at line 1 column 1"},
       {"unterminated string", "\"abc", "EOF while parsing a string at line 1 column 4"},
       {"unterminated after invalid UTF-8", "\"\xFF", "EOF while parsing a string at line 1 column 2"},
-      {"control character", "\"a\x01\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
-      {"raw tab in string", "\"\t\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 2"},
+      {"control character", "\"a\x01\"",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+      {"raw tab in string", "\"\t\"",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 2"},
       {"unknown escape", R"("\x")", "invalid escape at line 1 column 3"},
       {"bad hex digit", R"("\u12G4")", "invalid escape at line 1 column 6"},
       {"escape cut by the end", "\"\\", "EOF while parsing a string at line 1 column 2"},
@@ -182,8 +187,7 @@ TEST(ParseJsonTest, NestsAtMost127Levels) {
 }
 
 TEST(ParseJsonTest, NestingLimitCountsTypedAndSkippedLevels) {
-  const std::string stats_prefix =
-      R"({"pageviews":1,"visitors":1,"visits":1,"bounces":0,"totaltime":0,"extra":)";
+  const std::string stats_prefix = R"({"pageviews":1,"visitors":1,"visits":1,"bounces":0,"totaltime":0,"extra":)";
   // The record is the first level; the skipped member adds the rest.
   EXPECT_EQ(decode_error<WebsiteStats>(stats_prefix + nested_arrays(126) + "}"), "decoded");
   EXPECT_EQ(decode_error<WebsiteStats>(stats_prefix + nested_arrays(127) + "}"),
@@ -276,9 +280,8 @@ TEST(JsonReaderStreamTest, ReportsWhereStreamingStopped) {
 TEST(JsonReaderStreamTest, TellsOfEachMemberARecordSkips) {
   // Names with escapes arrive decoded; members inside untyped values and positional
   // records are no record's members.
-  const std::string text =
-      R"([{"x":1,"payload":{"website":"w","ti\u0074el":[{"deep":1}],"data":{"inner":2}},"x":3},)"
-      R"(["event",["w",null,null,null,null,null,null,null,null,{"k":1},null,null]]])";
+  const std::string text = R"([{"x":1,"payload":{"website":"w","ti\u0074el":[{"deep":1}],"data":{"inner":2}},"x":3},)"
+                           R"(["event",["w",null,null,null,null,null,null,null,null,{"k":1},null,null]]])";
   JsonReader reader(text);
   std::vector<std::string> told;
   reader.on_unknown_member([&](std::string_view record, std::string_view member) {
@@ -309,10 +312,14 @@ TEST(CheckJsonTest, FindsANameGivenTwiceInObjectsOfAnySize) {
   };
   const std::vector<std::string> texts = {
       object(40, -1, -1),  // all distinct
-      object(40, 3, 30),   object(40, 29, 30), object(17, 15, 16), object(16, 0, 15), object(17, 0, 16),
-      R"({"a":1,"\u0061":2})",                            // the same name once decoded
-      R"([{"a":1},{"a":2}])",                             // siblings keep their own names
-      R"({"x":{"a":1,"b":{"a":2}},"a":3,"b":4})",          // so do nested objects
+      object(40, 3, 30),
+      object(40, 29, 30),
+      object(17, 15, 16),
+      object(16, 0, 15),
+      object(17, 0, 16),
+      R"({"a":1,"\u0061":2})",                     // the same name once decoded
+      R"([{"a":1},{"a":2}])",                      // siblings keep their own names
+      R"({"x":{"a":1,"b":{"a":2}},"a":3,"b":4})",  // so do nested objects
       R"({"x":{"a":1},"y":{"a":1,"a":2}})",
   };
   for (const auto& text : texts) {
@@ -324,8 +331,15 @@ TEST(CheckJsonTest, FindsANameGivenTwiceInObjectsOfAnySize) {
 
 TEST(SkipCheckedTest, StopsWhereSkipValueStops) {
   const std::vector<std::string> texts = {
-      R"({"a":[1,"]",{"b":"}\"{"}],"c":"\\"} ,1)", R"(["\\\"[", [], {}] ]])", R"("a\"b" x)", "123.5e3,",
-      "true]", "null}", "-0 ", "\"caf\xC3\xA9\\u00e9\"", R"({"":""})",
+      R"({"a":[1,"]",{"b":"}\"{"}],"c":"\\"} ,1)",
+      R"(["\\\"[", [], {}] ]])",
+      R"("a\"b" x)",
+      "123.5e3,",
+      "true]",
+      "null}",
+      "-0 ",
+      "\"caf\xC3\xA9\\u00e9\"",
+      R"({"":""})",
   };
   for (const auto& text : texts) {
     SCOPED_TRACE(text);

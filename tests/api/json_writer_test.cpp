@@ -51,13 +51,21 @@ TEST(WritePrettyJsonTest, WritesWhatToPrettyWritesOfTheParsedValue) {
       // Strings: every escape, controls written as \u00xx, "/" and DEL bare, surrogates,
       // a lone surrogate and raw invalid UTF-8 replaced.
       R"(["\"\\\/\b\f\n\r\t", "\u0000\u001f\u007f\u00e9\u20ac", "\ud83d\ude00", "\ud800x", "\udc00"])",
-      "[\"a\xFF\xC3" "b\xE2\x82\", \"\xC3\xA9\xF0\x9F\x98\x80\"]",
+      "[\"a\xFF\xC3"
+      "b\xE2\x82\", \"\xC3\xA9\xF0\x9F\x98\x80\"]",
       // Numbers as the parse keeps them.
       "[0, -0, 1, -1, 18446744073709551615, 18446744073709551616, -9223372036854775808, "
       "-9223372036854775809, 1.0, 1.5, -0.0, 1e5, 1E+2, 2e-3, 0.1, 1e-400, -1e-400, 123456789012345678901234]",
       // Brackets, quotes and backslashes inside strings of skipped members.
       R"({"b":["]\"}",{"x":"[{\\"}],"a":{"q":"}"}})",
-      "\"top\"", "12", "-3.25", "true", "null", "[]", "{}", "[[],{},[[]],{\"a\":{}}]",
+      "\"top\"",
+      "12",
+      "-3.25",
+      "true",
+      "null",
+      "[]",
+      "{}",
+      "[[],{},[[]],{\"a\":{}}]",
   };
   for (const auto& text : texts) {
     SCOPED_TRACE(text);
@@ -113,9 +121,11 @@ TEST(JsonWriterTest, WritesPrettyAndCompactTexts) {
 }
 
 TEST(JsonWriterTest, EscapesAndReplacesInvalidUtf8) {
-  EXPECT_EQ(to_compact(nlohmann::json("\x01\x1f\"\\\b\f\n\r\t/\xC3\xA9")),
-            R"("\u0001\u001f\"\\\b\f\n\r\t/)" "\xC3\xA9\"");
-  EXPECT_EQ(to_compact(nlohmann::json("a\xFF" "b")), "\"a" + k_fffd + "b\"");
+  EXPECT_EQ(to_compact(nlohmann::json("\x01\x1f\"\\\b\f\n\r\t/\xC3\xA9")), R"("\u0001\u001f\"\\\b\f\n\r\t/)"
+                                                                           "\xC3\xA9\"");
+  EXPECT_EQ(to_compact(nlohmann::json("a\xFF"
+                                      "b")),
+            "\"a" + k_fffd + "b\"");
   EXPECT_EQ(to_pretty(nlohmann::json{{"k", "\xC0"}}), "{\n  \"k\": \"" + k_fffd + "\"\n}");
 }
 
@@ -150,8 +160,8 @@ TEST(JsonWriterTest, EscapesTheControlsATerminalActsOnFromTheValueAndFromTheText
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string& w = c.written;
-    const std::string want = "{\n  \"a" + w + "b\": {\n    \"c\": [\n      \"x" + w + "\"\n    ]\n  },\n  \"d\": \"" +
-                             w + "\"\n}";
+    const std::string want =
+        "{\n  \"a" + w + "b\": {\n    \"c\": [\n      \"x" + w + "\"\n    ]\n  },\n  \"d\": \"" + w + "\"\n}";
     for (const auto& text : {document(c.raw), document(c.escape)}) {
       SCOPED_TRACE(text);
       auto value = parse_json(text);
@@ -180,7 +190,10 @@ TEST(EscapeControlsTest, EscapesWhereTheyStandAndKeepsBackACutOffSequence) {
       {"empty", "", "", 0},
       {"alone", "\xC2\x85", "\\u0085", 0},
       {"side by side", "\xE2\x80\xAE\xC2\x9B\xE2\x81\xA9", "\\u202e\\u009b\\u2069", 0},
-      {"a two-byte lead at the end", "a\xC2\x85" "b\xC2", "a\\u0085b\xC2", 1},
+      {"a two-byte lead at the end",
+       "a\xC2\x85"
+       "b\xC2",
+       "a\\u0085b\xC2", 1},
       {"a three-byte lead at the end", "a\xE2", "a\xE2", 1},
       {"two bytes of three at the end", "a\xE2\x80", "a\xE2\x80", 2},
       {"two bytes of a sequence that is no control", "a\xE2\x82", "a\xE2\x82", 2},

@@ -27,10 +27,16 @@ class ReportsCallsTest : public test::FakeServerTest {
 TEST_F(ReportsCallsTest, SendsEachCallWithItsQueryAndBodyAsWritten) {
   const json nested = json::parse(R"({"z":[{"y":1,"b":2}],"a":null})");
   const std::vector<CallCase> cases = {
-      {"list", [] { return list_reports("w 1/x", {3, 100}); }, "GET", "/api/reports?websiteId=w+1%2Fx&page=3&pageSize=100",
-       ""},
-      {"list with zero and negative paging", [] { return list_reports("w1", {0, -5}); }, "GET",
-       "/api/reports?websiteId=w1&page=0&pageSize=-5", ""},
+      {"list",
+       [] {
+         return list_reports("w 1/x", {3, 100});
+       },
+       "GET", "/api/reports?websiteId=w+1%2Fx&page=3&pageSize=100", ""},
+      {"list with zero and negative paging",
+       [] {
+         return list_reports("w1", {0, -5});
+       },
+       "GET", "/api/reports?websiteId=w1&page=0&pageSize=-5", ""},
       {"get", [] { return get_report("r/1?%"); }, "GET", "/api/reports/r%2F1%3F%25?", ""},
       {"create with parameters sorted inside",
        [&] { return create_report({.website_id = "w1", .type = "funnel", .name = "N \"q\"", .parameters = nested}); },
@@ -43,8 +49,11 @@ TEST_F(ReportsCallsTest, SendsEachCallWithItsQueryAndBodyAsWritten) {
        R"({"name":"New"})"},
       {"update parameters to null", [] { return update_report("r1", {.parameters = json()}); }, "POST",
        "/api/reports/r1?", R"({"parameters":null})"},
-      {"update both", [] { return update_report("r1", {.name = "", .parameters = json::array({3, 1})}); }, "POST",
-       "/api/reports/r1?", R"({"name":"","parameters":[3,1]})"},
+      {"update both",
+       [] {
+         return update_report("r1", {.name = "", .parameters = json::array({3, 1})});
+       },
+       "POST", "/api/reports/r1?", R"({"name":"","parameters":[3,1]})"},
       {"run an object", [&] { return execute_report("utm", nested); }, "POST", "/api/reports/utm?",
        R"({"a":null,"z":[{"b":2,"y":1}]})"},
       {"run a scalar", [] { return execute_report("goal", json("text")); }, "POST", "/api/reports/goal?", R"("text")"},

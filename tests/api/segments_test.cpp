@@ -27,8 +27,11 @@ class SegmentsCallsTest : public test::FakeServerTest {
 TEST_F(SegmentsCallsTest, SendsEachCallWithItsQueryAndBodyInMemberOrder) {
   const json filters = json::parse(R"({"z":{"y":1,"b":2},"a":"x"})");
   const std::vector<CallCase> cases = {
-      {"list", [] { return list_segments("w/1", {2, 10}); }, "GET", "/api/websites/w%2F1/segments?page=2&pageSize=10",
-       ""},
+      {"list",
+       [] {
+         return list_segments("w/1", {2, 10});
+       },
+       "GET", "/api/websites/w%2F1/segments?page=2&pageSize=10", ""},
       {"get", [] { return get_segment("w1", "s?1%"); }, "GET", "/api/websites/w1/segments/s%3F1%25?", ""},
       {"create without parameters", [] { return create_segment("w1", {.name = "Mobile \"EU\""}); }, "POST",
        "/api/websites/w1/segments?", R"({"type":"filter","name":"Mobile \"EU\"","parameters":{}})"},

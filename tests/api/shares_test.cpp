@@ -34,8 +34,7 @@ TEST(ShareResponseTest, ReportsFaults) {
             "invalid length 0, expected struct ShareResponse with 2 elements at line 1 column 2");
   EXPECT_EQ(decode_error<ShareResponse>(R"({"websiteId":5})"),
             "invalid type: integer `5`, expected a string at line 1 column 14");
-  EXPECT_EQ(decode_error<ShareResponse>(R"({"token":"a","token":"b"})"),
-            "duplicate field `token` at line 1 column 20");
+  EXPECT_EQ(decode_error<ShareResponse>(R"({"token":"a","token":"b"})"), "duplicate field `token` at line 1 column 20");
   EXPECT_EQ(decode_error<ShareResponse>("true"),
             "invalid type: boolean `true`, expected struct ShareResponse at line 1 column 4");
 }

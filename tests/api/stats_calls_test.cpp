@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/api/log_capture.hpp"
 #include "api/stats.hpp"
+#include "tests/api/log_capture.hpp"
 #include "tests/support/fake_server.hpp"
 
 namespace vaxtel::api {
@@ -27,11 +27,14 @@ TEST_F(StatsCallsTest, SendsEachCallToItsPathWithItsPairs) {
   server.on("GET", "/api/websites/w1/stats?startAt=1&endAt=2&compare=prev&url=%2F&title=")
       .with_header("Authorization", "Bearer t0k")
       .reply(200, k_stats);
-  server.on("GET", "/api/websites/w1/active?").with_header("Authorization", "Bearer t0k").reply(200, R"({"visitors":3})");
+  server.on("GET", "/api/websites/w1/active?")
+      .with_header("Authorization", "Bearer t0k")
+      .reply(200, R"({"visitors":3})");
   server.on("GET", "/api/websites/w1/metrics?startAt=1&endAt=2&type=path&limit=10")
       .reply(200, R"([{"x":"/","y":9},{"x":"/a b","y":1}])");
 
-  auto stats = send(client, website_stats("w1", {.range = {"1", "2"}, .compare = true, .filters = {.url = "/", .title = ""}}));
+  auto stats =
+      send(client, website_stats("w1", {.range = {"1", "2"}, .compare = true, .filters = {.url = "/", .title = ""}}));
   ASSERT_TRUE(stats) << stats.error().to_string();
   EXPECT_EQ(stats->pageviews, 10);
   EXPECT_EQ(stats->totaltime, 300);
@@ -55,12 +58,9 @@ TEST_F(StatsCallsTest, EncodesTheWebsiteIdAsOneSegment) {
     std::string path;
   };
   const std::vector<Case> cases = {
-      {"a/b", "/api/websites/a%2Fb/active"},
-      {"a?b", "/api/websites/a%3Fb/active"},
-      {"a#b", "/api/websites/a%23b/active"},
-      {"a b", "/api/websites/a%20b/active"},
-      {"50%", "/api/websites/50%25/active"},
-      {"é", "/api/websites/%C3%A9/active"},
+      {"a/b", "/api/websites/a%2Fb/active"},           {"a?b", "/api/websites/a%3Fb/active"},
+      {"a#b", "/api/websites/a%23b/active"},           {"a b", "/api/websites/a%20b/active"},
+      {"50%", "/api/websites/50%25/active"},           {"é", "/api/websites/%C3%A9/active"},
       {"../users", "/api/websites/..%2Fusers/active"},
   };
   for (const auto& c : cases) server.on("GET", c.path).reply(200, R"({"visitors":1})");
@@ -84,10 +84,12 @@ TEST_F(StatsCallsTest, MapsFailures) {
       {"404 with a message", 404, R"({"message":"x"})", "API error (404 Not Found): x"},
       {"599", 599, "", "API error (599 <unknown status code>): "},
       {"missing counter", 200, R"({"pageviews":1})", "missing field `visitors` at line 1 column 15"},
-      {"trailing text", 200, k_stats + "]", std::string("trailing characters at line 1 column ") + std::to_string(k_stats.size() + 1)},
+      {"trailing text", 200, k_stats + "]",
+       std::string("trailing characters at line 1 column ") + std::to_string(k_stats.size() + 1)},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    server.on("GET", std::string("/api/websites/w") + std::to_string(i) + "/stats").reply(cases[i].status, cases[i].body);
+    server.on("GET", std::string("/api/websites/w") + std::to_string(i) + "/stats")
+        .reply(cases[i].status, cases[i].body);
   }
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);

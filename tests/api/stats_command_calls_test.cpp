@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/api/log_capture.hpp"
 #include "api/stats.hpp"
+#include "tests/api/log_capture.hpp"
 #include "tests/support/fake_server.hpp"
 
 namespace vaxtel::api {
@@ -37,7 +37,10 @@ TEST_F(StatsCommandCallsTest, SendsEachUntypedCallToItsPath) {
          return send(c, metrics_expanded(id, {.range = range, .type = "a b", .limit = 3}));
        },
        "/api/websites/w%2F1/metrics/expanded?startAt=-1&endAt=2&type=a+b&limit=3"},
-      {"values", [&](const ApiClient& c, std::string_view id) { return send(c, values(id, {range, "x&y"})); },
+      {"values",
+       [&](const ApiClient& c, std::string_view id) {
+         return send(c, values(id, {range, "x&y"}));
+       },
        "/api/websites/w%2F1/values?startAt=-1&endAt=2&type=x%26y"},
       {"date range", [](const ApiClient& c, std::string_view id) { return send(c, date_range(id)); },
        "/api/websites/w%2F1/daterange?"},

@@ -246,7 +246,8 @@ TEST(StatsValuesTest, SortMembersByName) {
   WebsiteStats negative;
   negative.visits = -3;
   const auto value = to_value(negative);
-  EXPECT_EQ(to_compact(value), R"({"bounces":0,"comparison":null,"pageviews":0,"totaltime":0,"visitors":0,"visits":-3})");
+  EXPECT_EQ(to_compact(value),
+            R"({"bounces":0,"comparison":null,"pageviews":0,"totaltime":0,"visitors":0,"visits":-3})");
   EXPECT_TRUE(value["visits"].is_number_integer());
 
   EXPECT_EQ(to_compact(to_value(ActiveVisitors{7})), R"({"visitors":7})");

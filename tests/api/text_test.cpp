@@ -59,18 +59,17 @@ TEST(DebugQuotedTest, EscapesQuotesBackslashesAndControls) {
 TEST(ReadDoubleTest, ReadsEveryTextAsFromCharsReadsItWhole) {
   const std::string many_digits = "1" + std::string(400, '0');
   const std::vector<std::string> texts = {
-      "0", "-0", "1.5", "-2.25", ".5", "5.", "-.5", "1e5", "1E+5", "1e-5", "0.1", "1e23",
-      "9007199254740993", "2.2250738585072011e-308", "123456789012345678901234567890",
-      many_digits, "0." + std::string(400, '0') + "1", many_digits + "e-400",
+      "0", "-0", "1.5", "-2.25", ".5", "5.", "-.5", "1e5", "1E+5", "1e-5", "0.1", "1e23", "9007199254740993",
+      "2.2250738585072011e-308", "123456789012345678901234567890", many_digits, "0." + std::string(400, '0') + "1",
+      many_digits + "e-400",
       // Out of range either way, and the subnormals strtod flags but from_chars keeps.
       "1e400", "-1e400", "1.7976931348623159e308", "1.7976931348623157e308", "1e-400", "-1e-400",
       "2.4703282292062327e-324", "2.4703282292062328e-324", "4.9e-324", "2.5e-310", "0e-999",
       // Names.
-      "inf", "-inf", "INF", "infinity", "-Infinity", "infinit", "nan", "-nan", "NaN", "nan(123)",
-      "nan(", "nanx",
+      "inf", "-inf", "INF", "infinity", "-Infinity", "infinit", "nan", "-nan", "NaN", "nan(123)", "nan(", "nanx",
       // What strtod alone would take, and what neither takes.
-      "+1", " 1", "\t1", "1 ", "0x10", "-0x1p3", "0X1", "0x", "", "-", ".", "e5", "1e", "1e+",
-      "1.2.3", "--1", "- 1", "1,5", std::string("1\0", 2), "\xd9\xa1"};
+      "+1", " 1", "\t1", "1 ", "0x10", "-0x1p3", "0X1", "0x", "", "-", ".", "e5", "1e", "1e+", "1.2.3", "--1", "- 1",
+      "1,5", std::string("1\0", 2), "\xd9\xa1"};
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
     double want = 0;
@@ -97,15 +96,22 @@ TEST(UnicodeUpperTest, MapsEachCharacterByTheFullMapping) {
   const std::vector<Case> cases = {
       {"ASCII", "patch Get-1", "PATCH GET-1"},
       {"empty", "", ""},
-      {"Latin-1 letters", "g\xC3\xA9t \xC3\xBF", "G\xC3\x89T \xC5\xB8"},                  // é, ÿ
-      {"sharp s grows", "stra\xC3\x9F" "e", "STRASSE"},                               // ß
+      {"Latin-1 letters", "g\xC3\xA9t \xC3\xBF", "G\xC3\x89T \xC5\xB8"},  // é, ÿ
+      {"sharp s grows",
+       "stra\xC3\x9F"
+       "e",
+       "STRASSE"},                                                                         // ß
       {"long s and ligature st become ASCII", "po\xC5\xBFt po\xEF\xAC\x86", "POST POST"},  // ſ, ﬆ
       {"every other letter of Latin Extended-A", "\xC4\x81\xC4\x80", "\xC4\x80\xC4\x80"},  // ā Ā
-      {"Greek with a three-character mapping", "\xCE\x90", "\xCE\x99\xCC\x88\xCC\x81"},  // ΐ
-      {"Cyrillic", "\xD0\xB4", "\xD0\x94"},                                         // д
-      {"outside the BMP", "\xF0\x90\x90\xA8", "\xF0\x90\x90\x80"},                     // Deseret
-      {"no upper case", "\xE2\x82\xAC 7", "\xE2\x82\xAC 7"},                             // €
-      {"invalid bytes kept", "a\xFF" "b\xC3", "A\xFF" "B\xC3"},
+      {"Greek with a three-character mapping", "\xCE\x90", "\xCE\x99\xCC\x88\xCC\x81"},    // ΐ
+      {"Cyrillic", "\xD0\xB4", "\xD0\x94"},                                                // д
+      {"outside the BMP", "\xF0\x90\x90\xA8", "\xF0\x90\x90\x80"},                         // Deseret
+      {"no upper case", "\xE2\x82\xAC 7", "\xE2\x82\xAC 7"},                               // €
+      {"invalid bytes kept",
+       "a\xFF"
+       "b\xC3",
+       "A\xFF"
+       "B\xC3"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

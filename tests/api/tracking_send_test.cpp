@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "api/tracking.hpp"
 #include "tests/api/log_capture.hpp"
 #include "tests/support/fake_server.hpp"
-#include "api/tracking.hpp"
 
 namespace vaxtel::api {
 namespace {
@@ -41,9 +41,8 @@ TEST_F(SendEventTest, PostsTheCompactPayloadWithoutCredential) {
 
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].body,
-            R"({"type":"event","payload":{"website":"w1","hostname":"Example.COM","url":"/a b?x=1",)"
-            R"("name":"signup","data":{"a":[true,null],"z":1}}})");
+  EXPECT_EQ(requests[0].body, R"({"type":"event","payload":{"website":"w1","hostname":"Example.COM","url":"/a b?x=1",)"
+                              R"("name":"signup","data":{"a":[true,null],"z":1}}})");
   EXPECT_EQ(requests[0].header("Content-Type"), "application/json");
   EXPECT_FALSE(requests[0].has_header("Authorization"));
   EXPECT_FALSE(requests[0].has_header("x-vaxtel-api-key"));

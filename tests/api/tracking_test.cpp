@@ -43,8 +43,7 @@ TEST(SendPayloadTest, ReadsItemsAndWritesThemBackCompactly) {
        R"("title":"T","url":"/u","name":"n","tag":"t","data":{"a":[1,{"c":2,"d":1}],"b":2},"id":"i","timestamp":-1}})"},
       {"null members left out", R"({"payload":{"website":"w","hostname":null,"data":null,"timestamp":null}})",
        R"({"type":"event","payload":{"website":"w"}})"},
-      {"array forms",
-       R"(["event",["w",null,null,null,null,null,"/x",null,null,[1,"a"],null,1700000000000]])",
+      {"array forms", R"(["event",["w",null,null,null,null,null,"/x",null,null,[1,"a"],null,1700000000000]])",
        R"({"type":"event","payload":{"website":"w","url":"/x","data":[1,"a"],"timestamp":1700000000000}})"},
       {"scalar data kept", R"({"payload":{"website":"w","data":1.5}})",
        R"({"type":"event","payload":{"website":"w","data":1.5}})"},
@@ -71,8 +70,10 @@ TEST(SendPayloadTest, ReportsFaultsWithTheReadersMessages) {
   const std::vector<Case> cases = {
       {"kind null", decode_error<SendPayload>(R"({"type":null,"payload":{"website":"w"}})"),
        "invalid type: null, expected a string at line 1 column 12"},
-      {"payload missing", decode_error<SendPayload>(R"({"type":"event"})"), "missing field `payload` at line 1 column 16"},
-      {"website missing", decode_error<SendPayload>(R"({"payload":{}})"), "missing field `website` at line 1 column 13"},
+      {"payload missing", decode_error<SendPayload>(R"({"type":"event"})"),
+       "missing field `payload` at line 1 column 16"},
+      {"website missing", decode_error<SendPayload>(R"({"payload":{}})"),
+       "missing field `website` at line 1 column 13"},
       {"website null", decode_error<SendPayload>(R"({"payload":{"website":null}})"),
        "invalid type: null, expected a string at line 1 column 26"},
       {"timestamp with a fraction", decode_error<SendPayload>(R"({"payload":{"website":"w","timestamp":1.5}})"),
@@ -84,7 +85,8 @@ TEST(SendPayloadTest, ReportsFaultsWithTheReadersMessages) {
        "invalid value: integer `9223372036854775808`, expected i64 at line 1 column 57"},
       {"title a number", decode_error<SendPayload>(R"({"payload":{"website":"w","title":5}})"),
        "invalid type: integer `5`, expected a string at line 1 column 35"},
-      {"kind twice", decode_error<SendPayload>(R"({"type":"a","type":"b"})"), "duplicate field `type` at line 1 column 18"},
+      {"kind twice", decode_error<SendPayload>(R"({"type":"a","type":"b"})"),
+       "duplicate field `type` at line 1 column 18"},
       {"name twice, second null", decode_error<SendPayload>(R"({"payload":{"website":"w","name":"a","name":null}})"),
        "duplicate field `name` at line 1 column 43"},
       {"empty array", decode_error<SendPayload>("[]"),
@@ -228,8 +230,7 @@ TEST(BatchResponseTest, RejectsMembersOfTheWrongKind) {
             "invalid type: string \"2\", expected i64 at line 1 column 16");
   EXPECT_EQ(decode_error<BatchResponse>(R"({"details":{}})"),
             "invalid type: map, expected a sequence at line 1 column 11");
-  EXPECT_EQ(decode_error<BatchResponse>(R"({"details":[{"a":1,"a":2}]})"),
-            "duplicate field `a` at line 1 column 22");
+  EXPECT_EQ(decode_error<BatchResponse>(R"({"details":[{"a":1,"a":2}]})"), "duplicate field `a` at line 1 column 22");
   EXPECT_EQ(decode_error<BatchResponse>("[1,2,3,[]]"),
             "invalid length 4, expected struct BatchResponse with 5 elements at line 1 column 10");
 }

@@ -138,15 +138,8 @@ TEST(ParseUrlTest, NormalisesWhatMayNotStandInAPath) {
 
 TEST(ParseUrlTest, RejectsTextsThatAreNotAbsoluteHttpUrls) {
   const std::vector<std::string> inputs = {
-      "",
-      "/api/me",
-      "127.0.0.1:8080/api/me",
-      "localhost/api",
-      "ftp://h/x",
-      "file:///etc/passwd",
-      "http://",
-      "http://h:99999/",
-      std::string("http://h\0x/", 11),
+      "",        "/api/me",         "127.0.0.1:8080/api/me",         "localhost/api", "ftp://h/x", "file:///etc/passwd",
+      "http://", "http://h:99999/", std::string("http://h\0x/", 11),
   };
   for (const auto& input : inputs) {
     SCOPED_TRACE(input);
@@ -167,10 +160,15 @@ TEST(ParseUrlTest, CleansAndEncodesAsTheUrlStandardDoes) {
       {"tabs and newlines anywhere", "ht\ttp://h\n/a\r\nb?c\td", "http://h/ab?cd"},
       {"path set", "http://h/a\"b<c>d`e{f}g h^i", "http://h/a%22b%3Cc%3Ed%60e%7Bf%7Dg%20h%5Ei"},
       {"path keeps what may stand in it", "http://h/a'b|c[d]~e!$&()*+,;=:@", "http://h/a'b|c[d]~e!$&()*+,;=:@"},
-      {"query set, with the quote of special schemes", "http://h/x?a b\"c<d>e'f`g{h}", "http://h/x?a%20b%22c%3Cd%3Ee%27f`g{h}"},
+      {"query set, with the quote of special schemes", "http://h/x?a b\"c<d>e'f`g{h}",
+       "http://h/x?a%20b%22c%3Cd%3Ee%27f`g{h}"},
       {"question mark after the query began", "http://h/x?a?b", "http://h/x?a?b"},
       {"fragment set", "http://h/x#a b\"c`d'e", "http://h/x#a%20b%22c%60d'e"},
-      {"controls and DEL inside", "http://h/a\x01" "b\x7f?c\x1b" "d", "http://h/a%01b%7F?c%1Bd"},
+      {"controls and DEL inside",
+       "http://h/a\x01"
+       "b\x7f?c\x1b"
+       "d",
+       "http://h/a%01b%7F?c%1Bd"},
       {"NUL in the path", std::string("http://h/a\0b", 12), "http://h/a%00b"},
       {"escapes and a lone percent kept", "http://h/a%2Fb%?c=%zz", "http://h/a%2Fb%?c=%zz"},
       {"the host is left to libcurl", "http://H.example/a b", "http://H.example/a%20b"},
@@ -202,12 +200,18 @@ TEST(ParseUrlTest, ErrorsLeaveOutAPasswordThatEndedTheHostPart) {
     std::string want;
   };
   const std::vector<Case> cases = {
-      {"http://bob:PASS/W0RD@h/x", R"(invalid URL "http://h/x": Port number was not a decimal number between 0 and 65535)"},
-      {"http://bob:PASS?W0RD@h/x", R"(invalid URL "http://h/x": Port number was not a decimal number between 0 and 65535)"},
-      {"http://bob:PASS#W0RD@h/x", R"(invalid URL "http://h/x": Port number was not a decimal number between 0 and 65535)"},
-      {"http://bob:PASS/?#@W0RD@h/", R"(invalid URL "http://h/": Port number was not a decimal number between 0 and 65535)"},
-      {"http://bob:PASS@W0RD@h:99999/", R"(invalid URL "http://h:99999/": Port number was not a decimal number between 0 and 65535)"},
-      {"ftp://bob:PASS/W0RD@h/x", R"(invalid URL "ftp://h/x": Port number was not a decimal number between 0 and 65535)"},
+      {"http://bob:PASS/W0RD@h/x",
+       R"(invalid URL "http://h/x": Port number was not a decimal number between 0 and 65535)"},
+      {"http://bob:PASS?W0RD@h/x",
+       R"(invalid URL "http://h/x": Port number was not a decimal number between 0 and 65535)"},
+      {"http://bob:PASS#W0RD@h/x",
+       R"(invalid URL "http://h/x": Port number was not a decimal number between 0 and 65535)"},
+      {"http://bob:PASS/?#@W0RD@h/",
+       R"(invalid URL "http://h/": Port number was not a decimal number between 0 and 65535)"},
+      {"http://bob:PASS@W0RD@h:99999/",
+       R"(invalid URL "http://h:99999/": Port number was not a decimal number between 0 and 65535)"},
+      {"ftp://bob:PASS/W0RD@h/x",
+       R"(invalid URL "ftp://h/x": Port number was not a decimal number between 0 and 65535)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);

@@ -23,8 +23,8 @@ struct Utf8Case {
 const std::vector<Utf8Case> k_cases = {
     {"ascii", "plain", true, "plain", 5},
     {"empty", "", true, "", 0},
-    {"two, three and four bytes", "\xc3\xa9\xe2\x80\x94\xf0\x9f\x98\x80", true,
-     "\xc3\xa9\xe2\x80\x94\xf0\x9f\x98\x80", 3},
+    {"two, three and four bytes", "\xc3\xa9\xe2\x80\x94\xf0\x9f\x98\x80", true, "\xc3\xa9\xe2\x80\x94\xf0\x9f\x98\x80",
+     3},
     {"embedded NUL kept", std::string("a\0b", 3), true, std::string("a\0b", 3), 3},
     {"stray continuation", "a\x80z", false, "a" + r + "z", 3},
     {"invalid leads", "\xFF\xFE", false, r + r, 2},
@@ -68,7 +68,7 @@ TEST(Utf8Test, PrintableAsciiSeesEveryByteAtEveryPlace) {
     char value;
     bool printable;
   };
-  const std::vector<Byte> bytes = {{'\0', false}, {'\x1F', false}, {' ', true},    {'~', true},
+  const std::vector<Byte> bytes = {{'\0', false},   {'\x1F', false}, {' ', true},     {'~', true},
                                    {'\x7F', false}, {'\x80', false}, {'\xFF', false}, {'a', true}};
   for (std::size_t length = 1; length <= 20; ++length) {
     for (std::size_t at = 0; at < length; ++at) {

@@ -49,8 +49,7 @@ TEST(WebsiteTest, ReadsObjectAndArrayFormsAndPrintsAllMembers) {
       {"id and name only", R"({"id":"w1","name":"Blog"})", minimal_pretty},
       {"null members are absent", R"({"name":"Blog","domain":null,"resetAt":null,"id":"w1"})", minimal_pretty},
       {"unknown and differently cased members skipped",
-       R"({"ID":"x","id":"w1","Name":"y","name":"Blog","stats":{"a":[1,{"b":null}]},"teams":[]})",
-       minimal_pretty},
+       R"({"ID":"x","id":"w1","Name":"y","name":"Blog","stats":{"a":[1,{"b":null}]},"teams":[]})", minimal_pretty},
       {"all members, any order",
        R"({"resetAt":"2024-03-01T00:00:00Z","updatedAt":"2024-02-01T00:00:00Z","createdAt":"2024-01-01T00:00:00Z",)"
        R"("userId":"u1","domain":"blog.example","name":"Blog","id":"w1","shareId":null})",
@@ -58,8 +57,8 @@ TEST(WebsiteTest, ReadsObjectAndArrayFormsAndPrintsAllMembers) {
       {"array of ten",
        R"(["w1","Blog","blog.example",null,"u1",null,"2024-01-01T00:00:00Z","2024-02-01T00:00:00Z",null,"2024-03-01T00:00:00Z"])",
        full_pretty},
-      {"white space and lines around",
-       "\n  {\n    \"id\" : \"w1\" ,\n    \"name\" : \"Blog\"\n  }\n\n", minimal_pretty},
+      {"white space and lines around", "\n  {\n    \"id\" : \"w1\" ,\n    \"name\" : \"Blog\"\n  }\n\n",
+       minimal_pretty},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -113,12 +112,13 @@ TEST(WebsiteTest, ReportsFaultsWithTheReadersMessages) {
       {"empty array", decode_error<Website>("[]"),
        "invalid length 0, expected struct Website with 10 elements at line 1 column 2"},
       {"long array", decode_error<Website>(eleven),
-       "invalid length 11, expected struct Website with 10 elements at line 1 column " +
-           std::to_string(eleven.size())},
-      {"a string", decode_error<Website>(R"("w1")"), "invalid type: string \"w1\", expected struct Website at line 1 column 4"},
+       "invalid length 11, expected struct Website with 10 elements at line 1 column " + std::to_string(eleven.size())},
+      {"a string", decode_error<Website>(R"("w1")"),
+       "invalid type: string \"w1\", expected struct Website at line 1 column 4"},
       {"null", decode_error<Website>("null"), "invalid type: null, expected struct Website at line 1 column 4"},
       {"a number", decode_error<Website>("5"), "invalid type: integer `5`, expected struct Website at line 1 column 1"},
-      {"trailing value", decode_error<Website>(R"({"id":"w1","name":"B"} {})"), "trailing characters at line 1 column 24"},
+      {"trailing value", decode_error<Website>(R"({"id":"w1","name":"B"} {})"),
+       "trailing characters at line 1 column 24"},
       {"trailing comma", decode_error<Website>(R"({"id":"w1","name":"B",})"), "trailing comma at line 1 column 23"},
       {"first fault in document order wins", decode_error<Website>(R"({"domain":1,"domain":2})"),
        "invalid type: integer `1`, expected a string at line 1 column 11"},
@@ -188,7 +188,8 @@ TEST(ExportResponseTest, FromBodyKeepsTheTextWhereItLies) {
 TEST(WebsiteRequestTest, BodiesCarryTheGivenMembersInOrder) {
   EXPECT_EQ(json_text(CreateWebsiteRequest{"My Site", "example.com", std::nullopt, std::nullopt}),
             R"({"name":"My Site","domain":"example.com"})");
-  EXPECT_EQ(json_text(CreateWebsiteRequest{"N", "d", "", "t1"}), R"({"name":"N","domain":"d","shareId":"","teamId":"t1"})");
+  EXPECT_EQ(json_text(CreateWebsiteRequest{"N", "d", "", "t1"}),
+            R"({"name":"N","domain":"d","shareId":"","teamId":"t1"})");
   EXPECT_EQ(json_text(UpdateWebsiteRequest{}), "{}");
   EXPECT_EQ(json_text(UpdateWebsiteRequest{std::nullopt, "d\"", std::nullopt}), R"({"domain":"d\""})");
   EXPECT_EQ(json_text(TransferWebsiteRequest{}), "{}");

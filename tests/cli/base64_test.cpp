@@ -68,7 +68,12 @@ TEST(Base64Test, ChecksEachKindOfFaultInOrder) {
 
 TEST(Base64Test, DecodesTheVectorsOfTheStandard) {
   const std::vector<std::pair<std::string, std::string>> vectors = {
-      {"", ""}, {"Zg==", "f"}, {"Zm8=", "fo"}, {"Zm9v", "foo"}, {"Zm9vYg==", "foob"}, {"Zm9vYmE=", "fooba"},
+      {"", ""},
+      {"Zg==", "f"},
+      {"Zm8=", "fo"},
+      {"Zm9v", "foo"},
+      {"Zm9vYg==", "foob"},
+      {"Zm9vYmE=", "fooba"},
       {"Zm9vYmFy", "foobar"},
   };
   for (const auto& [text, bytes] : vectors) {

@@ -46,9 +46,13 @@ TEST(ConfigDir, TakesOnlyAbsoluteFoldersFromXdgHomeOrTheAccount) {
       "folder";
   const std::vector<Case> cases = {
       {"XDG_CONFIG_HOME absolute", {{"XDG_CONFIG_HOME", "/xdg"}, {"HOME", "/home/u"}}, "/acct", "/xdg/vaxtel"},
-      {"XDG_CONFIG_HOME relative is ignored", {{"XDG_CONFIG_HOME", "rel"}, {"HOME", "/home/u"}}, "/acct",
+      {"XDG_CONFIG_HOME relative is ignored",
+       {{"XDG_CONFIG_HOME", "rel"}, {"HOME", "/home/u"}},
+       "/acct",
        "/home/u/.config/vaxtel"},
-      {"XDG_CONFIG_HOME empty is ignored", {{"XDG_CONFIG_HOME", ""}, {"HOME", "/home/u"}}, "/acct",
+      {"XDG_CONFIG_HOME empty is ignored",
+       {{"XDG_CONFIG_HOME", ""}, {"HOME", "/home/u"}},
+       "/acct",
        "/home/u/.config/vaxtel"},
       {"HOME only", {{"HOME", "/home/u"}}, "/acct", "/home/u/.config/vaxtel"},
       // Never the working folder, where anyone may have left a file.
@@ -58,8 +62,7 @@ TEST(ConfigDir, TakesOnlyAbsoluteFoldersFromXdgHomeOrTheAccount) {
       {"nothing set", {}, "/acct", "/acct/.config/vaxtel"},
       {"nothing set and no account entry", {}, std::nullopt, std::nullopt},
       {"HOME relative and no account entry", {{"HOME", "home"}}, std::nullopt, std::nullopt},
-      {"both relative and a relative account home", {{"XDG_CONFIG_HOME", "x"}, {"HOME", "h"}}, "acct",
-       std::nullopt},
+      {"both relative and a relative account home", {{"XDG_CONFIG_HOME", "x"}, {"HOME", "h"}}, "acct", std::nullopt},
       {"an empty account home", {}, "", std::nullopt},
   };
   for (const auto& c : cases) {
@@ -108,7 +111,8 @@ TEST(DeserializeConfig, ReadsTheFourStringKeysAndIgnoresTheRest) {
        "color = 5\nlist = [1, 2]\ntoken = \"t\"\n[other]\nurl = 5\n[[arr]]\napi_key = 1\n[a.b]\ntoken = true\n",
        {.token = "t"}},
       {"keys are case-sensitive", "URL = \"x\"\nToken = 5\n", {}},
-      {"multi-line and escaped strings", "url = \"\"\"\na\\tb\"\"\"\ntoken = \"\\u00e9\\\"\"\n",
+      {"multi-line and escaped strings",
+       "url = \"\"\"\na\\tb\"\"\"\ntoken = \"\\u00e9\\\"\"\n",
        {.url = "a\tb", .token = "\xC3\xA9\""}},
   };
   for (const auto& c : cases) {
@@ -193,8 +197,8 @@ TEST(GuardTomlText, NothingTheLibraryMustNotSeeReachesIt) {
       {"in a basic string", "url = \"" + section + "\"\n", "url = \"\\u00A7\"\n", section},
       {"in a multi-line basic string", "url = \"\"\"" + section + "\"\"\"\n", "url = \"\"\"\\u00A7\"\"\"\n", section},
       {"in a literal string", "url = '\"\\" + section + "'\n", "url = \"\\\"\\\\\\u00A7\"\n", "\"\\" + section},
-      {"in a multi-line literal string", "url = '''\\\n" + section + "''''\n",
-       "url = \"\"\"\\\\\n\\u00A7'\"\"\"\n", "\\\n" + section + "'"},
+      {"in a multi-line literal string", "url = '''\\\n" + section + "''''\n", "url = \"\"\"\\\\\n\\u00A7'\"\"\"\n",
+       "\\\n" + section + "'"},
       {"a literal string without any is kept", "url = 'a\\b'\n", "url = 'a\\b'\n", "a\\b"},
       {"in a comment", "# " + section + "\nurl = \"x\"\n", "# " + replacement + "\nurl = \"x\"\n", "x"},
       {"as a key", section + " = \"a\"\n", replacement + " = \"a\"\n", std::nullopt},
@@ -210,8 +214,15 @@ TEST(GuardTomlText, NothingTheLibraryMustNotSeeReachesIt) {
       {"white space the library knows", "url = \"a\" " + ideographic_space + "\n",
        "url = \"a\" " + ideographic_space + "\n", std::nullopt},
       // Quotes the library does not take for the start of a string (found by fuzzing).
-      {"quotes in a bad value", std::string("u=4\0" "444=2u\"\"\"4\xEF\xBB\xBD" "4[= [4", 22),
-       std::string("u=4\0" "444=2u\"\"\"4\\uFEFD4[= [4", 25), std::nullopt},
+      {"quotes in a bad value",
+       std::string("u=4\0"
+                   "444=2u\"\"\"4\xEF\xBB\xBD"
+                   "4[= [4",
+                   22),
+       std::string("u=4\0"
+                   "444=2u\"\"\"4\\uFEFD4[= [4",
+                   25),
+       std::nullopt},
   };
   const std::vector<std::string> tripping = {section, arabic, "\xEF\xBB\xBD"};
   for (const auto& c : cases) {
@@ -350,7 +361,9 @@ TEST_F(ConfigFileTest, SaveThenLoadGivesBackTheSameRecord) {
       {},
       {.token = "only"},
       {.url = "", .token = "", .api_key = "", .default_website_id = ""},
-      {.url = "https://a.example/\"quoted\"", .token = "back\\slash", .api_key = "line\nbreak\r\n",
+      {.url = "https://a.example/\"quoted\"",
+       .token = "back\\slash",
+       .api_key = "line\nbreak\r\n",
        .default_website_id = std::string("ctl\x01\x7f\0\t\b\f\xC2\x9B\xE2\x80\x94", 14)},
   };
   for (const auto& record : records) {
@@ -376,8 +389,8 @@ TEST_F(ConfigFileTest, CreatesMissingFoldersOwnerOnly) {
 
 TEST_F(ConfigFileTest, FileIsOwnerOnlyAfterEverySave) {
   write(m_file, "url = \"old\"\n");
-  fs::permissions(m_file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                              fs::perms::others_read);
+  fs::permissions(m_file,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
   ASSERT_EQ(mode_of(m_file), 0644u);
   ASSERT_TRUE(save_config({.token = "t"}, m_file).ok());
   EXPECT_EQ(mode_of(m_file), 0600u);
@@ -468,8 +481,7 @@ TEST_F(ConfigFileTest, OnlyTheTemporaryFileOfAKilledSaveIsRemovedByTheNextSave) 
   write(m_file.parent_path() / ".config.toml.notmine", "kept");
   ASSERT_TRUE(save_config({.url = "new"}, m_file).ok());
   EXPECT_EQ(read(m_file), "url = \"new\"\n");
-  EXPECT_EQ(folder_entries(),
-            (std::vector<std::string>{".config.toml.a1B2c3", ".config.toml.notmine", "config.toml"}));
+  EXPECT_EQ(folder_entries(), (std::vector<std::string>{".config.toml.a1B2c3", ".config.toml.notmine", "config.toml"}));
 }
 
 TEST_F(ConfigFileTest, ALinkedFileStaysALinkAndItsTargetChanges) {
@@ -650,7 +662,8 @@ TEST_F(ConfigFileTest, ALockThatIsNotARegularFileStopsTheSave) {
   const fs::path elsewhere = m_root / "elsewhere";
   const std::vector<Case> cases = {
       {"a FIFO", [](const fs::path& lock) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
-      {"a link to a file", [&](const fs::path& lock) {
+      {"a link to a file",
+       [&](const fs::path& lock) {
          write(elsewhere, "");
          fs::create_symlink(elsewhere, lock);
        }},

@@ -252,12 +252,10 @@ TEST(ParseDateMillis, GivesExactInstantsOrTheMessage) {
       {"9999-12-31T23:59:59", 253'402'300'799'000, ""},
       {"-2913099d", 253'402'214'400'000, ""},
       {"739326d", std::nullopt, "Cannot parse generated ISO date: input contains invalid characters"},
-      {"-2913100d", std::nullopt,
-       "Cannot parse generated ISO date: input contains invalid characters"},
+      {"-2913100d", std::nullopt, "Cannot parse generated ISO date: input contains invalid characters"},
       {"8000y", std::nullopt, "Cannot parse generated ISO date: input contains invalid characters"},
       {"-8000y", std::nullopt, "Cannot parse generated ISO date: input contains invalid characters"},
-      {"0000-01-01T00:30:00+01:00", std::nullopt,
-       "Cannot parse generated ISO date: input contains invalid characters"},
+      {"0000-01-01T00:30:00+01:00", std::nullopt, "Cannot parse generated ISO date: input contains invalid characters"},
       {"Friday", std::nullopt, "Invalid relative date: Friday"},
       {"2024-02-30", std::nullopt, "Cannot parse date: 2024-02-30"},
       {"9223372036854775807d", std::nullopt, "Relative date out of range: 9223372036854775807d"},
@@ -299,36 +297,29 @@ TEST(ResolveTimeRange, AppliesTheFirstMatchingRule) {
        TimeRange{"1709856000000", now_second}, ""},
       {"period wins over a valid start and end", "2024-01-01", "2024-01-02", "today",
        TimeRange{"1710460800000", now_second}, ""},
-      {"period wins over an invalid start", "garbage", std::nullopt, "1d",
-       TimeRange{"1710374400000", now_second}, ""},
+      {"period wins over an invalid start", "garbage", std::nullopt, "1d", TimeRange{"1710374400000", now_second}, ""},
       {"period may be a date-time", std::nullopt, std::nullopt, "2024-01-15T12:00:00+02:00",
        TimeRange{"1705312800000", now_second}, ""},
-      {"invalid period", "2024-01-01", std::nullopt, "1.5d", std::nullopt,
-       "Invalid relative date: 1.5d"},
+      {"invalid period", "2024-01-01", std::nullopt, "1.5d", std::nullopt, "Invalid relative date: 1.5d"},
       {"period past 9999", std::nullopt, std::nullopt, "-8000y", std::nullopt,
        "Date error: input contains invalid characters"},
       {"period before 0000", std::nullopt, std::nullopt, "8000y", std::nullopt,
        "Date error: input contains invalid characters"},
-      {"period out of the calendar", std::nullopt, std::nullopt, "9223372036854775807d",
-       std::nullopt, "Relative date out of range: 9223372036854775807d"},
+      {"period out of the calendar", std::nullopt, std::nullopt, "9223372036854775807d", std::nullopt,
+       "Relative date out of range: 9223372036854775807d"},
       {"start and end", "2024-01-15T10:00:00Z", "2024-01-16T09:59:00", std::nullopt,
        TimeRange{"1705312800000", "1705399140000"}, ""},
-      {"start after end is passed on", "today", "7d", std::nullopt,
-       TimeRange{"1710460800000", "1709856000000"}, ""},
-      {"start fails first", "Friday", "abcd", std::nullopt, std::nullopt,
-       "Invalid relative date: Friday"},
-      {"end fails", "7d", "2024-02-30", std::nullopt, std::nullopt,
-       "Cannot parse date: 2024-02-30"},
+      {"start after end is passed on", "today", "7d", std::nullopt, TimeRange{"1710460800000", "1709856000000"}, ""},
+      {"start fails first", "Friday", "abcd", std::nullopt, std::nullopt, "Invalid relative date: Friday"},
+      {"end fails", "7d", "2024-02-30", std::nullopt, std::nullopt, "Cannot parse date: 2024-02-30"},
       {"end past 9999", "7d", "-8000y", std::nullopt, std::nullopt,
        "Cannot parse generated ISO date: input contains invalid characters"},
-      {"start runs to now with its milliseconds", "7d", std::nullopt, std::nullopt,
-       TimeRange{"1709856000000", now}, ""},
+      {"start runs to now with its milliseconds", "7d", std::nullopt, std::nullopt, TimeRange{"1709856000000", now},
+       ""},
       {"start before 0000", "8000y", std::nullopt, std::nullopt, std::nullopt,
        "Cannot parse generated ISO date: input contains invalid characters"},
-      {"only an end gives the last day", std::nullopt, "garbage", std::nullopt,
-       TimeRange{day_before, now}, ""},
-      {"nothing gives the last day", std::nullopt, std::nullopt, std::nullopt,
-       TimeRange{day_before, now}, ""},
+      {"only an end gives the last day", std::nullopt, "garbage", std::nullopt, TimeRange{day_before, now}, ""},
+      {"nothing gives the last day", std::nullopt, std::nullopt, std::nullopt, TimeRange{day_before, now}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -346,13 +337,11 @@ TEST(ResolveTimeRange, AppliesTheFirstMatchingRule) {
 
 TEST(ResolveTimeRange, InstantsBeforeTheEpochAreNegative) {
   const auto got =
-      resolve_time_range(std::string("1969-12-31T23:59:59Z"), std::nullopt, std::nullopt,
-                         fixed_clock(-1'500));
+      resolve_time_range(std::string("1969-12-31T23:59:59Z"), std::nullopt, std::nullopt, fixed_clock(-1'500));
   ASSERT_TRUE(got.ok()) << got.error();
   EXPECT_EQ(got->start_at, "-1000");
   EXPECT_EQ(got->end_at, "-1500");
-  const auto period = resolve_time_range(std::nullopt, std::nullopt, std::string("0d"),
-                                         fixed_clock(-1'500));
+  const auto period = resolve_time_range(std::nullopt, std::nullopt, std::string("0d"), fixed_clock(-1'500));
   ASSERT_TRUE(period.ok()) << period.error();
   EXPECT_EQ(period->start_at, "-86400000");
   EXPECT_EQ(period->end_at, "-2000");

@@ -18,10 +18,10 @@ namespace {
 
 // What an arm resolves before its command runs.
 enum class Resolves {
-  Website,      // URL, client, website id
-  Client,       // URL, client
-  OptionalSite, // URL, client; the website id only when there is one (boards, share)
-  Nothing,      // auth tries URL and client but needs neither; config resolves nothing
+  Website,       // URL, client, website id
+  Client,        // URL, client
+  OptionalSite,  // URL, client; the website id only when there is one (boards, share)
+  Nothing,       // auth tries URL and client but needs neither; config resolves nothing
 };
 
 struct Arm {
@@ -114,9 +114,7 @@ TEST_F(DispatchTest, NothingConfiguredReportsTheMissingUrlFirst) {
     SCOPED_TRACE(arm.name);
     const auto got = run_arm(arm.command);
     switch (arm.needs) {
-      case Resolves::Nothing:
-        EXPECT_TRUE(reached(got)) << text_of(got);
-        break;
+      case Resolves::Nothing: EXPECT_TRUE(reached(got)) << text_of(got); break;
       default:
         ASSERT_FALSE(got.ok());
         EXPECT_EQ(got.error(), CliError::no_url());

@@ -79,8 +79,7 @@ TEST(CliErrorConversion, ResultsOfLowerLayersConvertAsTheyAreReturned) {
   ASSERT_FALSE(config);
   EXPECT_EQ(config.error(), CliError::config("Permission denied"));
 
-  const Result<std::string, CliError> value =
-      Result<std::string, ValueArgError>(ValueArgError{"Cannot read stdin: x"});
+  const Result<std::string, CliError> value = Result<std::string, ValueArgError>(ValueArgError{"Cannot read stdin: x"});
   ASSERT_FALSE(value);
   EXPECT_EQ(value.error(), CliError::other("Cannot read stdin: x"));
 
@@ -130,8 +129,8 @@ TEST(ReportError, OneJsonLineOnStandardOutputOrOneRedLineOnStandardError) {
       {"reported: nothing in json mode", CliError::reported(), OutputMode::Json, Colour::On, "", ""},
       {"json, standard output lost: said on standard error", CliError::no_url(), OutputMode::Json, Colour::On, "",
        "\x1b[31mCannot write to standard output\x1b[0m\n", true},
-      {"json, reported, its answer lost: said on standard error", CliError::reported(), OutputMode::Json,
-       Colour::Off, "", "Cannot write to standard output\n", true},
+      {"json, reported, its answer lost: said on standard error", CliError::reported(), OutputMode::Json, Colour::Off,
+       "", "Cannot write to standard output\n", true},
       {"human, standard output lost: the report is on standard error", CliError::no_url(), OutputMode::Human,
        Colour::Off, "", cli_error_to_string(CliError::no_url()) + "\n", true},
       {"human, reported: nothing", CliError::reported(), OutputMode::Human, Colour::Off, "", "", true},

@@ -132,8 +132,9 @@ TEST(GroupDeclaration, FieldsFillTheirRecord) {
   every.website = "site";
   const std::vector<Case> cases = {
       {"defaults are the record's initial values", {"tool", "add", "x"}, Add{.name = "x"}},
-      {"every field", {"tool", "add", "--force", "-n", "hi", "--page=-2", "--limit", "0", "--unit", "hour",
-                       "--title", "T", "--size", "9", "-w", "site", "y"},
+      {"every field",
+       {"tool", "add", "--force", "-n", "hi", "--page=-2", "--limit", "0", "--unit", "hour", "--title", "T", "--size",
+        "9", "-w", "site", "y"},
        every},
       {"an empty text stays present", {"tool", "add", "", "-n", ""}, Add{.name = "", .note = ""}},
       {"no fields", {"tool", "show"}, Show{}},
@@ -240,8 +241,7 @@ TEST(GroupDeclarationDeathTest, FaultsOfADeclarationStopTheProgram) {
   // and by anything that reaches the missing declaration.
   const auto lacking_inner = [] {
     Group<ToolCommand> lacking("tool");
-    lacking.sub(Sub<Add>("add", run_add).arg(pos("name", &Add::name).required()))
-        .sub(Sub<Show>("show", run_show));
+    lacking.sub(Sub<Add>("add", run_add).arg(pos("name", &Add::name).required())).sub(Sub<Show>("show", run_show));
     return lacking;
   };
   EXPECT_EXIT((void)lacking_inner().command(), ::testing::ExitedWithCode(101), "lacks the subcommand");

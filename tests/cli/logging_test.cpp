@@ -32,7 +32,8 @@ TEST(ParseLogFilter, FollowsTheGrammarAndFallsBackToDebug) {
       {"only commas", ",,", {}},
       {"bare level", "info", {all(level::info)}},
       {"level names ignore case", "WaRn", {all(level::warn)}},
-      {"every level name", "trace,debug,info,warn,error,off",
+      {"every level name",
+       "trace,debug,info,warn,error,off",
        {all(level::trace), all(level::debug), all(level::info), all(level::warn), all(level::err), all(level::off)}},
       {"target with level", "vaxtel_api=debug", {at("vaxtel_api", level::debug)}},
       {"bare target means every level", "vaxtel_api::client", {at("vaxtel_api::client", level::trace)}},
@@ -71,8 +72,7 @@ TEST(LogFilterLevelFor, MostSpecificTargetWins) {
   EXPECT_EQ(parse_log_filter(std::nullopt).level_for("vaxtel_api::client"), level::debug);
   EXPECT_EQ(parse_log_filter("vaxtel_api=off,info").level_for("vaxtel_api::client"), level::off);
   // Order doesn't matter: the longer target wins wherever it stands.
-  EXPECT_EQ(parse_log_filter("vaxtel_api::client=warn,vaxtel_api=debug").level_for("vaxtel_api::client"),
-            level::warn);
+  EXPECT_EQ(parse_log_filter("vaxtel_api::client=warn,vaxtel_api=debug").level_for("vaxtel_api::client"), level::warn);
 }
 
 TEST(DecideLogAnsi, OnlyANonEmptyNoColorTurnsItOff) {

@@ -73,10 +73,8 @@ struct ValueCase {
 TEST(RenderValue, PicksTheShapeFromTheValue) {
   const std::vector<ValueCase> cases = {
       {"array of objects is a table keyed by the first object",
-       json::array({{{"b", 1}, {"a", nullptr}}, {{"a", "x"}}, 5}),
-       "  a  b\n  -  -\n  -  1\n  x  -\n"},
-      {"nested values in cells are compact JSON",
-       json::array({{{"k", {{"z", 1}, {"y", json::array({true})}}}}}),
+       json::array({{{"b", 1}, {"a", nullptr}}, {{"a", "x"}}, 5}), "  a  b\n  -  -\n  -  1\n  x  -\n"},
+      {"nested values in cells are compact JSON", json::array({{{"k", {{"z", 1}, {"y", json::array({true})}}}}}),
        "  k                 \n  ------------------\n  {\"y\":[true],\"z\":1}\n"},
       {"empty array", json::array(), "[]\n"},
       {"array of scalars, one per line", json::array({1, "a"}), "  1\n  \"a\"\n"},
@@ -112,8 +110,8 @@ TEST(RenderObjectFields, SkipsNullsAndKeepsKeyOrder) {
 }
 
 TEST(MemberText, EachRuleGivesItsText) {
-  const json object = {{"f", 1.5},  {"i", 10}, {"n", nullptr}, {"o", {{"a", 1}, {"b", "c"}}}, {"s", "str"},
-                       {"e", ""},   {"d", "-"}, {"t", true},   {"u", json::array({1, 2})}};
+  const json object = {{"f", 1.5}, {"i", 10},  {"n", nullptr}, {"o", {{"a", 1}, {"b", "c"}}}, {"s", "str"},
+                       {"e", ""},  {"d", "-"}, {"t", true},    {"u", json::array({1, 2})}};
   struct Case {
     std::string key;
     std::string text;                          // MemberRule::text
@@ -181,9 +179,8 @@ TEST(RenderRows, EachColumnFollowsItsRule) {
 }
 
 TEST(RenderRows, EscapesTheCellsOfEveryRule) {
-  const std::vector<Member> columns = {{"Name", "name"},
-                                       {"Tag", "tag", MemberRule::any},
-                                       {.label = "Keys", .text = first_member_keys}};
+  const std::vector<Member> columns = {
+      {"Name", "name"}, {"Tag", "tag", MemberRule::any}, {.label = "Keys", .text = first_member_keys}};
   // Keys and values with control characters, invalid UTF-8 and characters wider in bytes.
   const json rows = json::array({{{"name", "a\x1b[2Jb"}, {"tag", {{"\xC3\xA9", 1}}}},
                                  {{"name", "\xC3\xA9t\xC3\xA9"}, {"tag", "x\xFFy"}, {"\t", 0}}});
@@ -234,8 +231,7 @@ TEST(RenderFields, ShowsEachLineByItsRule) {
       {"all strings, an empty one kept", json::parse(R"({"createdAt":"t","slug":"","name":"N","id":"p1","count":"7"})"),
        "  ID: p1\n  Name: N\n  Slug: \n  Created: t\n  Count: 7\n"},
       {"numbers, null, booleans and objects count as absent",
-       json::parse(R"({"id":7,"name":null,"slug":true,"createdAt":{"a":"b"},"count":[1]})"),
-       "  ID: -\n  Count: [1]\n"},
+       json::parse(R"({"id":7,"name":null,"slug":true,"createdAt":{"a":"b"},"count":[1]})"), "  ID: -\n  Count: [1]\n"},
       {"a string dash is a string", json::parse(R"({"id":"-","name":"-","count":null})"),
        "  ID: -\n  Name: -\n  Count: -\n"},
       {"not an object", json::parse(R"(["p1"])"), "  ID: -\n  Count: -\n"},
@@ -299,9 +295,18 @@ TEST(FillIn, EscapesEachValueAsOneLine) {
 // A bare "." or ".." would be resolved away, so its dots are escaped; "" has no other form.
 TEST(LinkSegment, EncodesAsRequestsDoAndEscapesDotSegments) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"abc-1_2.3~", "abc-1_2.3~"}, {"a/b", "a%2Fb"}, {"a?b#c", "a%3Fb%23c"}, {"50%", "50%25"},
-      {"a b", "a%20b"},           {"\xC3\xA9", "%C3%A9"}, {"", ""},        {".", "%2E"},
-      {"..", "%2E%2E"},          {"...", "..."},       {"./", ".%2F"},   {"%2E", "%252E"},
+      {"abc-1_2.3~", "abc-1_2.3~"},
+      {"a/b", "a%2Fb"},
+      {"a?b#c", "a%3Fb%23c"},
+      {"50%", "50%25"},
+      {"a b", "a%20b"},
+      {"\xC3\xA9", "%C3%A9"},
+      {"", ""},
+      {".", "%2E"},
+      {"..", "%2E%2E"},
+      {"...", "..."},
+      {"./", ".%2F"},
+      {"%2E", "%252E"},
   };
   for (const auto& [id, want] : cases) {
     SCOPED_TRACE(id);
@@ -381,8 +386,8 @@ TEST(RenderPagination, PrintsTheLineOrNothing) {
       {"total plus size overflows", 1, 25, max, ""},
       {"largest that fits", 1, 1, max - 1, fmt::format("  Showing 1-1 of {} (page 1 of {})\n", max - 1, max - 1)},
       {"negative total is passed through", 1, 25, -5, "  Showing 1--5 of -5 (page 1 of 0)\n"},
-      {"most negative total", 1, 25, min, fmt::format("  Showing 1-{} of {} (page 1 of {})\n", min, min,
-                                                       (min + 24) / 25)},
+      {"most negative total", 1, 25, min,
+       fmt::format("  Showing 1-{} of {} (page 1 of {})\n", min, min, (min + 24) / 25)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -401,7 +406,10 @@ TEST(MaskSecret, KeepsFourCharactersEachSideOfLongSecrets) {
       {"\xC3\xA0\xC3\xA1\xC3\xA2\xC3\xA3\xC3\xA4\xC3\xA5\xC3\xA6\xC3\xA7\xC3\xA8\xC3\xA9",
        "\xC3\xA0\xC3\xA1\xC3\xA2\xC3\xA3...\xC3\xA6\xC3\xA7\xC3\xA8\xC3\xA9"},
       {"\xC3\xA0\xC3\xA1\xC3\xA2\xC3\xA3\xC3\xA4\xC3\xA5\xC3\xA6\xC3\xA7", "****"},  // 8 characters, 16 bytes
-      {"\xFF" "abcdefgh", "\xEF\xBF\xBD" "abc...efgh"},
+      {"\xFF"
+       "abcdefgh",
+       "\xEF\xBF\xBD"
+       "abc...efgh"},
   };
   for (const auto& [secret, want] : cases) {
     SCOPED_TRACE(secret);
@@ -430,12 +438,15 @@ TEST(SanitizeForTerminal, EscapesControlsAndReplacesBadBytes) {
       {"surrogate", "\xED\xA0\x80", Keep::Nothing, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"four-byte character kept", "\xF0\x9F\x98\x80", Keep::Nothing, "\xF0\x9F\x98\x80"},
       {"bidi embeddings and overrides, keeping layout",
-       "a\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD\xE2\x80\xAE" "b", Keep::LineFeedsAndTabs,
-       "a\\u{202a}\\u{202b}\\u{202c}\\u{202d}\\u{202e}b"},
+       "a\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD\xE2\x80\xAE"
+       "b",
+       Keep::LineFeedsAndTabs, "a\\u{202a}\\u{202b}\\u{202c}\\u{202d}\\u{202e}b"},
       {"bidi isolates, one line", "\xE2\x81\xA6x\xE2\x81\xA7y\xE2\x81\xA8z\xE2\x81\xA9", Keep::Nothing,
        "\\u{2066}x\\u{2067}y\\u{2068}z\\u{2069}"},
-      {"an override that would show a name reversed", "invoice\xE2\x80\xAE" "fdp.exe", Keep::Nothing,
-       "invoice\\u{202e}fdp.exe"},
+      {"an override that would show a name reversed",
+       "invoice\xE2\x80\xAE"
+       "fdp.exe",
+       Keep::Nothing, "invoice\\u{202e}fdp.exe"},
       {"neighbours of the bidi controls kept", "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA\xE2\x80\x8F",
        Keep::Nothing, "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA\xE2\x80\x8F"},
   };
@@ -542,8 +553,12 @@ TEST_F(OutputTest, JsonGoesToStandardOutputPrettyAndSorted) {
 
 TEST_F(OutputTest, JsonWithInvalidUtf8StillWritesOneValidDocument) {
   Output out = make(Colour::Off);
-  out.print_json({{"name", "a\xFF" "b"}});
-  EXPECT_EQ(m_out.str(), "{\n  \"name\": \"a\xEF\xBF\xBD" "b\"\n}\n");
+  out.print_json({{"name",
+                   "a\xFF"
+                   "b"}});
+  EXPECT_EQ(m_out.str(),
+            "{\n  \"name\": \"a\xEF\xBF\xBD"
+            "b\"\n}\n");
   EXPECT_TRUE(json::accept(m_out.str()));
 }
 
@@ -557,7 +572,10 @@ TEST_F(OutputTest, JsonEscapesTheControlsATerminalActsOnInEveryWriter) {
     std::string want_compact;
   };
   const std::vector<Case> cases = {
-      {"next line and an override in a string", "{\"n\":\"a\xC2\x85" "b\xE2\x80\xAE" "c\"}",
+      {"next line and an override in a string",
+       "{\"n\":\"a\xC2\x85"
+       "b\xE2\x80\xAE"
+       "c\"}",
        "{\n  \"n\": \"a\\u0085b\\u202ec\"\n}\n", "{\"n\":\"a\\u0085b\\u202ec\"}"},
       {"an isolate in a name and a nested string", "{\"k\xE2\x81\xA6\":[{\"x\":\"\xE2\x81\xA9\"}]}",
        "{\n  \"k\\u2066\": [\n    {\n      \"x\": \"\\u2069\"\n    }\n  ]\n}\n",
@@ -584,7 +602,8 @@ TEST_F(OutputTest, LargeJsonIsWrittenWholeAsRendered) {
   // Many times the size of the writer's buffer, with text that needs escaping or replacing.
   json rows = json::array();
   for (int i = 0; i < 5000; ++i) {
-    rows.push_back({{"id", i}, {"name", "Site \xC3\xA9 " + std::to_string(i)}, {"note", "q\"\n\xFF"}, {"share", nullptr}});
+    rows.push_back(
+        {{"id", i}, {"name", "Site \xC3\xA9 " + std::to_string(i)}, {"note", "q\"\n\xFF"}, {"share", nullptr}});
   }
   const json answer = {{"data", rows}, {"count", 5000}};
   Output out = make(Colour::Off);
@@ -613,7 +632,8 @@ TEST_F(OutputTest, AnswerKeptAsTextPrintsAsItsValue) {
   const std::vector<Member> columns = {{"ID", "id", MemberRule::any}, {"Name", "name"}, {"Share", "share"}};
   out.print_list("Sites", columns, answer);
   EXPECT_GT(m_err.str().size(), 100'000u);
-  EXPECT_EQ(m_err.str(), render_heading("Sites", k_plain) + render_rows(columns, (*api::parse_json(text))["data"], k_plain));
+  EXPECT_EQ(m_err.str(),
+            render_heading("Sites", k_plain) + render_rows(columns, (*api::parse_json(text))["data"], k_plain));
   EXPECT_EQ(m_out.str(), "");
 }
 
@@ -644,12 +664,18 @@ TEST_F(OutputTest, ListFormsChooseTheRowsAndWhatShowsWithoutThem) {
       {"array: a data array shows whole", object, {.rows = ListRows::array}, "L\n", render_json(json::parse(object))},
       {"array: a bare array", bare, {.rows = ListRows::array}, table_b, ""},
       {"no rows as fields", R"({"k":"v","n":null})", {.otherwise = NoRows::fields}, "L\n  k: v\n", ""},
-      {"no rows as fields, a bare array is none", bare, {.rows = ListRows::data, .otherwise = NoRows::fields}, "L\n",
+      {"no rows as fields, a bare array is none",
+       bare,
+       {.rows = ListRows::data, .otherwise = NoRows::fields},
+       "L\n",
        ""},
       {"a page", object, {.page = 2, .page_size = 10}, table_a + "  Showing 11-20 of 30 (page 2 of 3)\n", ""},
       {"a page without count", R"({"data":[]})", {.page = 1, .page_size = 10}, "L\n  (no results)\n", ""},
-      {"no pagination line without rows", R"({"count":3})", {.page = 1, .page_size = 10},
-       "L\n", "{\n  \"count\": 3\n}\n"},
+      {"no pagination line without rows",
+       R"({"count":3})",
+       {.page = 1, .page_size = 10},
+       "L\n",
+       "{\n  \"count\": 3\n}\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -672,15 +698,22 @@ TEST_F(OutputTest, BlockListsFindTheRowsWhereTableListsDo) {
     bool found;
   };
   const std::vector<Case> cases = {
-      {R"({"data":)" + rows + "}", ListRows::any, true},    {rows, ListRows::any, true},
-      {R"({"data":)" + rows + "}", ListRows::data, true},   {rows, ListRows::data, false},
-      {R"({"data":)" + rows + "}", ListRows::array, false}, {rows, ListRows::array, true},
-      {R"({"data":{"id":"a"}})", ListRows::any, false},     {R"({"data":null})", ListRows::any, false},
-      {R"({"rows":[]})", ListRows::any, false},             {"null", ListRows::any, false},
-      {R"("x")", ListRows::array, false},                   {"3", ListRows::data, false},
+      {R"({"data":)" + rows + "}", ListRows::any, true},
+      {rows, ListRows::any, true},
+      {R"({"data":)" + rows + "}", ListRows::data, true},
+      {rows, ListRows::data, false},
+      {R"({"data":)" + rows + "}", ListRows::array, false},
+      {rows, ListRows::array, true},
+      {R"({"data":{"id":"a"}})", ListRows::any, false},
+      {R"({"data":null})", ListRows::any, false},
+      {R"({"rows":[]})", ListRows::any, false},
+      {"null", ListRows::any, false},
+      {R"("x")", ListRows::array, false},
+      {"3", ListRows::data, false},
   };
-  const RowLink link{
-      .label = "At", .name = "at", .key = "id", .make = [](std::string_view id) { return std::string("/").append(id); }};
+  const RowLink link{.label = "At", .name = "at", .key = "id", .make = [](std::string_view id) {
+                       return std::string("/").append(id);
+                     }};
   const BlockList list{.heading = "L", .none = "(none)", .fields = {{"ID", "id"}, link.field()}, .link = link};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer + " " + std::to_string(static_cast<int>(c.where)));
@@ -703,8 +736,13 @@ TEST_F(OutputTest, BlockListsFindTheRowsWhereTableListsDo) {
 TEST(PrintTables, EveryTableIsWrittenInPiecesWithTheRenderedBytes) {
   // A wide first cell pads every one of 300 rows: 6 MB, which reaches the stream in pieces.
   const std::string wide(20'000, 'w');
-  std::vector<TableRow> rows = {{wide, "\x1b" "1"}};
-  json values = json::array({{{"a", wide}, {"b", "\x1b" "1"}}});
+  std::vector<TableRow> rows = {{wide,
+                                 "\x1b"
+                                 "1"}};
+  json values = json::array({{{"a", wide},
+                              {"b",
+                               "\x1b"
+                               "1"}}});
   std::string text = R"({"data":[{"a":")" + wide + R"(","b":"\u001b1"})";
   for (int i = 1; i < 300; ++i) {
     // Built by appending: g++ 12 warns falsely on "r" + std::to_string(i).
@@ -726,9 +764,15 @@ TEST(PrintTables, EveryTableIsWrittenInPiecesWithTheRenderedBytes) {
     std::string want;
   };
   const std::vector<Case> cases = {
-      {"print_table", Colour::Off, [&](Output& out) { out.print_table({"a", "b"}, rows); },
+      {"print_table", Colour::Off,
+       [&](Output& out) {
+         out.print_table({"a", "b"}, rows);
+       },
        render_table({"a", "b"}, rows, k_plain)},
-      {"print_table in colour", Colour::On, [&](Output& out) { out.print_table({"a", "b"}, rows); },
+      {"print_table in colour", Colour::On,
+       [&](Output& out) {
+         out.print_table({"a", "b"}, rows);
+       },
        render_table({"a", "b"}, rows, k_coloured)},
       {"print_rows of a value", Colour::Off, [&](Output& out) { out.print_rows(columns, values); },
        render_rows(columns, values, k_plain)},
@@ -784,36 +828,31 @@ TEST(DecideColour, FollowsTheOverridesThenTheStylingRules) {
       {"terminal, nothing set", terminal(), Colour::On},
       {"not a terminal", ColourInputs{}, Colour::Off},
       {"--no-color", terminal_with([](auto& i) { i.no_color_flag = true; }), Colour::Off},
-      {"--no-color beats CLICOLOR_FORCE",
-       terminal_with([](auto& i) {
+      {"--no-color beats CLICOLOR_FORCE", terminal_with([](auto& i) {
          i.no_color_flag = true;
          i.clicolor_force = "1";
        }),
        Colour::Off},
       {"NO_COLOR non-empty", terminal_with([](auto& i) { i.no_color = "1"; }), Colour::Off},
-      {"NO_COLOR non-empty beats CLICOLOR_FORCE",
-       terminal_with([](auto& i) {
+      {"NO_COLOR non-empty beats CLICOLOR_FORCE", terminal_with([](auto& i) {
          i.no_color = "1";
          i.clicolor_force = "1";
        }),
        Colour::Off},
       {"NO_COLOR empty still means no colour", terminal_with([](auto& i) { i.no_color = ""; }), Colour::Off},
-      {"NO_COLOR empty with CLICOLOR_FORCE",
-       terminal_with([](auto& i) {
+      {"NO_COLOR empty with CLICOLOR_FORCE", terminal_with([](auto& i) {
          i.no_color = "";
          i.clicolor_force = "yes";
        }),
        Colour::On},
-      {"NO_COLOR empty with CLICOLOR_FORCE=0",
-       terminal_with([](auto& i) {
+      {"NO_COLOR empty with CLICOLOR_FORCE=0", terminal_with([](auto& i) {
          i.no_color = "";
          i.clicolor_force = "0";
        }),
        Colour::Off},
       {"NO_COLOR not UTF-8 counts as unset", terminal_with([&](auto& i) { i.no_color = not_utf8; }), Colour::On},
       {"TERM dumb", terminal_with([](auto& i) { i.term = "dumb"; }), Colour::Off},
-      {"TERM dumb beats CLICOLOR_FORCE",
-       terminal_with([](auto& i) {
+      {"TERM dumb beats CLICOLOR_FORCE", terminal_with([](auto& i) {
          i.term = "dumb";
          i.clicolor_force = "1";
        }),
@@ -828,14 +867,12 @@ TEST(DecideColour, FollowsTheOverridesThenTheStylingRules) {
        Colour::Off},
       {"CLICOLOR=0", terminal_with([](auto& i) { i.clicolor = "0"; }), Colour::Off},
       {"CLICOLOR=1", terminal_with([](auto& i) { i.clicolor = "1"; }), Colour::On},
-      {"CLICOLOR=0 with CLICOLOR_FORCE",
-       terminal_with([](auto& i) {
+      {"CLICOLOR=0 with CLICOLOR_FORCE", terminal_with([](auto& i) {
          i.clicolor = "0";
          i.clicolor_force = "1";
        }),
        Colour::On},
-      {"CLICOLOR_FORCE not UTF-8 counts as unset",
-       terminal_with([&](auto& i) {
+      {"CLICOLOR_FORCE not UTF-8 counts as unset", terminal_with([&](auto& i) {
          i.no_color = "";
          i.clicolor_force = not_utf8;
        }),

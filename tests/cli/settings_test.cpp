@@ -5,9 +5,9 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
+#include <nlohmann/json.hpp>
 
 #include "api/client.hpp"
 #include "api/log.hpp"
@@ -97,8 +97,8 @@ struct Carried {
 };
 
 std::ostream& operator<<(std::ostream& os, const Carried& c) {
-  return os << "{" << c.base_url << ", token " << c.token.value_or("<none>") << ", key "
-            << c.api_key.value_or("<none>") << "}";
+  return os << "{" << c.base_url << ", token " << c.token.value_or("<none>") << ", key " << c.api_key.value_or("<none>")
+            << "}";
 }
 
 Carried carried(const api::ApiClient& client) { return {client.base_url(), client.token(), client.api_key()}; }
@@ -117,20 +117,50 @@ TEST_F(BuildClientTest, ApiKeyThenTokenEachFromFlagEnvironmentThenFile) {
   };
   const Env login = {{"VAXTEL_USERNAME", "admin"}, {"VAXTEL_PASSWORD", "pw"}};
   const std::vector<Case> cases = {
-      {"key flag over everything", "tf", "kf", {{"VAXTEL_API_KEY", "ke"}, {"VAXTEL_TOKEN", "te"}},
-       {.token = "ts", .api_key = "ks"}, std::nullopt, "kf"},
-      {"key from the environment over the token flag", "tf", std::nullopt, {{"VAXTEL_API_KEY", "ke"}}, {},
-       std::nullopt, "ke"},
-      {"stored key over the token flag", "tf", std::nullopt, {{"VAXTEL_TOKEN", "te"}}, {.api_key = "ks"},
-       std::nullopt, "ks"},
+      {"key flag over everything",
+       "tf",
+       "kf",
+       {{"VAXTEL_API_KEY", "ke"}, {"VAXTEL_TOKEN", "te"}},
+       {.token = "ts", .api_key = "ks"},
+       std::nullopt,
+       "kf"},
+      {"key from the environment over the token flag",
+       "tf",
+       std::nullopt,
+       {{"VAXTEL_API_KEY", "ke"}},
+       {},
+       std::nullopt,
+       "ke"},
+      {"stored key over the token flag",
+       "tf",
+       std::nullopt,
+       {{"VAXTEL_TOKEN", "te"}},
+       {.api_key = "ks"},
+       std::nullopt,
+       "ks"},
       {"empty key flag selects an empty key", std::nullopt, "", {}, {.token = "ts"}, std::nullopt, ""},
       {"empty stored key selects an empty key", "tf", std::nullopt, {}, {.api_key = ""}, std::nullopt, ""},
-      {"empty key variable is passed over", std::nullopt, std::nullopt, {{"VAXTEL_API_KEY", ""}},
-       {.token = "ts"}, "ts", std::nullopt},
-      {"token flag over environment and file", "tf", std::nullopt, {{"VAXTEL_TOKEN", "te"}}, {.token = "ts"},
-       "tf", std::nullopt},
-      {"token from the environment over the file", std::nullopt, std::nullopt, {{"VAXTEL_TOKEN", "te"}},
-       {.token = "ts"}, "te", std::nullopt},
+      {"empty key variable is passed over",
+       std::nullopt,
+       std::nullopt,
+       {{"VAXTEL_API_KEY", ""}},
+       {.token = "ts"},
+       "ts",
+       std::nullopt},
+      {"token flag over environment and file",
+       "tf",
+       std::nullopt,
+       {{"VAXTEL_TOKEN", "te"}},
+       {.token = "ts"},
+       "tf",
+       std::nullopt},
+      {"token from the environment over the file",
+       std::nullopt,
+       std::nullopt,
+       {{"VAXTEL_TOKEN", "te"}},
+       {.token = "ts"},
+       "te",
+       std::nullopt},
       {"stored token", std::nullopt, std::nullopt, {}, {.token = "ts"}, "ts", std::nullopt},
       {"a token means no login", std::nullopt, std::nullopt, login, {.token = "ts"}, "ts", std::nullopt},
   };
@@ -218,7 +248,8 @@ struct SilenceLoggersAfterwards {
 TEST_F(BuildClientTest, VerboseLogShowsRequestsButNeverTheCredential) {
   std::ostringstream lines;
   const SilenceLoggersAfterwards restore;
-  install_logging(parse_log_filter(std::nullopt), LogAnsi::Off, std::make_shared<spdlog::sinks::ostream_sink_mt>(lines));
+  install_logging(parse_log_filter(std::nullopt), LogAnsi::Off,
+                  std::make_shared<spdlog::sinks::ostream_sink_mt>(lines));
   server.on("POST", "/api/auth/login")
       .reply(200, R"({"token":"jwt-secret-1","user":{"id":"u1","username":"admin","role":"admin"}})");
   server.on("GET", "/api/websites").reply(200, R"({"data":[],"count":0})");

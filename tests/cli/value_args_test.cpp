@@ -30,9 +30,7 @@ class ValueArgsTest : public ::testing::Test {
     fs::current_path(m_previous);
     fs::remove_all(m_dir);
   }
-  static void write(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
+  static void write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
   fs::path m_previous;
   fs::path m_dir;

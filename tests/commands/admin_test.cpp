@@ -91,7 +91,10 @@ TEST_F(AdminCommands, JsonPrintsOnlyTheAnswer) {
        .reply = R"({"data":[{"username":"ada","id":"u1"}],"count":1})",
        .want_out = "{\n  \"count\": 1,\n  \"data\": [\n    {\n      \"id\": \"u1\",\n      \"username\": \"ada\"\n"
                    "    }\n  ]\n}\n"},
-      {.name = "teams", .args = {"teams"}, .route = "/api/admin/teams?page=1&pageSize=25", .reply = "[]",
+      {.name = "teams",
+       .args = {"teams"},
+       .route = "/api/admin/teams?page=1&pageSize=25",
+       .reply = "[]",
        .want_out = "[]\n"},
       {.name = "websites",
        .args = {"websites"},
@@ -168,13 +171,11 @@ TEST_F(AdminCommands, UsageErrorsSendNothing) {
   const std::vector<GroupCase> cases = {
       {.name = "config takes no page",
        .args = {"config", "--page", "2"},
-       .want_err = "error: unexpected argument '--page' found\n" +
-                   usage_tail("vaxtel admin config [OPTIONS]"),
+       .want_err = "error: unexpected argument '--page' found\n" + usage_tail("vaxtel admin config [OPTIONS]"),
        .want_exit = 2},
       {.name = "users takes no search",
        .args = {"users", "--search", "ada"},
-       .want_err = "error: unexpected argument '--search' found\n" +
-                   usage_tail("vaxtel admin users [OPTIONS]"),
+       .want_err = "error: unexpected argument '--search' found\n" + usage_tail("vaxtel admin users [OPTIONS]"),
        .want_exit = 2},
   };
   check_cases(server, common(), cases);

@@ -25,8 +25,8 @@ class ApiCommands : public FakeServerTest {
  protected:
   RunResult run(const std::vector<std::string>& args, const std::optional<std::string>& stdin_text = std::nullopt) {
     return run_in_process(args, RunOptions{.env = {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}},
-                                    .stdin_text = stdin_text,
-                                    .home = &home});
+                                           .stdin_text = stdin_text,
+                                           .home = &home});
   }
 
   TestHome home;
@@ -41,9 +41,14 @@ TEST_F(ApiCommands, SendsTheRequestAsAskedAndPrintsTheReplySorted) {
                        std::string want_out) {
     const std::optional<std::string> content_type =
         want_body.empty() ? std::nullopt : std::optional<std::string>("application/json");
-    return GroupCase{.name = std::move(name), .args = std::move(args), .method = std::move(method),
-                     .route = std::move(route), .reply = std::move(reply), .want_body = std::move(want_body),
-                     .want_out = std::move(want_out), .stdin_text = std::move(stdin_text),
+    return GroupCase{.name = std::move(name),
+                     .args = std::move(args),
+                     .method = std::move(method),
+                     .route = std::move(route),
+                     .reply = std::move(reply),
+                     .want_body = std::move(want_body),
+                     .want_out = std::move(want_out),
+                     .stdin_text = std::move(stdin_text),
                      .want_headers = {{"x-vaxtel-api-key", "k3y"}, {"Content-Type", content_type}}};
   };
   const std::string reply = R"({"z":1,"a":{"y":true,"b":[2,1]}})";
@@ -94,8 +99,8 @@ TEST_F(ApiCommands, CredentialGoesOnlyToTheBaseUrlsOrigin) {
   const std::vector<Case> cases = {
       {"absolute URL of the base", server.url() + "/api/me", "{\n  \"at\": \"base\"\n}\n", ""},
       {"absolute URL elsewhere", other.url() + "/x", "{\n  \"at\": \"other\"\n}\n", warning},
-      {"path that moves the host", "@127.0.0.1:" + std::to_string(other.port()) + "/x",
-       "{\n  \"at\": \"other\"\n}\n", warning},
+      {"path that moves the host", "@127.0.0.1:" + std::to_string(other.port()) + "/x", "{\n  \"at\": \"other\"\n}\n",
+       warning},
   };
   // Both kinds of credential; libcurl turns the user part of "base@other" into a Basic
   // header of its own, which must not carry the token.
@@ -141,9 +146,13 @@ TEST_F(ApiCommands, SchemesInAnyCaseAreAbsoluteUrls) {
       {"mixed case, same origin", {"api", "hTtP://" + host + "/x"}, true, ""},
       {"upper case, another origin", {"api", "HTTP://" + other_host + "/x"}, false, warning},
       {"upper-case base, path", {"--url", "HTTP://" + host, "api", "/x"}, true, ""},
-      {"upper-case base, absolute URL in lower case", {"--url", "HTTP://" + host, "api", "http://" + host + "/x"},
-       true, ""},
-      {"upper-case base, another origin", {"--url", "HTTP://" + host, "api", "http://" + other_host + "/x"}, false,
+      {"upper-case base, absolute URL in lower case",
+       {"--url", "HTTP://" + host, "api", "http://" + host + "/x"},
+       true,
+       ""},
+      {"upper-case base, another origin",
+       {"--url", "HTTP://" + host, "api", "http://" + other_host + "/x"},
+       false,
        warning},
       {"redirect to an upper-case URL elsewhere", {"api", "/away"}, false, warning},
   };
@@ -159,8 +168,7 @@ TEST_F(ApiCommands, SchemesInAnyCaseAreAbsoluteUrls) {
     EXPECT_EQ(r.err, c.want_err);
     const auto requests = reached.requests();
     ASSERT_EQ(requests.size(), before + 1);
-    EXPECT_EQ(requests.back().header("x-vaxtel-api-key"),
-              c.at_base ? std::optional<std::string>("k3y") : std::nullopt);
+    EXPECT_EQ(requests.back().header("x-vaxtel-api-key"), c.at_base ? std::optional<std::string>("k3y") : std::nullopt);
   }
   other.verify();
 }
@@ -168,26 +176,49 @@ TEST_F(ApiCommands, SchemesInAnyCaseAreAbsoluteUrls) {
 TEST_F(ApiCommands, FailuresAreReportedOnce) {
   const std::string forbidden = R"({"message":"admins only","status":403})";
   const std::vector<FailureCase> cases = {
-      {.name = "OPTIONS refused before sending", .args = {"api", "-X", "OPTIONS", "/api/x"},
+      {.name = "OPTIONS refused before sending",
+       .args = {"api", "-X", "OPTIONS", "/api/x"},
        .want = "Unexpected response: Unknown HTTP method: OPTIONS"},
-      {.name = "head refused upper-cased", .args = {"api", "-X", "head", "/api/x"},
+      {.name = "head refused upper-cased",
+       .args = {"api", "-X", "head", "/api/x"},
        .want = "Unexpected response: Unknown HTTP method: HEAD"},
-      {.name = "body not JSON", .args = {"api", "-X", "POST", "/api/x", "--body", "{'a':1}"},
+      {.name = "body not JSON",
+       .args = {"api", "-X", "POST", "/api/x", "--body", "{'a':1}"},
        .want = "key must be a string at line 1 column 2"},
-      {.name = "empty body value", .args = {"api", "-X", "POST", "/api/x", "--body", ""},
+      {.name = "empty body value",
+       .args = {"api", "-X", "POST", "/api/x", "--body", ""},
        .want = "EOF while parsing a value at line 1 column 0"},
-      {.name = "body file missing", .args = {"api", "-X", "POST", "/api/x", "--body", "@/nonexistent/b.json"},
+      {.name = "body file missing",
+       .args = {"api", "-X", "POST", "/api/x", "--body", "@/nonexistent/b.json"},
        .want = "Cannot read /nonexistent/b.json: No such file or directory"},
-      {.name = "403 with the whole body", .args = {"api", "/api/x"}, .route = "/api/x?", .status = 403,
-       .reply = forbidden, .want = "API error (403 Forbidden): " + forbidden},
-      {.name = "401 is no login hint", .args = {"api", "/api/x"}, .route = "/api/x?", .status = 401,
+      {.name = "403 with the whole body",
+       .args = {"api", "/api/x"},
+       .route = "/api/x?",
+       .status = 403,
+       .reply = forbidden,
+       .want = "API error (403 Forbidden): " + forbidden},
+      {.name = "401 is no login hint",
+       .args = {"api", "/api/x"},
+       .route = "/api/x?",
+       .status = 401,
        .want = "API error (401 Unauthorized): "},
-      {.name = "404 plain text", .args = {"api", "/api/x"}, .route = "/api/x?", .status = 404, .reply = "not here",
+      {.name = "404 plain text",
+       .args = {"api", "/api/x"},
+       .route = "/api/x?",
+       .status = 404,
+       .reply = "not here",
        .want = "API error (404 Not Found): not here"},
-      {.name = "500", .args = {"api", "/api/x"}, .route = "/api/x?", .status = 500, .reply = "oops",
+      {.name = "500",
+       .args = {"api", "/api/x"},
+       .route = "/api/x?",
+       .status = 500,
+       .reply = "oops",
        .want = "API error (500 Internal Server Error): oops"},
-      {.name = "a 2xx page that is not JSON", .args = {"api", "/api/x"}, .route = "/api/x?",
-       .reply = "<html><body>Sign in</body></html>", .want = "expected value at line 1 column 1"},
+      {.name = "a 2xx page that is not JSON",
+       .args = {"api", "/api/x"},
+       .route = "/api/x?",
+       .reply = "<html><body>Sign in</body></html>",
+       .want = "expected value at line 1 column 1"},
   };
   check_failures(server, {}, cases,
                  RunOptions{.env = {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}}, .home = &home});

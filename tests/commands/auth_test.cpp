@@ -9,8 +9,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sys/stat.h>
+#include <nlohmann/json.hpp>
 
 #include "cli/error.hpp"
 #include "tests/support/fake_server.hpp"
@@ -189,13 +189,18 @@ TEST_F(AuthCommands, LoginFailuresLeaveTheFileAlone) {
   };
   const std::string url = server.url();
   const std::vector<Case> cases = {
-      {"no URL anywhere comes first", {"auth", "login", "-p", "b"}, false,
+      {"no URL anywhere comes first",
+       {"auth", "login", "-p", "b"},
+       false,
        "No Vaxtel URL configured.\nUse --url, set VAXTEL_URL=https://analytics.example.com, or run `vaxtel auth "
        "login --url <url>`."},
       {"no username", {"auth", "login", "--url", url, "-p", "b"}, false, "--username is required"},
       {"no password", {"auth", "login", "--url", url, "-u", "a"}, false, "--password is required"},
-      {"refused", {"auth", "login", "--url", url, "-u", "a", "-p", "wrong"}, true,
-       "Login failed: Invalid\tcredentials", "Login failed: Invalid\\tcredentials"},
+      {"refused",
+       {"auth", "login", "--url", url, "-u", "a", "-p", "wrong"},
+       true,
+       "Login failed: Invalid\tcredentials",
+       "Login failed: Invalid\\tcredentials"},
   };
   server.on("POST", "/api/auth/login").reply(401, R"({"message":"Invalid\tcredentials"})").times(2);
   for (const auto& c : cases) {
@@ -221,8 +226,8 @@ TEST_F(AuthCommands, LoginFailuresLeaveTheFileAlone) {
   const fs::path blocked = home.config_home() / "blocked";
   write_file(blocked, "");
   server.on("POST", "/api/auth/login").with_body(R"({"username":"ok","password":"ok"})").reply(200, k_login_answer);
-  const RunResult unsaved = run({"auth", "login", "--url", url, "-u", "ok", "-p", "ok"},
-                                {{"XDG_CONFIG_HOME", blocked.string()}});
+  const RunResult unsaved =
+      run({"auth", "login", "--url", url, "-u", "ok", "-p", "ok"}, {{"XDG_CONFIG_HOME", blocked.string()}});
   EXPECT_EQ(unsaved.exit_code, 1) << unsaved;
   EXPECT_EQ(unsaved.out, "");
   EXPECT_EQ(unsaved.err, "Config error: " + blocked.string() + ": Not a directory\n");
@@ -332,8 +337,10 @@ TEST_F(AuthCommands, LogoutTellsTheServerAndClearsBothCredentials) {
     write_file(file, c.before);
     ::chmod(file.c_str(), 0644);
     if (c.status != 0) {
-      server.on("POST", "/api/auth/logout?").with_header("Authorization", "Bearer tok-1").with_body("").reply(
-          c.status, "");
+      server.on("POST", "/api/auth/logout?")
+          .with_header("Authorization", "Bearer tok-1")
+          .with_body("")
+          .reply(c.status, "");
     }
     const auto before_count = server.requests().size();
     // The environment's credential is not the one logout sends.
@@ -366,7 +373,10 @@ TEST_F(AuthCommands, StatusShowsOnlyTheStoredSettingsMasked) {
        {"auth", "status"},
        "",
        "Auth Status\n  URL: https://a.test\n  Auth Method: token\n  Token: abcd...yz99\n  Default Website: w1\n"},
-      {"8-character token", "token = \"12345678\"\n", {"auth", "status"}, "",
+      {"8-character token",
+       "token = \"12345678\"\n",
+       {"auth", "status"},
+       "",
        "Auth Status\n  URL: (not set)\n  Auth Method: token\n  Token: ****\n"},
       {"key and token, json",
        "token = \"tok-0123456789\"\napi_key = \"key-abcdefghij\"\n",
@@ -391,7 +401,10 @@ TEST_F(AuthCommands, StatusShowsOnlyTheStoredSettingsMasked) {
        "{\n  \"api_key\": null,\n  \"auth_method\": \"none\",\n  \"default_website_id\": null,\n"
        "  \"token\": null,\n  \"url\": null\n}\n",
        ""},
-      {"controls in stored values escaped", "url = \"https://a\\u001B[31m\"\n", {"auth", "status"}, "",
+      {"controls in stored values escaped",
+       "url = \"https://a\\u001B[31m\"\n",
+       {"auth", "status"},
+       "",
        "Auth Status\n  URL: https://a\\x1b[31m\n  Auth Method: none\n"},
   };
   // Options and environment play no part in what status reports.
@@ -413,17 +426,25 @@ TEST_F(AuthCommands, StatusShowsOnlyTheStoredSettingsMasked) {
 TEST_F(AuthCommands, VerifyAsksTheServerWithTheCurrentCredential) {
   const std::string url = server.url();
   // Each case asks with the token from the environment and an empty body.
-  const auto asked = [&](std::string name, std::vector<std::string> args, int status, std::string reply,
-                         int want_exit, std::string want_out, std::string want_err, Env env = {}) {
+  const auto asked = [&](std::string name, std::vector<std::string> args, int status, std::string reply, int want_exit,
+                         std::string want_out, std::string want_err, Env env = {}) {
     env.emplace("VAXTEL_TOKEN", "tok-v");
-    return GroupCase{.name = std::move(name), .args = std::move(args), .method = "POST", .route = "/api/auth/verify?",
-                     .status = status, .reply = std::move(reply), .want_body = "", .want_out = std::move(want_out),
-                     .want_err = std::move(want_err), .want_exit = want_exit,
-                     .want_headers = {{"Authorization", "Bearer tok-v"}}, .env = std::move(env)};
+    return GroupCase{.name = std::move(name),
+                     .args = std::move(args),
+                     .method = "POST",
+                     .route = "/api/auth/verify?",
+                     .status = status,
+                     .reply = std::move(reply),
+                     .want_body = "",
+                     .want_out = std::move(want_out),
+                     .want_err = std::move(want_err),
+                     .want_exit = want_exit,
+                     .want_headers = {{"Authorization", "Bearer tok-v"}},
+                     .env = std::move(env)};
   };
   const std::vector<GroupCase> cases = {
-      asked("valid", {"--url", url, "auth", "verify"}, 200, R"({"valid":true,"user":{"id":"u1"},"skip":null})", 0,
-            "", "Verified\n  user: {\"id\":\"u1\"}\n  valid: true\n"),
+      asked("valid", {"--url", url, "auth", "verify"}, 200, R"({"valid":true,"user":{"id":"u1"},"skip":null})", 0, "",
+            "Verified\n  user: {\"id\":\"u1\"}\n  valid: true\n"),
       asked("valid, json", {"auth", "verify", "--json"}, 200, R"({"valid":true,"a":1})", 0,
             "{\n  \"a\": 1,\n  \"valid\": true\n}\n", "", {{"VAXTEL_URL", url}}),
       asked("controls in the answer escaped", {"--url", url, "auth", "verify"}, 200,
@@ -454,7 +475,10 @@ TEST_F(AuthCommands, OnlyVerifyLogsInWithTheEnvironmentsPassword) {
   const std::string url = server.url();
   const std::string stored = "url = \"" + url + "\"\ntoken = \"stored-token\"\n";
   const auto login = [](const std::string& password, int status, std::string reply) {
-    return AlsoSent{.method = "POST", .route = "/api/auth/login?", .status = status, .reply = std::move(reply),
+    return AlsoSent{.method = "POST",
+                    .route = "/api/auth/login?",
+                    .status = status,
+                    .reply = std::move(reply),
                     .body = R"({"username":"ada","password":")" + password + R"("})"};
   };
   const std::vector<GroupCase> cases = {
@@ -479,8 +503,9 @@ TEST_F(AuthCommands, OnlyVerifyLogsInWithTheEnvironmentsPassword) {
       {.name = "verify",
        .args = {"auth", "verify"},
        .want_err = "Verified\n  valid: true\n",
-       .also_sent = {login("s3cret", 200,
-                           R"({"token":"tok-1234567890","user":{"id":"u1","username":"ada","role":"admin","extra":1}})"),
+       .also_sent = {login(
+                         "s3cret", 200,
+                         R"({"token":"tok-1234567890","user":{"id":"u1","username":"ada","role":"admin","extra":1}})"),
                      {.method = "POST",
                       .route = "/api/auth/verify?",
                       .reply = R"({"valid":true})",

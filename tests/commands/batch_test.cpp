@@ -49,8 +49,13 @@ TEST_F(BatchCommands, SendsTheItemsAsOneCompactArrayWithoutCredential) {
   int files = 0;
   const auto sent = [&](std::string name, const std::string& content, std::string want_body) {
     const std::string path = file("events" + std::to_string(++files) + ".json", content);
-    return GroupCase{.name = std::move(name), .args = {"--file", path}, .method = "POST", .route = "/api/batch?",
-                     .reply = k_answer, .want_body = std::move(want_body), .want_err = k_sent,
+    return GroupCase{.name = std::move(name),
+                     .args = {"--file", path},
+                     .method = "POST",
+                     .route = "/api/batch?",
+                     .reply = k_answer,
+                     .want_body = std::move(want_body),
+                     .want_err = k_sent,
                      .want_headers = {{"Content-Type", "application/json"},
                                       {"Authorization", std::nullopt},
                                       {"x-vaxtel-api-key", std::nullopt}}};
@@ -88,8 +93,8 @@ TEST_F(BatchCommands, AFileThatIsNotAListOfItemsIsRefusedWithNothingSent) {
   int files = 0;
   const auto refused = [&](std::string name, const std::string& content, const std::string& want_message) {
     const std::string path = file("bad" + std::to_string(++files) + ".json", content);
-    return FailureCase{.name = std::move(name), .args = {"--file", path},
-                       .want = "Invalid JSON in " + path + ": " + want_message};
+    return FailureCase{
+        .name = std::move(name), .args = {"--file", path}, .want = "Invalid JSON in " + path + ": " + want_message};
   };
   std::string too_deep;  // a 128th level
   for (int i = 0; i < 125; ++i) too_deep += "[";
@@ -156,32 +161,68 @@ TEST_F(BatchCommands, TheCredentialIsRequiredBeforeTheFileIsRead) {
 TEST_F(BatchCommands, PrintsTheSummaryOrReportsTheFailure) {
   const std::string route = "/api/batch";
   const std::vector<GroupCase> cases = {
-      {.name = "size only", .method = "POST", .route = route, .reply = R"({"size":3})",
+      {.name = "size only",
+       .method = "POST",
+       .route = route,
+       .reply = R"({"size":3})",
        .want_err = "Batch sent\nResponse\n  Size: 3\n"},
-      {.name = "an empty answer object", .method = "POST", .route = route, .reply = "{}",
+      {.name = "an empty answer object",
+       .method = "POST",
+       .route = route,
+       .reply = "{}",
        .want_err = "Batch sent\nResponse\n"},
-      {.name = "errors absent or null is no failure; details and cache not shown", .method = "POST", .route = route,
+      {.name = "errors absent or null is no failure; details and cache not shown",
+       .method = "POST",
+       .route = route,
        .reply = R"({"size":1,"errors":null,"details":["x"],"cache":"c","other":true})",
        .want_err = "Batch sent\nResponse\n  Size: 1\n"},
-      {.name = "json, every member in order, absent ones null", .args = {"--json"}, .method = "POST", .route = route,
+      {.name = "json, every member in order, absent ones null",
+       .args = {"--json"},
+       .method = "POST",
+       .route = route,
        .reply = R"({"size":3})",
        .want_out = "{\n  \"size\": 3,\n  \"processed\": null,\n  \"errors\": null,\n  \"details\": null,\n"
                    "  \"cache\": null\n}\n"},
-      {.name = "json, zero errors", .args = {"--json"}, .method = "POST", .route = route,
+      {.name = "json, zero errors",
+       .args = {"--json"},
+       .method = "POST",
+       .route = route,
        .reply = R"({"cache":"c","errors":0,"details":[{"b":1,"a":2}]})",
        .want_out = "{\n  \"size\": null,\n  \"processed\": null,\n  \"errors\": 0,\n  \"details\": [\n    {\n"
                    "      \"a\": 2,\n      \"b\": 1\n    }\n  ],\n  \"cache\": \"c\"\n}\n"},
-      {.name = "refused", .method = "POST", .route = route, .status = 401, .reply = "{}",
-       .want_err = "Not authenticated\n", .want_exit = 1},
-      {.name = "server error", .method = "POST", .route = route, .status = 400,
-       .reply = R"({"message":"unknown website"})", .want_err = "API error (400 Bad Request): unknown website\n",
+      {.name = "refused",
+       .method = "POST",
+       .route = route,
+       .status = 401,
+       .reply = "{}",
+       .want_err = "Not authenticated\n",
        .want_exit = 1},
-      {.name = "server error, json", .args = {"--json"}, .method = "POST", .route = route, .status = 500,
-       .reply = "busy", .want_out = "{\"error\":\"API error (500 Internal Server Error): busy\"}\n", .want_exit = 1},
-      {.name = "an empty 2xx body", .method = "POST", .route = route,
-       .want_err = "EOF while parsing a value at line 1 column 0\n", .want_exit = 1},
-      {.name = "an answer that is no summary", .method = "POST", .route = route, .reply = R"({"size":"3"})",
-       .want_err = "invalid type: string \"3\", expected i64 at line 1 column 11\n", .want_exit = 1},
+      {.name = "server error",
+       .method = "POST",
+       .route = route,
+       .status = 400,
+       .reply = R"({"message":"unknown website"})",
+       .want_err = "API error (400 Bad Request): unknown website\n",
+       .want_exit = 1},
+      {.name = "server error, json",
+       .args = {"--json"},
+       .method = "POST",
+       .route = route,
+       .status = 500,
+       .reply = "busy",
+       .want_out = "{\"error\":\"API error (500 Internal Server Error): busy\"}\n",
+       .want_exit = 1},
+      {.name = "an empty 2xx body",
+       .method = "POST",
+       .route = route,
+       .want_err = "EOF while parsing a value at line 1 column 0\n",
+       .want_exit = 1},
+      {.name = "an answer that is no summary",
+       .method = "POST",
+       .route = route,
+       .reply = R"({"size":"3"})",
+       .want_err = "invalid type: string \"3\", expected i64 at line 1 column 11\n",
+       .want_exit = 1},
   };
   check_cases(server, {"batch", "--file", file("events.json", R"([{"payload":{"website":"w"}}])")}, cases,
               RunOptions{.env = env()});
@@ -220,16 +261,14 @@ TEST_F(BatchCommands, APartlyRefusedBatchFailsInBothModes) {
 }
 
 TEST_F(BatchCommands, MembersThatAreNotSentAreNamedOnceBeforeTheRequest) {
-  const std::string content =
-      R"([{"payload":{"website":"w"}},)"
-      R"({"extra":1,"payload":{"website":"w","titel":"a"}},)"
-      R"({"payload":{"website":"w","titel":"b","nme":"c"},"extra":2},)"
-      R"({"payload":{"website":"w","ti\u001btel":"d","nme":"e"}},)"
-      R"(["event",["w",null,null,null,null,null,null,null,null,{"titel":1},null,null]]])";
-  const std::string body =
-      R"([{"type":"event","payload":{"website":"w"}},{"type":"event","payload":{"website":"w"}},)"
-      R"({"type":"event","payload":{"website":"w"}},{"type":"event","payload":{"website":"w"}},)"
-      R"({"type":"event","payload":{"website":"w","data":{"titel":1}}}])";
+  const std::string content = R"([{"payload":{"website":"w"}},)"
+                              R"({"extra":1,"payload":{"website":"w","titel":"a"}},)"
+                              R"({"payload":{"website":"w","titel":"b","nme":"c"},"extra":2},)"
+                              R"({"payload":{"website":"w","ti\u001btel":"d","nme":"e"}},)"
+                              R"(["event",["w",null,null,null,null,null,null,null,null,{"titel":1},null,null]]])";
+  const std::string body = R"([{"type":"event","payload":{"website":"w"}},{"type":"event","payload":{"website":"w"}},)"
+                           R"({"type":"event","payload":{"website":"w"}},{"type":"event","payload":{"website":"w"}},)"
+                           R"({"type":"event","payload":{"website":"w","data":{"titel":1}}}])";
   const std::string warnings =
       "warning: unknown member 'extra' in item 1 (and every later one) is not sent\n"
       "warning: unknown member 'payload.titel' in item 1 (and every later one) is not sent\n"

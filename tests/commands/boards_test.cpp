@@ -62,8 +62,8 @@ Widget plain(const std::string& type, const std::string& name, const std::string
           type + "\n  Name: " + name + "\n  Category: " + category + "\n  Description: " + description + "\n" +
               (website_only ? "  Note: website entities only\n" : "") + "  Props: none\n",
           "{\n  \"category\": \"" + category + "\",\n  \"description\": \"" + description + "\",\n  \"name\": \"" +
-              name + "\",\n  \"props\": [],\n  \"type\": \"" + type + "\",\n  \"websiteOnly\": " +
-              (website_only ? "true" : "false") + "\n}\n"};
+              name + "\",\n  \"props\": [],\n  \"type\": \"" + type +
+              "\",\n  \"websiteOnly\": " + (website_only ? "true" : "false") + "\n}\n"};
 }
 
 const std::vector<Widget> k_widgets = {
@@ -224,11 +224,14 @@ TEST(BoardsOffline, ComponentsListTheCatalogueWithoutAServer) {
   std::vector<GroupCase> cases = {
       {.name = "listing", .args = {"components"}, .want_err = k_listing},
       {.name = "listing as JSON", .args = {"components", "--json"}, .want_out = all_widgets_json()},
-      {.name = "unknown widget", .args = {"components", "metricstable"},
+      {.name = "unknown widget",
+       .args = {"components", "metricstable"},
        .want_err = "Unknown widget 'metricstable'. Run `vaxtel boards components` to list them.\n"},
-      {.name = "unknown widget as JSON", .args = {"--json", "components", "metricstable"},
+      {.name = "unknown widget as JSON",
+       .args = {"--json", "components", "metricstable"},
        .want_out = "{\n  \"error\": \"unknown widget 'metricstable'\"\n}\n"},
-      {.name = "unknown widget with a blank", .args = {"components", "TextBlock "},
+      {.name = "unknown widget with a blank",
+       .args = {"components", "TextBlock "},
        .want_err = "Unknown widget 'TextBlock '. Run `vaxtel boards components` to list them.\n"},
   };
   for (const Widget& widget : k_widgets) {
@@ -294,13 +297,20 @@ TEST(BoardsOffline, ScaffoldPrintsAStarterDocumentWithoutAServer) {
                   {.name = "default", .args = {"scaffold"}, .want_out = k_default_scaffold},
                   {.name = "default as JSON", .args = {"scaffold", "--json"}, .want_out = k_default_scaffold},
                   {.name = "commas and blanks only", .args = {"scaffold", "--with", " ,, , "}, .want_out = no_rows},
-                  {.name = "an unknown name after a good one", .args = {"scaffold", "--with", "WorldMap,Foo"},
-                   .want_err = "unknown widget 'Foo'" + unknown, .want_exit = 1},
-                  {.name = "the lookup keeps case", .args = {"scaffold", "--with", "metricsTable"},
-                   .want_err = "unknown widget 'metricsTable'" + unknown, .want_exit = 1},
-                  {.name = "a zero-width space is no blank", .args = {"scaffold", "--with", "\xE2\x80\x8BWorldMap"},
-                   .want_err = "unknown widget '\xE2\x80\x8BWorldMap'" + unknown, .want_exit = 1},
-                  {.name = "unknown as JSON", .args = {"--json", "scaffold", "--with", "Foo"},
+                  {.name = "an unknown name after a good one",
+                   .args = {"scaffold", "--with", "WorldMap,Foo"},
+                   .want_err = "unknown widget 'Foo'" + unknown,
+                   .want_exit = 1},
+                  {.name = "the lookup keeps case",
+                   .args = {"scaffold", "--with", "metricsTable"},
+                   .want_err = "unknown widget 'metricsTable'" + unknown,
+                   .want_exit = 1},
+                  {.name = "a zero-width space is no blank",
+                   .args = {"scaffold", "--with", "\xE2\x80\x8BWorldMap"},
+                   .want_err = "unknown widget '\xE2\x80\x8BWorldMap'" + unknown,
+                   .want_exit = 1},
+                  {.name = "unknown as JSON",
+                   .args = {"--json", "scaffold", "--with", "Foo"},
                    .want_out = "{\"error\":\"unknown widget 'Foo' \xE2\x80\x94 run `vaxtel boards components` to "
                                "list valid widgets\"}\n",
                    .want_exit = 1},
@@ -357,7 +367,10 @@ TEST_F(BoardsCommands, ListSendsItsPagingAndTabulatesOnlyData) {
                           R"("count":2})";
   check_cases(server, common(),
               {
-                  {.name = "defaults", .args = {"list"}, .route = "/api/boards?page=1&pageSize=25", .reply = two,
+                  {.name = "defaults",
+                   .args = {"list"},
+                   .route = "/api/boards?page=1&pageSize=25",
+                   .reply = two,
                    .want_err = "Boards\n"
                                "  ID  Name   Type   \n"
                                "  --  -----  -------\n"
@@ -368,18 +381,32 @@ TEST_F(BoardsCommands, ListSendsItsPagingAndTabulatesOnlyData) {
                    .route = "/api/boards?page=0&pageSize=-1&query=",
                    .reply = R"({"data":[],"count":0})",
                    .want_err = "Boards\n  (no results)\n"},
-                  {.name = "missing members", .args = {"list", "--query", "q 1"},
-                   .route = "/api/boards?page=1&pageSize=25&query=q+1", .reply = R"({"data":[{"id":"b1"}]})",
+                  {.name = "missing members",
+                   .args = {"list", "--query", "q 1"},
+                   .route = "/api/boards?page=1&pageSize=25&query=q+1",
+                   .reply = R"({"data":[{"id":"b1"}]})",
                    .want_err = "Boards\n  ID  Name  Type\n  --  ----  ----\n  b1  -     -   \n"},
-                  {.name = "a bare array is shown as JSON", .args = {"list"}, .route = "/api/boards?page=1&pageSize=25",
+                  {.name = "a bare array is shown as JSON",
+                   .args = {"list"},
+                   .route = "/api/boards?page=1&pageSize=25",
                    .reply = R"([{"name":"A","id":"b1"}])",
-                   .want_out = "[\n  {\n    \"id\": \"b1\",\n    \"name\": \"A\"\n  }\n]\n", .want_err = "Boards\n"},
-                  {.name = "no data", .args = {"list"}, .route = "/api/boards?page=1&pageSize=25",
-                   .reply = R"({"count":0})", .want_out = "{\n  \"count\": 0\n}\n", .want_err = "Boards\n"},
-                  {.name = "data not an array", .args = {"list"}, .route = "/api/boards?page=1&pageSize=25",
-                   .reply = R"({"data":{"id":"b1"}})", .want_out = "{\n  \"data\": {\n    \"id\": \"b1\"\n  }\n}\n",
+                   .want_out = "[\n  {\n    \"id\": \"b1\",\n    \"name\": \"A\"\n  }\n]\n",
                    .want_err = "Boards\n"},
-                  {.name = "JSON", .args = {"list", "--json"}, .route = "/api/boards?page=1&pageSize=25",
+                  {.name = "no data",
+                   .args = {"list"},
+                   .route = "/api/boards?page=1&pageSize=25",
+                   .reply = R"({"count":0})",
+                   .want_out = "{\n  \"count\": 0\n}\n",
+                   .want_err = "Boards\n"},
+                  {.name = "data not an array",
+                   .args = {"list"},
+                   .route = "/api/boards?page=1&pageSize=25",
+                   .reply = R"({"data":{"id":"b1"}})",
+                   .want_out = "{\n  \"data\": {\n    \"id\": \"b1\"\n  }\n}\n",
+                   .want_err = "Boards\n"},
+                  {.name = "JSON",
+                   .args = {"list", "--json"},
+                   .route = "/api/boards?page=1&pageSize=25",
                    .reply = R"({"count":1,"data":[{"id":"b1"}]})",
                    .want_out = "{\n  \"count\": 1,\n  \"data\": [\n    {\n      \"id\": \"b1\"\n    }\n  ]\n}\n"},
               });
@@ -387,27 +414,42 @@ TEST_F(BoardsCommands, ListSendsItsPagingAndTabulatesOnlyData) {
 
 TEST_F(BoardsCommands, GetShowsTheFieldsTheLayoutAndTheTip) {
   const std::string tip = "  tip: use --json for the full document (e.g. to edit and `boards update`).\n";
-  const std::string board =
-      R"({"id":"b1","name":"Sales","type":"website","description":"",)"
-      R"("parameters":{"websiteId":"w1","rows":[{"id":"r1","columns":[]}]}})";
+  const std::string board = R"({"id":"b1","name":"Sales","type":"website","description":"",)"
+                            R"("parameters":{"websiteId":"w1","rows":[{"id":"r1","columns":[]}]}})";
   check_cases(server, common(),
               {
-                  {.name = "with a layout", .args = {"get", "b1"}, .route = "/api/boards/b1?", .reply = board,
+                  {.name = "with a layout",
+                   .args = {"get", "b1"},
+                   .route = "/api/boards/b1?",
+                   .reply = board,
                    .want_err = "Board\n  ID: b1\n  Name: Sales\n  Type: website\n"
                                "  parameters:\n"
                                "{\n  \"rows\": [\n    {\n      \"columns\": [],\n      \"id\": \"r1\"\n    }\n  ],\n"
                                "  \"websiteId\": \"w1\"\n}\n" +
                                tip},
-                  {.name = "without a layout", .args = {"get", "12"}, .route = "/api/boards/12?",
-                   .reply = R"({"id":12,"name":"N"})", .want_err = "Board\n  ID: 12\n  Name: N\n  Type: -\n" + tip},
-                  {.name = "a null layout", .args = {"get", "b1"}, .route = "/api/boards/b1?",
+                  {.name = "without a layout",
+                   .args = {"get", "12"},
+                   .route = "/api/boards/12?",
+                   .reply = R"({"id":12,"name":"N"})",
+                   .want_err = "Board\n  ID: 12\n  Name: N\n  Type: -\n" + tip},
+                  {.name = "a null layout",
+                   .args = {"get", "b1"},
+                   .route = "/api/boards/b1?",
                    .reply = R"({"id":"b1","parameters":null})",
                    .want_err = "Board\n  ID: b1\n  Name: -\n  Type: -\n  parameters:\nnull\n" + tip},
-                  {.name = "not an object", .args = {"get", "b1"}, .route = "/api/boards/b1?", .reply = "[1]",
+                  {.name = "not an object",
+                   .args = {"get", "b1"},
+                   .route = "/api/boards/b1?",
+                   .reply = "[1]",
                    .want_err = "Board\n  ID: -\n  Name: -\n  Type: -\n" + tip},
-                  {.name = "an id made one segment", .args = {"get", "a/b?%"}, .route = "/api/boards/a%2Fb%3F%25?",
-                   .reply = R"({"id":"a/b?%"})", .want_err = "Board\n  ID: a/b?%\n  Name: -\n  Type: -\n" + tip},
-                  {.name = "JSON", .args = {"get", "b1", "--json"}, .route = "/api/boards/b1?",
+                  {.name = "an id made one segment",
+                   .args = {"get", "a/b?%"},
+                   .route = "/api/boards/a%2Fb%3F%25?",
+                   .reply = R"({"id":"a/b?%"})",
+                   .want_err = "Board\n  ID: a/b?%\n  Name: -\n  Type: -\n" + tip},
+                  {.name = "JSON",
+                   .args = {"get", "b1", "--json"},
+                   .route = "/api/boards/b1?",
                    .reply = R"({"name":"S","id":"b1","parameters":{}})",
                    .want_out = "{\n  \"id\": \"b1\",\n  \"name\": \"S\",\n  \"parameters\": {}\n}\n"},
               });
@@ -415,7 +457,9 @@ TEST_F(BoardsCommands, GetShowsTheFieldsTheLayoutAndTheTip) {
 
 TEST_F(BoardsCommands, GetLayoutInColourOnATerminal) {
   check_cases(server, common(),
-              {{.name = "labels bold", .args = {"get", "b1"}, .route = "/api/boards/b1?",
+              {{.name = "labels bold",
+                .args = {"get", "b1"},
+                .route = "/api/boards/b1?",
                 .reply = R"({"id":"b1","parameters":{"rows":[]}})",
                 .want_err = "\x1b[1;4mBoard\x1b[0m\n  \x1b[1mID\x1b[0m: b1\n  \x1b[1mName\x1b[0m: -\n"
                             "  \x1b[1mType\x1b[0m: -\n  \x1b[1mparameters:\x1b[0m\n{\n  \"rows\": []\n}\n"
@@ -436,36 +480,67 @@ TEST_F(BoardsCommands, CreateAndUpdateSendTheDocumentAfterItsSteps) {
   check_cases(
       server, common(),
       {
-          {.name = "a description is added", .args = {"create", "--body", R"({"name":"Sales","type":"website"})"},
-           .method = "POST", .route = "/api/boards?", .reply = created,
+          {.name = "a description is added",
+           .args = {"create", "--body", R"({"name":"Sales","type":"website"})"},
+           .method = "POST",
+           .route = "/api/boards?",
+           .reply = created,
            .want_body = R"({"description":"","name":"Sales","type":"website"})",
            .want_err = "Board created\n  ID: b1\n  Name: Sales\n"},
-          {.name = "an alias is sent as written", .args = {"create", "--body", alias}, .method = "POST",
-           .route = "/api/boards?", .reply = R"({"id":5})", .want_body = alias,
+          {.name = "an alias is sent as written",
+           .args = {"create", "--body", alias},
+           .method = "POST",
+           .route = "/api/boards?",
+           .reply = R"({"id":5})",
+           .want_body = alias,
            .want_err = "Board created\n  ID: 5\n  Name: -\n"},
-          {.name = "--no-validate sends an unknown widget", .args = {"create", "--no-validate", "--body", unknown},
-           .method = "POST", .route = "/api/boards?", .reply = created,
-           .want_body = R"({"description":"","parameters":{"rows":[{"columns":[{"component":{"type":"Sparkline"}}]}]}})",
+          {.name = "--no-validate sends an unknown widget",
+           .args = {"create", "--no-validate", "--body", unknown},
+           .method = "POST",
+           .route = "/api/boards?",
+           .reply = created,
+           .want_body =
+               R"({"description":"","parameters":{"rows":[{"columns":[{"component":{"type":"Sparkline"}}]}]}})",
            .want_err = "Board created\n  ID: b1\n  Name: Sales\n"},
-          {.name = "a document that is no object goes as it is", .args = {"create", "--body", "[1, 2]"},
-           .method = "POST", .route = "/api/boards?", .reply = created, .want_body = "[1,2]",
+          {.name = "a document that is no object goes as it is",
+           .args = {"create", "--body", "[1, 2]"},
+           .method = "POST",
+           .route = "/api/boards?",
+           .reply = created,
+           .want_body = "[1,2]",
            .want_err = "Board created\n  ID: b1\n  Name: Sales\n"},
-          {.name = "from a file", .args = {"create", "--body", from_file}, .method = "POST",
-           .route = "/api/boards?", .reply = created,
+          {.name = "from a file",
+           .args = {"create", "--body", from_file},
+           .method = "POST",
+           .route = "/api/boards?",
+           .reply = created,
            .want_body =
                R"({"description":"","name":"From file","parameters":{"rows":[{"columns":[{"component":{"type":"WorldMap"}}]}]}})",
            .want_err = "Board created\n  ID: b1\n  Name: Sales\n"},
-          {.name = "from standard input, as JSON", .args = {"create", "--body", "@-", "--json"}, .method = "POST",
-           .route = "/api/boards?", .reply = created, .want_body = R"({"description":"d"})",
+          {.name = "from standard input, as JSON",
+           .args = {"create", "--body", "@-", "--json"},
+           .method = "POST",
+           .route = "/api/boards?",
+           .reply = created,
+           .want_body = R"({"description":"d"})",
            .want_out = "{\n  \"id\": \"b1\",\n  \"name\": \"Sales\",\n  \"type\": \"website\"\n}\n",
            .stdin_text = "{\"description\": \"d\"}\n"},
-          {.name = "update shows only the id", .args = {"update", "b 1", "--body", R"({"name":"New"})"},
-           .method = "POST", .route = "/api/boards/b%201?", .reply = created,
-           .want_body = R"({"description":"","name":"New"})", .want_err = "Board updated\n  ID: b1\n"},
-          {.name = "update as JSON", .args = {"--json", "update", "b1", "--body", "@-", "--no-validate"},
-           .method = "POST", .route = "/api/boards/b1?", .reply = R"({"ok":true})",
-           .want_body = R"({"description":"","parameters":{"rows":[{"columns":[{"component":{"type":"Sparkline"}}]}]}})",
-           .want_out = "{\n  \"ok\": true\n}\n", .stdin_text = unknown},
+          {.name = "update shows only the id",
+           .args = {"update", "b 1", "--body", R"({"name":"New"})"},
+           .method = "POST",
+           .route = "/api/boards/b%201?",
+           .reply = created,
+           .want_body = R"({"description":"","name":"New"})",
+           .want_err = "Board updated\n  ID: b1\n"},
+          {.name = "update as JSON",
+           .args = {"--json", "update", "b1", "--body", "@-", "--no-validate"},
+           .method = "POST",
+           .route = "/api/boards/b1?",
+           .reply = R"({"ok":true})",
+           .want_body =
+               R"({"description":"","parameters":{"rows":[{"columns":[{"component":{"type":"Sparkline"}}]}]}})",
+           .want_out = "{\n  \"ok\": true\n}\n",
+           .stdin_text = unknown},
       });
 }
 
@@ -475,82 +550,123 @@ TEST_F(BoardsCommands, DocumentsThatFailAreNotSent) {
       server, common(),
       {
           {.name = "an unknown widget",
-           .args = {"create", "--body", R"({"parameters":{"rows":[{"columns":[{"component":{"type":"Sparkline"}}]}]}})"},
+           .args = {"create", "--body",
+                    R"({"parameters":{"rows":[{"columns":[{"component":{"type":"Sparkline"}}]}]}})"},
            .want_err = "unknown widget 'Sparkline' at rows[0].columns[0]" + em +
                        "run `vaxtel boards components` to list valid widgets (or pass --no-validate)\n",
            .want_exit = 1},
           {.name = "a bad metric type on update",
-           .args = {"update", "b1", "--body",
-                    R"({"parameters":{"rows":[{"columns":[]},{"columns":[{"component":{"type":"MetricsTable","props":{"type":"URL"}}}]}]}})"},
+           .args =
+               {"update", "b1", "--body",
+                R"({"parameters":{"rows":[{"columns":[]},{"columns":[{"component":{"type":"MetricsTable","props":{"type":"URL"}}}]}]}})"},
            .want_err = "MetricsTable props.type 'URL' is not a valid metric type at rows[1].columns[0]" + em +
                        "run `vaxtel boards components MetricsTable`\n",
            .want_exit = 1},
-          {.name = "not JSON", .args = {"create", "--body", "{\"a\":1,}"},
-           .want_err = "Invalid board JSON: trailing comma at line 1 column 8\n", .want_exit = 1},
-          {.name = "empty standard input", .args = {"update", "b1", "--body", "@-"},
-           .want_err = "Invalid board JSON: EOF while parsing a value at line 1 column 0\n", .want_exit = 1,
+          {.name = "not JSON",
+           .args = {"create", "--body", "{\"a\":1,}"},
+           .want_err = "Invalid board JSON: trailing comma at line 1 column 8\n",
+           .want_exit = 1},
+          {.name = "empty standard input",
+           .args = {"update", "b1", "--body", "@-"},
+           .want_err = "Invalid board JSON: EOF while parsing a value at line 1 column 0\n",
+           .want_exit = 1,
            .stdin_text = ""},
-          {.name = "a missing file", .args = {"create", "--body", "@/nonexistent/b.json"},
-           .want_err = "Cannot read /nonexistent/b.json: No such file or directory\n", .want_exit = 1},
-          {.name = "a bad document before a bad id", .args = {"update", "..", "--body", "{"},
-           .want_err = "Invalid board JSON: EOF while parsing an object at line 1 column 1\n", .want_exit = 1},
-          {.name = "as JSON", .args = {"--json", "create", "--body", R"({"parameters":{"rows":[{"columns":[{"component":5}]}]}})"},
-           .want_out = "{\"error\":\"rows[0].columns[0].component has no 'type'" + em +
-                       "run `vaxtel boards components`\"}\n",
+          {.name = "a missing file",
+           .args = {"create", "--body", "@/nonexistent/b.json"},
+           .want_err = "Cannot read /nonexistent/b.json: No such file or directory\n",
+           .want_exit = 1},
+          {.name = "a bad document before a bad id",
+           .args = {"update", "..", "--body", "{"},
+           .want_err = "Invalid board JSON: EOF while parsing an object at line 1 column 1\n",
+           .want_exit = 1},
+          {.name = "as JSON",
+           .args = {"--json", "create", "--body", R"({"parameters":{"rows":[{"columns":[{"component":5}]}]}})"},
+           .want_out =
+               "{\"error\":\"rows[0].columns[0].component has no 'type'" + em + "run `vaxtel boards components`\"}\n",
            .want_exit = 1},
       });
 }
 
 TEST_F(BoardsCommands, DeleteNeedsYesThenAnIdThatIsOneSegment) {
   const std::string refused = "Use --yes to confirm deleting this board.";
-  check_cases(server, common(),
-              {
-                  {.name = "without --yes", .args = {"delete", "b1"}, .want_err = refused + "\n", .want_exit = 1},
-                  {.name = "without --yes, as JSON", .args = {"delete", "b1", "--json"},
-                   .want_out = "{\"error\":\"" + refused + "\"}\n", .want_exit = 1},
-                  {.name = "a bad id without --yes", .args = {"delete", ".."}, .want_err = refused + "\n",
-                   .want_exit = 1},
-                  {.name = "deleted", .args = {"delete", "b/1", "--yes"}, .method = "DELETE",
-                   .route = "/api/boards/b%2F1?", .status = 204, .want_err = "Board b/1 deleted\n"},
-                  {.name = "deleted, as JSON", .args = {"--json", "delete", "--yes", "b1"}, .method = "DELETE",
-                   .route = "/api/boards/b1?", .reply = "whatever",
-                   .want_out = "{\n  \"deleted\": true,\n  \"id\": \"b1\"\n}\n"},
-              });
+  check_cases(
+      server, common(),
+      {
+          {.name = "without --yes", .args = {"delete", "b1"}, .want_err = refused + "\n", .want_exit = 1},
+          {.name = "without --yes, as JSON",
+           .args = {"delete", "b1", "--json"},
+           .want_out = "{\"error\":\"" + refused + "\"}\n",
+           .want_exit = 1},
+          {.name = "a bad id without --yes", .args = {"delete", ".."}, .want_err = refused + "\n", .want_exit = 1},
+          {.name = "deleted",
+           .args = {"delete", "b/1", "--yes"},
+           .method = "DELETE",
+           .route = "/api/boards/b%2F1?",
+           .status = 204,
+           .want_err = "Board b/1 deleted\n"},
+          {.name = "deleted, as JSON",
+           .args = {"--json", "delete", "--yes", "b1"},
+           .method = "DELETE",
+           .route = "/api/boards/b1?",
+           .reply = "whatever",
+           .want_out = "{\n  \"deleted\": true,\n  \"id\": \"b1\"\n}\n"},
+      });
 }
 
 TEST_F(BoardsCommands, ResolutionFailuresComeBeforeTheCommandsOwn) {
   const std::string no_url = cli::cli_error_to_string(cli::CliError::no_url()) + "\n";
   const std::string not_authenticated = cli::cli_error_to_string(cli::CliError::not_authenticated()) + "\n";
   const std::vector<std::string> url_only = {"--url", server.url(), "boards"};
-  check_cases(server, {"boards"},
-              {
-                  {.name = "delete without --yes or a URL", .args = {"delete", "b1"}, .want_err = no_url,
-                   .want_exit = 1},
-                  {.name = "list without a URL", .args = {"list"}, .want_err = no_url, .want_exit = 1},
-              });
+  check_cases(
+      server, {"boards"},
+      {
+          {.name = "delete without --yes or a URL", .args = {"delete", "b1"}, .want_err = no_url, .want_exit = 1},
+          {.name = "list without a URL", .args = {"list"}, .want_err = no_url, .want_exit = 1},
+      });
   check_cases(server, url_only,
               {
-                  {.name = "delete without --yes or a credential", .args = {"delete", "b1"},
-                   .want_err = not_authenticated, .want_exit = 1},
-                  {.name = "a malformed document without a credential", .args = {"create", "--body", "{"},
-                   .want_err = not_authenticated, .want_exit = 1},
+                  {.name = "delete without --yes or a credential",
+                   .args = {"delete", "b1"},
+                   .want_err = not_authenticated,
+                   .want_exit = 1},
+                  {.name = "a malformed document without a credential",
+                   .args = {"create", "--body", "{"},
+                   .want_err = not_authenticated,
+                   .want_exit = 1},
               });
 }
 
 TEST_F(BoardsCommands, ServerFailuresAreReportedAsTheyCome) {
   check_cases(server, common(),
               {
-                  {.name = "not found", .args = {"get", "b9"}, .route = "/api/boards/b9?", .status = 404,
+                  {.name = "not found",
+                   .args = {"get", "b9"},
+                   .route = "/api/boards/b9?",
+                   .status = 404,
                    .reply = R"({"message":"Board not found"})",
-                   .want_err = "API error (404 Not Found): Board not found\n", .want_exit = 1},
-                  {.name = "refused", .args = {"list"}, .route = "/api/boards?page=1&pageSize=25", .status = 401,
-                   .want_err = "Not authenticated\n", .want_exit = 1},
-                  {.name = "an empty answer to a create", .args = {"create", "--body", "{}"}, .method = "POST",
-                   .route = "/api/boards?", .status = 201,
-                   .want_err = "EOF while parsing a value at line 1 column 0\n", .want_exit = 1},
-                  {.name = "a failed delete", .args = {"delete", "b1", "--yes"}, .method = "DELETE",
-                   .route = "/api/boards/b1?", .status = 500, .reply = "db down",
-                   .want_err = "API error (500 Internal Server Error): db down\n", .want_exit = 1},
+                   .want_err = "API error (404 Not Found): Board not found\n",
+                   .want_exit = 1},
+                  {.name = "refused",
+                   .args = {"list"},
+                   .route = "/api/boards?page=1&pageSize=25",
+                   .status = 401,
+                   .want_err = "Not authenticated\n",
+                   .want_exit = 1},
+                  {.name = "an empty answer to a create",
+                   .args = {"create", "--body", "{}"},
+                   .method = "POST",
+                   .route = "/api/boards?",
+                   .status = 201,
+                   .want_err = "EOF while parsing a value at line 1 column 0\n",
+                   .want_exit = 1},
+                  {.name = "a failed delete",
+                   .args = {"delete", "b1", "--yes"},
+                   .method = "DELETE",
+                   .route = "/api/boards/b1?",
+                   .status = 500,
+                   .reply = "db down",
+                   .want_err = "API error (500 Internal Server Error): db down\n",
+                   .want_exit = 1},
               });
 }
 
@@ -569,8 +685,14 @@ TEST(WidgetCatalog, FindsATypeOnlyByItsExactName) {
     bool found;
   };
   const std::vector<Case> cases = {
-      {"MetricsTable", true}, {"TextBlock", true},      {"metricstable", false}, {" MetricsTable", false},
-      {"MetricsTable ", false}, {"Metrics table", false}, {"", false},            {"Metrics", false},
+      {"MetricsTable", true},
+      {"TextBlock", true},
+      {"metricstable", false},
+      {" MetricsTable", false},
+      {"MetricsTable ", false},
+      {"Metrics table", false},
+      {"", false},
+      {"Metrics", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("'" + c.type + "'");
@@ -632,7 +754,8 @@ TEST(BoardDocument, ReadsOneJsonValueFromTheOptionAFileOrStandardInput) {
       {"trailing text", "{} x", "", "Other: Invalid board JSON: trailing characters at line 1 column 4"},
       {"empty standard input", "@-", "", "Other: Invalid board JSON: EOF while parsing a value at line 1 column 0"},
       {"a comment", "{} // no", "", "Other: Invalid board JSON: trailing characters at line 1 column 4"},
-      {"byte-order mark", fmt::format("@{}", bom.string()), "", "Other: Invalid board JSON: expected value at line 1 column 1"},
+      {"byte-order mark", fmt::format("@{}", bom.string()), "",
+       "Other: Invalid board JSON: expected value at line 1 column 1"},
       {"missing file", fmt::format("@{}", missing), "",
        fmt::format("Other: Cannot read {}: No such file or directory", missing)},
   };
@@ -759,8 +882,8 @@ TEST(BoardDocument, ChecksReportTheFirstFaultInRowMajorOrder) {
        R"({"parameters":{"rows":[{"columns":[]},{"columns":[{"component":{"type":"WorldMap"}},{"size":1},
           {"component":{"type":"Nope"}}]}]}})",
        unknown("Nope", 1, 2)},
-      {"indexes count the rows and columns skipped",
-       R"({"parameters":{"rows":[5,{"columns":[4,{"component":{}}]}]}})", no_type(1, 1)},
+      {"indexes count the rows and columns skipped", R"({"parameters":{"rows":[5,{"columns":[4,{"component":{}}]}]}})",
+       no_type(1, 1)},
       {"only the first of two faults",
        R"({"parameters":{"rows":[{"columns":[{"component":{"type":"TextBlock"}},{"component":{"type":"X"}}]},
           {"columns":[{"component":null}]}]}})",
@@ -795,13 +918,27 @@ TEST(BoardScaffold, WithListIsCutAtCommasAndTrimmedOfUnicodeWhiteSpace) {
       {"a blank inside stays", "Text Block", {"Text Block"}},
       {"ASCII controls", "\t\n\v\f\rA\r\n,\tB", {"A", "B"}},
       {"no-break and ideographic spaces", "\xC2\xA0TextBlock\xE3\x80\x80", {"TextBlock"}},
-      {"next line, line and paragraph separators", "\xC2\x85" "A\xE2\x80\xA8,\xE2\x80\xA9" "B", {"A", "B"}},
+      {"next line, line and paragraph separators",
+       "\xC2\x85"
+       "A\xE2\x80\xA8,\xE2\x80\xA9"
+       "B",
+       {"A", "B"}},
       {"ogham, en quad to hair space, narrow and medium spaces",
-       "\xE1\x9A\x80\xE2\x80\x80\xE2\x80\x8A" "A\xE2\x80\xAF\xE2\x81\x9F", {"A"}},
+       "\xE1\x9A\x80\xE2\x80\x80\xE2\x80\x8A"
+       "A\xE2\x80\xAF\xE2\x81\x9F",
+       {"A"}},
       // Not white space in Unicode: kept, so the lookup fails on them.
-      {"zero-width space", "\xE2\x80\x8B" "A", {"\xE2\x80\x8B" "A"}},
+      {"zero-width space",
+       "\xE2\x80\x8B"
+       "A",
+       {"\xE2\x80\x8B"
+        "A"}},
       {"byte-order mark", "A\xEF\xBB\xBF", {"A\xEF\xBB\xBF"}},
-      {"Mongolian vowel separator", "\xE1\xA0\x8E" "A", {"\xE1\xA0\x8E" "A"}},
+      {"Mongolian vowel separator",
+       "\xE1\xA0\x8E"
+       "A",
+       {"\xE1\xA0\x8E"
+        "A"}},
       {"an invalid byte", " \xFF ", {"\xFF"}},
   };
   for (const Case& c : cases) {

@@ -40,35 +40,41 @@ class ConfigCommands : public FakeServerTest {
 
 TEST_F(ConfigCommands, SetThenGetShowAndPathAcrossRuns) {
   const std::string path = file.string();
-  check_cases(server, {},
-              {
-                  {.name = "get before any set", .args = {"config", "get", "url"}, .want_out = "(not set)\n"},
-                  {.name = "get before any set, JSON", .args = {"config", "get", "url", "--json"},
-                   .want_out = "{\n  \"key\": \"url\",\n  \"value\": null\n}\n"},
-                  {.name = "set url", .args = {"config", "set", "url", "https://a.example/"},
-                   .want_err = "Set url = https://a.example/\n"},
-                  {.name = "set token", .args = {"config", "set", "token", "tok-123456789"},
-                   .want_err = "Set token = (set)\n"},
-                  {.name = "set website, JSON", .args = {"--json", "config", "set", "default_website_id", "w1"},
-                   .want_out = "{\n  \"key\": \"default_website_id\",\n  \"value\": \"w1\"\n}\n"},
-                  {.name = "get url", .args = {"config", "get", "url"}, .want_out = "https://a.example/\n"},
-                  {.name = "get token", .args = {"config", "get", "token"}, .want_out = "(set)\n"},
-                  {.name = "show",
-                   .args = {"config", "show"},
-                   .want_err = "Configuration\n  URL: https://a.example/\n  Token: (set)\n  API Key: (not set)\n"
-                               "  Default Website: w1\n  Config File: " + path + "\n"},
-                  {.name = "path", .args = {"config", "path"}, .want_out = path + "\n"},
-                  {.name = "path, JSON", .args = {"config", "path", "--json"},
-                   .want_out = "{\n  \"path\": \"" + path + "\"\n}\n"},
-              },
-              RunOptions{.home = &home});
+  check_cases(
+      server, {},
+      {
+          {.name = "get before any set", .args = {"config", "get", "url"}, .want_out = "(not set)\n"},
+          {.name = "get before any set, JSON",
+           .args = {"config", "get", "url", "--json"},
+           .want_out = "{\n  \"key\": \"url\",\n  \"value\": null\n}\n"},
+          {.name = "set url",
+           .args = {"config", "set", "url", "https://a.example/"},
+           .want_err = "Set url = https://a.example/\n"},
+          {.name = "set token", .args = {"config", "set", "token", "tok-123456789"}, .want_err = "Set token = (set)\n"},
+          {.name = "set website, JSON",
+           .args = {"--json", "config", "set", "default_website_id", "w1"},
+           .want_out = "{\n  \"key\": \"default_website_id\",\n  \"value\": \"w1\"\n}\n"},
+          {.name = "get url", .args = {"config", "get", "url"}, .want_out = "https://a.example/\n"},
+          {.name = "get token", .args = {"config", "get", "token"}, .want_out = "(set)\n"},
+          {.name = "show",
+           .args = {"config", "show"},
+           .want_err = "Configuration\n  URL: https://a.example/\n  Token: (set)\n  API Key: (not set)\n"
+                       "  Default Website: w1\n  Config File: " +
+                       path + "\n"},
+          {.name = "path", .args = {"config", "path"}, .want_out = path + "\n"},
+          {.name = "path, JSON",
+           .args = {"config", "path", "--json"},
+           .want_out = "{\n  \"path\": \"" + path + "\"\n}\n"},
+      },
+      RunOptions{.home = &home});
   EXPECT_EQ(read_file(file), "url = \"https://a.example/\"\ntoken = \"tok-123456789\"\ndefault_website_id = \"w1\"\n");
   EXPECT_EQ(mode_of(file), 0600u);
   EXPECT_EQ(mode_of(file.parent_path()), 0700u);
 }
 
 TEST_F(ConfigCommands, FollowsHomeWhenXdgConfigHomeIsUnset) {
-  const RunResult set = run_in_process({"config", "set", "url", "u"}, RunOptions{.unset_env = {"XDG_CONFIG_HOME"}, .home = &home});
+  const RunResult set =
+      run_in_process({"config", "set", "url", "u"}, RunOptions{.unset_env = {"XDG_CONFIG_HOME"}, .home = &home});
   EXPECT_EQ(set.exit_code, 0) << set;
   EXPECT_EQ(read_file(home.home() / ".config" / "vaxtel" / "config.toml"), "url = \"u\"\n");
   EXPECT_FALSE(fs::exists(file));
@@ -115,20 +121,16 @@ TEST_F(ConfigCommands, FailedSaveLeavesTheOldFileAsItWas) {
   std::vector<std::string> entries;
   for (const auto& entry : fs::directory_iterator(file.parent_path())) entries.push_back(entry.path().filename());
   std::sort(entries.begin(), entries.end());
-  EXPECT_EQ(entries, (std::vector<std::string>{"config.toml", "config.toml.lock"}))
-      << "no temporary file left behind";
+  EXPECT_EQ(entries, (std::vector<std::string>{"config.toml", "config.toml.lock"})) << "no temporary file left behind";
 }
 
 TEST_F(ConfigCommands, BrokenFileFailsEveryCommandWithoutShowingItsContent) {
   const std::string broken = "token = \"s3cret-token\"\nurl = s3cret-url\n";
   write_file(file, broken);
   const std::vector<std::vector<std::string>> commands = {
-      {"config", "path"},
-      {"config", "show"},
-      {"config", "get", "url"},
-      {"config", "set", "url", "https://new"},
-      {"auth", "status"},
-      {"--url", "http://127.0.0.1:9", "--api-key", "k", "websites", "list"},
+      {"config", "path"},       {"config", "show"},
+      {"config", "get", "url"}, {"config", "set", "url", "https://new"},
+      {"auth", "status"},       {"--url", "http://127.0.0.1:9", "--api-key", "k", "websites", "list"},
       {"stats", "summary"},
   };
   for (const auto& args : commands) {
@@ -168,12 +170,15 @@ TEST_F(ConfigCommands, ShowListsEachSettingAndThePath) {
                                "  Token: (not set)\n"
                                "  API Key: (not set)\n"
                                "  Default Website: (not set)\n"
-                               "  Config File: " + path + "\n"},
+                               "  Config File: " +
+                               path + "\n"},
                   {.name = "json, fresh",
                    .args = {"show", "--json"},
                    .want_out = "{\n"
                                "  \"api_key\": null,\n"
-                               "  \"config_file\": \"" + path + "\",\n"
+                               "  \"config_file\": \"" +
+                               path +
+                               "\",\n"
                                "  \"default_website_id\": null,\n"
                                "  \"token\": null,\n"
                                "  \"url\": null\n"
@@ -191,7 +196,8 @@ TEST_F(ConfigCommands, ShowListsEachSettingAndThePath) {
                                "  Token: (set)\n"
                                "  API Key: (set)\n"
                                "  Default Website: w1\n"
-                               "  Config File: " + path + "\n",
+                               "  Config File: " +
+                               path + "\n",
                    .config_file = "url = \"\"\ntoken = \"tok-secret\"\napi_key = \"\"\ndefault_website_id = \"w1\"\n"},
                   {.name = "controls in stored values are escaped",
                    .args = {"show"},
@@ -200,13 +206,16 @@ TEST_F(ConfigCommands, ShowListsEachSettingAndThePath) {
                                "  Token: (not set)\n"
                                "  API Key: (not set)\n"
                                "  Default Website: a\\rb\n"
-                               "  Config File: " + path + "\n",
+                               "  Config File: " +
+                               path + "\n",
                    .config_file = "url = \"https://x\\u001B[2J\"\ndefault_website_id = \"a\\rb\"\n"},
                   {.name = "json, everything set",
                    .args = {"show", "--json"},
                    .want_out = "{\n"
                                "  \"api_key\": \"(set)\",\n"
-                               "  \"config_file\": \"" + path + "\",\n"
+                               "  \"config_file\": \"" +
+                               path +
+                               "\",\n"
                                "  \"default_website_id\": \"w1\",\n"
                                "  \"token\": \"(set)\",\n"
                                "  \"url\": \"https://a\"\n"
@@ -224,16 +233,24 @@ TEST_F(ConfigCommands, SetStoresWritesAndReportsWithoutSecrets) {
   check_cases(
       server, {"config"},
       {
-          {.name = "url", .args = {"set", "url", "https://a.test"}, .want_err = "Set url = https://a.test\n",
+          {.name = "url",
+           .args = {"set", "url", "https://a.test"},
+           .want_err = "Set url = https://a.test\n",
            .want_config_file = "url = \"https://a.test\"\n"},
-          {.name = "token shows as set", .args = {"set", "token", "abc"}, .want_err = "Set token = (set)\n",
+          {.name = "token shows as set",
+           .args = {"set", "token", "abc"},
+           .want_err = "Set token = (set)\n",
            .want_config_file = "url = \"https://a.test\"\ntoken = \"abc\"\n"},
-          {.name = "api key shows as set in json", .args = {"set", "api_key", "k3y", "--json"},
+          {.name = "api key shows as set in json",
+           .args = {"set", "api_key", "k3y", "--json"},
            .want_out = "{\n  \"key\": \"api_key\",\n  \"value\": \"(set)\"\n}\n",
            .want_config_file = "url = \"https://a.test\"\ntoken = \"abc\"\napi_key = \"k3y\"\n"},
-          {.name = "empty url ends after the equals sign", .args = {"set", "url", ""}, .want_err = "Set url = \n",
+          {.name = "empty url ends after the equals sign",
+           .args = {"set", "url", ""},
+           .want_err = "Set url = \n",
            .want_config_file = "url = \"\"\ntoken = \"abc\"\napi_key = \"k3y\"\n"},
-          {.name = "website in json", .args = {"--json", "set", "default_website_id", "w-1"},
+          {.name = "website in json",
+           .args = {"--json", "set", "default_website_id", "w-1"},
            .want_out = "{\n  \"key\": \"default_website_id\",\n  \"value\": \"w-1\"\n}\n",
            .want_config_file = "url = \"\"\ntoken = \"abc\"\napi_key = \"k3y\"\ndefault_website_id = \"w-1\"\n"},
           {.name = "controls escaped in the success line only",
@@ -241,7 +258,8 @@ TEST_F(ConfigCommands, SetStoresWritesAndReportsWithoutSecrets) {
            .want_err = "Set default_website_id = x\\x1b]0;t\\x07\n",
            .want_config_file =
                "url = \"\"\ntoken = \"abc\"\napi_key = \"k3y\"\ndefault_website_id = \"x\\u001B]0;t\\u0007\"\n"},
-          {.name = "and read back as they were set", .args = {"get", "default_website_id", "--json"},
+          {.name = "and read back as they were set",
+           .args = {"get", "default_website_id", "--json"},
            .want_out = "{\n  \"key\": \"default_website_id\",\n  \"value\": \"x\\u001b]0;t\\u0007\"\n}\n"},
       },
       RunOptions{.home = &home});
@@ -255,11 +273,14 @@ TEST_F(ConfigCommands, GetPrintsTheBareDisplayedValue) {
                   {.name = "token as set", .args = {"token"}, .want_out = "(set)\n"},
                   {.name = "absent api key", .args = {"api_key"}, .want_out = "(not set)\n"},
                   {.name = "empty website", .args = {"default_website_id"}, .want_out = "\n"},
-                  {.name = "json url", .args = {"url", "--json"},
+                  {.name = "json url",
+                   .args = {"url", "--json"},
                    .want_out = "{\n  \"key\": \"url\",\n  \"value\": \"https://a\\tb\"\n}\n"},
-                  {.name = "json token", .args = {"token", "--json"},
+                  {.name = "json token",
+                   .args = {"token", "--json"},
                    .want_out = "{\n  \"key\": \"token\",\n  \"value\": \"(set)\"\n}\n"},
-                  {.name = "json absent is null", .args = {"api_key", "--json"},
+                  {.name = "json absent is null",
+                   .args = {"api_key", "--json"},
                    .want_out = "{\n  \"key\": \"api_key\",\n  \"value\": null\n}\n"},
               },
               RunOptions{.home = &home});
@@ -277,7 +298,8 @@ TEST_F(ConfigCommands, FailedSaveIsAConfigErrorButThePathNeedsNoFolder) {
   check_cases(server, {"config"},
               {
                   {.name = "path", .args = {"path"}, .want_out = file.string() + "\n"},
-                  {.name = "path as JSON", .args = {"path", "--json"},
+                  {.name = "path as JSON",
+                   .args = {"path", "--json"},
                    .want_out = "{\n  \"path\": \"" + file.string() + "\"\n}\n"},
               },
               RunOptions{.home = &home});

@@ -74,8 +74,13 @@ TEST_F(ConvenienceCommands, OverviewsAskForTheirRangesAndPrintInBothModes) {
   // The dashboard's requests, with the answers `stats` and `pages`.
   const auto dashboard = [&](std::string name, std::vector<std::string> args, std::string stats, std::string pages,
                              std::string want_out, std::string want_err) {
-    return GroupCase{.name = std::move(name), .args = std::move(args), .route = stats_route, .reply = std::move(stats),
-                     .want_body = "", .want_out = std::move(want_out), .want_err = std::move(want_err),
+    return GroupCase{.name = std::move(name),
+                     .args = std::move(args),
+                     .route = stats_route,
+                     .reply = std::move(stats),
+                     .want_body = "",
+                     .want_out = std::move(want_out),
+                     .want_err = std::move(want_err),
                      .want_headers = {{"x-vaxtel-api-key", "k3y"}, {"Authorization", std::nullopt}},
                      .also_sent = {{.route = "/api/websites/w1/active?", .reply = k_active},
                                    {.route = pages_route, .reply = std::move(pages)}}};
@@ -83,9 +88,12 @@ TEST_F(ConvenienceCommands, OverviewsAskForTheirRangesAndPrintInBothModes) {
   // Today's requests: from midnight UTC to now, and no pages.
   const auto today = [&](std::string name, std::vector<std::string> args, std::string stats, std::string want_out,
                          std::string want_err) {
-    return GroupCase{.name = std::move(name), .args = std::move(args),
+    return GroupCase{.name = std::move(name),
+                     .args = std::move(args),
                      .route = "/api/websites/w1/stats?startAt=1709596800000&endAt=1709652030123",
-                     .reply = std::move(stats), .want_body = "", .want_out = std::move(want_out),
+                     .reply = std::move(stats),
+                     .want_body = "",
+                     .want_out = std::move(want_out),
                      .want_err = std::move(want_err),
                      .want_headers = {{"x-vaxtel-api-key", "k3y"}, {"Authorization", std::nullopt}},
                      .also_sent = {{.route = "/api/websites/w1/active?", .reply = k_active}}};
@@ -130,8 +138,7 @@ TEST_F(ConvenienceCommands, OverviewsAskForTheirRangesAndPrintInBothModes) {
                 "Dashboard (last 24h)\n" + k_counters + "\nTop Pages\n  (no results)\n"),
       dashboard("without pages, JSON", {"--json", "dashboard"}, k_stats, "[]",
                 "{\n  \"active\": {\n    \"visitors\": 3\n  },\n" + k_stats_json + ",\n  \"topPages\": []\n}\n", ""),
-      dashboard("page paths from the server are escaped", {"dashboard"}, k_stats, R"([{"x":"/a\u001b[2Jb","y":1}])",
-                "",
+      dashboard("page paths from the server are escaped", {"dashboard"}, k_stats, R"([{"x":"/a\u001b[2Jb","y":1}])", "",
                 "Dashboard (last 24h)\n" + k_counters +
                     "\n"
                     "Top Pages\n"
@@ -186,23 +193,31 @@ TEST_F(ConvenienceCommands, OverviewsReportTheFirstFailureInFixedOrderAndPrintNo
   const auto dashboard = [&](std::string name, const std::string& stats, const std::string& active,
                              const std::string& pages, std::string want) {
     const AlsoSent first = answer("/api/websites/w1/stats?" + k_last_24h, stats);
-    return FailureCase{.name = "dashboard: " + name, .args = {"dashboard"}, .route = first.route,
-                       .status = first.status, .reply = first.reply, .want = std::move(want),
+    return FailureCase{.name = "dashboard: " + name,
+                       .args = {"dashboard"},
+                       .route = first.route,
+                       .status = first.status,
+                       .reply = first.reply,
+                       .want = std::move(want),
                        .also_sent = {answer("/api/websites/w1/active?", active),
                                      answer("/api/websites/w1/metrics?" + k_last_24h + "&type=path", pages)}};
   };
   const auto today = [&](std::string name, const std::string& stats, const std::string& active, std::string want) {
     const AlsoSent first = answer("/api/websites/w1/stats?startAt=1709596800000&endAt=1709652030123", stats);
-    return FailureCase{.name = "today: " + name, .args = {"today"}, .route = first.route, .status = first.status,
-                       .reply = first.reply, .want = std::move(want),
+    return FailureCase{.name = "today: " + name,
+                       .args = {"today"},
+                       .route = first.route,
+                       .status = first.status,
+                       .reply = first.reply,
+                       .want = std::move(want),
                        .also_sent = {answer("/api/websites/w1/active?", active)}};
   };
   const std::string stats_ok = "200 " + k_stats;
   const std::string active_ok = "200 " + k_active;
   const std::string pages_ok = "200 " + k_pages;
   const std::vector<FailureCase> cases = {
-      dashboard("active fails, stats fails too", R"(500 {"message":"stats broke"})", R"(502 {"message":"active broke"})",
-                pages_ok, "API error (500 Internal Server Error): stats broke"),
+      dashboard("active fails, stats fails too", R"(500 {"message":"stats broke"})",
+                R"(502 {"message":"active broke"})", pages_ok, "API error (500 Internal Server Error): stats broke"),
       dashboard("active fails alone", stats_ok, R"(502 {"message":"active broke"})", pages_ok,
                 "API error (502 Bad Gateway): active broke"),
       dashboard("pages and active fail", stats_ok, "401 ", "500 x", "Not authenticated"),
@@ -212,8 +227,7 @@ TEST_F(ConvenienceCommands, OverviewsReportTheFirstFailureInFixedOrderAndPrintNo
       dashboard("active and pages fail, active undecodable", stats_ok, "200 {}", "500 x",
                 "missing field `visitors` at line 1 column 2"),
       dashboard("all fail", "502 gateway", "500 a", "500 b", "API error (502 Bad Gateway): gateway"),
-      today("both fail", R"(403 {"message":"stats broke"})", R"(500 {"message":"active broke"})",
-            "Not authenticated"),
+      today("both fail", R"(403 {"message":"stats broke"})", R"(500 {"message":"active broke"})", "Not authenticated"),
       today("both fail, stats undecodable", "200 []", "403 ",
             "invalid length 0, expected struct WebsiteStats with 6 elements at line 1 column 2"),
       today("active fails", stats_ok, R"(500 {"message":"active broke"})",
@@ -249,8 +263,13 @@ TEST_F(ConvenienceCommands, HealthSucceedsOnlyWhenTheServerSaysOk) {
   // A key is configured, and must still not be sent.
   const auto asked = [](std::string name, std::vector<std::string> args, int status, std::string reply, int want_exit,
                         std::string want_out, std::string want_err) {
-    return GroupCase{.name = std::move(name), .args = std::move(args), .route = "/api/heartbeat?", .status = status,
-                     .reply = std::move(reply), .want_out = std::move(want_out), .want_err = std::move(want_err),
+    return GroupCase{.name = std::move(name),
+                     .args = std::move(args),
+                     .route = "/api/heartbeat?",
+                     .status = status,
+                     .reply = std::move(reply),
+                     .want_out = std::move(want_out),
+                     .want_err = std::move(want_err),
                      .want_exit = want_exit,
                      .want_headers = {{"x-vaxtel-api-key", std::nullopt}, {"Authorization", std::nullopt}}};
   };
@@ -285,7 +304,8 @@ TEST_F(ConvenienceCommands, HealthSucceedsOnlyWhenTheServerSaysOk) {
 
 TEST_F(ConvenienceCommands, HealthWithoutAServerThereIsAFailure) {
   ClosedPort closed;
-  const RunResult r = run_in_process({"health"}, RunOptions{.env = {{"VAXTEL_URL", closed.url()}, {"VAXTEL_TOKEN", "t"}}});
+  const RunResult r =
+      run_in_process({"health"}, RunOptions{.env = {{"VAXTEL_URL", closed.url()}, {"VAXTEL_TOKEN", "t"}}});
   EXPECT_EQ(r.exit_code, 1) << r;
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(r.err.starts_with("request to " + closed.url() + "/api/heartbeat failed: ")) << r;

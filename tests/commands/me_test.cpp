@@ -29,9 +29,14 @@ TEST_F(MeCommands, EachSubcommandSendsItsRequestAndPrintsTheAnswer) {
                        std::string want_body, std::string reply, std::string want_out, std::string want_err) {
     const std::optional<std::string> content_type =
         want_body.empty() ? std::nullopt : std::optional<std::string>("application/json");
-    return GroupCase{.name = std::move(name), .args = std::move(args), .method = std::move(method),
-                     .route = std::move(route), .reply = std::move(reply), .want_body = std::move(want_body),
-                     .want_out = std::move(want_out), .want_err = std::move(want_err),
+    return GroupCase{.name = std::move(name),
+                     .args = std::move(args),
+                     .method = std::move(method),
+                     .route = std::move(route),
+                     .reply = std::move(reply),
+                     .want_body = std::move(want_body),
+                     .want_out = std::move(want_out),
+                     .want_err = std::move(want_err),
                      .want_headers = {{"x-vaxtel-api-key", "k3y"}, {"Content-Type", content_type}}};
   };
   const std::string profile =
@@ -103,20 +108,35 @@ TEST_F(MeCommands, EachSubcommandSendsItsRequestAndPrintsTheAnswer) {
 TEST_F(MeCommands, FailuresAreReportedOnce) {
   const std::vector<FailureCase> cases = {
       {.name = "password without either sends nothing", .args = {"me", "password"}, .want = "--current is required"},
-      {.name = "password without --current sends nothing", .args = {"me", "password", "--new", "x"},
+      {.name = "password without --current sends nothing",
+       .args = {"me", "password", "--new", "x"},
        .want = "--current is required"},
-      {.name = "password without --new sends nothing", .args = {"me", "password", "--current", "x"},
+      {.name = "password without --new sends nothing",
+       .args = {"me", "password", "--current", "x"},
        .want = "--new is required"},
-      {.name = "refused", .args = {"me"}, .route = "/api/me?", .status = 401, .reply = R"({"message":"expired"})",
+      {.name = "refused",
+       .args = {"me"},
+       .route = "/api/me?",
+       .status = 401,
+       .reply = R"({"message":"expired"})",
        .want = "Not authenticated"},
-      {.name = "forbidden", .args = {"me", "profile"}, .route = "/api/me?", .status = 403,
-       .want = "Not authenticated"},
-      {.name = "server message", .args = {"me"}, .route = "/api/me?", .status = 500,
-       .reply = R"({"message":"db down"})", .want = "API error (500 Internal Server Error): db down"},
-      {.name = "empty answer to a list", .args = {"me", "teams"}, .route = "/api/me/teams?page=1&pageSize=25",
+      {.name = "forbidden", .args = {"me", "profile"}, .route = "/api/me?", .status = 403, .want = "Not authenticated"},
+      {.name = "server message",
+       .args = {"me"},
+       .route = "/api/me?",
+       .status = 500,
+       .reply = R"({"message":"db down"})",
+       .want = "API error (500 Internal Server Error): db down"},
+      {.name = "empty answer to a list",
+       .args = {"me", "teams"},
+       .route = "/api/me/teams?page=1&pageSize=25",
        .want = "EOF while parsing a value at line 1 column 0"},
-      {.name = "password refused", .args = {"me", "password", "--current", "a", "--new", "b"}, .method = "POST",
-       .route = "/api/me/password?", .status = 400, .reply = R"({"message":"too short"})",
+      {.name = "password refused",
+       .args = {"me", "password", "--current", "a", "--new", "b"},
+       .method = "POST",
+       .route = "/api/me/password?",
+       .status = 400,
+       .reply = R"({"message":"too short"})",
        .want = "API error (400 Bad Request): too short"},
   };
   check_failures(server, {}, cases, RunOptions{.env = env()});

@@ -39,8 +39,8 @@ TEST_F(OutsideText, OneLineValuesShowLineFeedsTabsAndBidiControlsAsEscapes) {
        .args = {"share", "list"},
        .route = "/api/websites/w1/shares?page=1&pageSize=25",
        .reply = R"({"data":[{"id":"s1\n  ID: s2","name":"Acme\r\n  URL: x","slug":"a"}]})",
-       .want_err = "Share Links\n\n  Name: Acme\\r\\n  URL: x\n  URL: " + server.url() +
-                   "/share/a\n  ID: s1\\n  ID: s2\n"},
+       .want_err =
+           "Share Links\n\n  Name: Acme\\r\\n  URL: x\n  URL: " + server.url() + "/share/a\n  ID: s1\\n  ID: s2\n"},
       {.name = "sessions get: member names and values",
        .args = {"sessions", "get", "s1"},
        .route = "/api/websites/w1/sessions/s1?",
@@ -97,8 +97,8 @@ TEST_F(OutsideText, OneLineValuesShowLineFeedsTabsAndBidiControlsAsEscapes) {
        .route = "/api/websites/w1?",
        .status = 500,
        .reply = R"({"message":"boom\n  ID: forged\tthere"})",
-       .want_out = nlohmann::json{{"error", "API error (500 Internal Server Error): boom\n  ID: forged\tthere"}}.dump() +
-                   "\n",
+       .want_out =
+           nlohmann::json{{"error", "API error (500 Internal Server Error): boom\n  ID: forged\tthere"}}.dump() + "\n",
        .want_exit = 1},
       {.name = "an id in the program's own failure message",
        .args = {"config", "set", "url\n  Set url", "x"},

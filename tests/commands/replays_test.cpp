@@ -36,7 +36,7 @@ TEST_F(ReplaysCommands, PrintsEachReplayWithItsDurationAndLink) {
     std::string want;
   };
   const std::vector<Item> items = {
-      {"499", "0:00"},   {"500", "0:01"},      {"1499", "0:01"},   {"1500", "0:02"},
+      {"499", "0:00"},      {"500", "0:01"},       {"1499", "0:01"},    {"1500", "0:02"},
       {"3725000", "62:05"}, {"\"90000\"", "1:30"}, {"\"abc\"", "0:00"}, {"-5000", "0:00"},
   };
   std::string body = R"({"count":8,"data":[)";
@@ -62,20 +62,30 @@ TEST_F(ReplaysCommands, SendsTheRangeAndPaging) {
   const std::string last_24h = "startAt=1709565630123&endAt=1709652030123";
   const std::string envelope = R"({"data":[],"count":0})";
   std::vector<GroupCase> cases = {
-      {.name = "defaults of the parser", .route = route + last_24h + "&page=1&pageSize=25", .reply = "[]",
+      {.name = "defaults of the parser",
+       .route = route + last_24h + "&page=1&pageSize=25",
+       .reply = "[]",
        .want_err = k_empty_text},
-      {.name = "given paging", .args = {"--page", "3", "--page-size", "0"},
-       .route = route + last_24h + "&page=3&pageSize=0", .reply = "[]", .want_err = k_empty_text},
+      {.name = "given paging",
+       .args = {"--page", "3", "--page-size", "0"},
+       .route = route + last_24h + "&page=3&pageSize=0",
+       .reply = "[]",
+       .want_err = k_empty_text},
       {.name = "period wins over start and end",
        .args = {"-s", "not a date", "-e", "2024-01-01", "--period", "7d", "--page", "0", "--page-size=-3", "--json"},
-       .route = route + "startAt=1708992000000&endAt=1709652030000&page=0&pageSize=-3", .reply = envelope,
+       .route = route + "startAt=1708992000000&endAt=1709652030000&page=0&pageSize=-3",
+       .reply = envelope,
        .want_out = "[]\n"},
       {.name = "start and end",
        .args = {"-s", "2024-03-01", "-e", "2024-03-02T12:00:00Z", "--page-size", "5", "--json"},
-       .route = route + "startAt=1709251200000&endAt=1709380800000&page=1&pageSize=5", .reply = envelope,
+       .route = route + "startAt=1709251200000&endAt=1709380800000&page=1&pageSize=5",
+       .reply = envelope,
        .want_out = "[]\n"},
-      {.name = "only an end: the last 24 hours", .args = {"-e", "2020-01-01", "--json"},
-       .route = route + last_24h + "&page=1&pageSize=25", .reply = envelope, .want_out = "[]\n"},
+      {.name = "only an end: the last 24 hours",
+       .args = {"-e", "2020-01-01", "--json"},
+       .route = route + last_24h + "&page=1&pageSize=25",
+       .reply = envelope,
+       .want_out = "[]\n"},
   };
   for (GroupCase& c : cases) c.want_headers = {{"Authorization", "Bearer t0k"}};
   // 2024-03-05T15:20:30.123Z.
@@ -90,7 +100,9 @@ TEST_F(ReplaysCommands, JsonGivesTheListWithPlaybackUrls) {
       "  {\n"
       "    \"duration\": 1500,\n"
       "    \"id\": \"r1\",\n"
-      "    \"playbackUrl\": \"" + server.url() + "/websites/w1/replays/r1\"\n"
+      "    \"playbackUrl\": \"" +
+      server.url() +
+      "/websites/w1/replays/r1\"\n"
       "  },\n"
       "  {\n"
       "    \"id\": 7\n"
@@ -102,7 +114,9 @@ TEST_F(ReplaysCommands, JsonGivesTheListWithPlaybackUrls) {
       {.name = "envelope", .route = route, .reply = R"({"data":)" + items + R"(,"count":3})", .want_out = want},
       {.name = "bare array", .route = route, .reply = items, .want_out = want},
       {.name = "data not a list", .route = route, .reply = R"({"data":{"id":"r1"},"count":1})", .want_out = "[]\n"},
-      {.name = "links without the base URL's trailing slashes", .route = route, .reply = R"([{"id":"r1"}])",
+      {.name = "links without the base URL's trailing slashes",
+       .route = route,
+       .reply = R"([{"id":"r1"}])",
        .want_out = "[\n  {\n    \"id\": \"r1\",\n    \"playbackUrl\": \"" + server.url() +
                    "/websites/w1/replays/r1\"\n  }\n]\n",
        .env = {{"VAXTEL_URL", server.url() + "//"}}},
@@ -113,7 +127,7 @@ TEST_F(ReplaysCommands, JsonGivesTheListWithPlaybackUrls) {
 TEST_F(ReplaysCommands, TheWebsiteIdIsOnePathSegmentInTheRequestAndTheLink) {
   server.on("GET", "/api/websites/a%2F..%2Fb%20c/replays").reply(200, R"([{"id":"r1"}])");
   const RunResult r = run_in_process({"--json", "replays", "list", "-w", "a/../b c"},
-                              RunOptions{.env = {{"VAXTEL_URL", server.url() + "/"}, {"VAXTEL_TOKEN", "t0k"}}});
+                                     RunOptions{.env = {{"VAXTEL_URL", server.url() + "/"}, {"VAXTEL_TOKEN", "t0k"}}});
   EXPECT_EQ(r.exit_code, 0) << r;
   EXPECT_EQ(r.out, "[\n  {\n    \"id\": \"r1\",\n    \"playbackUrl\": \"" + server.url() +
                        "/websites/a%2F..%2Fb%20c/replays/r1\"\n  }\n]\n");
@@ -123,14 +137,15 @@ TEST_F(ReplaysCommands, FailuresPrintOnlyTheReport) {
   const std::string route = "/api/websites/w1/replays";
   const std::vector<FailureCase> cases = {
       {.name = "refused", .route = route, .status = 401, .reply = R"({"message":"no"})", .want = "Not authenticated"},
-      {.name = "forbidden", .route = route, .status = 403, .reply = R"({"message":"no"})",
-       .want = "Not authenticated"},
-      {.name = "not found, with the server's message", .route = route, .status = 404,
-       .reply = R"({"message":"Website not found"})", .want = "API error (404 Not Found): Website not found"},
+      {.name = "forbidden", .route = route, .status = 403, .reply = R"({"message":"no"})", .want = "Not authenticated"},
+      {.name = "not found, with the server's message",
+       .route = route,
+       .status = 404,
+       .reply = R"({"message":"Website not found"})",
+       .want = "API error (404 Not Found): Website not found"},
       {.name = "a word that is no date", .args = {"--start", "someday"}, .want = "Invalid relative date: someday"},
       {.name = "month 13", .args = {"-s", "2024-13-01"}, .want = "Cannot parse date: 2024-13-01"},
-      {.name = "a day the month does not have", .args = {"-s", "2024-02-30"},
-       .want = "Cannot parse date: 2024-02-30"},
+      {.name = "a day the month does not have", .args = {"-s", "2024-02-30"}, .want = "Cannot parse date: 2024-02-30"},
   };
   check_failures(server, {"replays", "list"}, cases, RunOptions{.env = env()});
 }
@@ -164,12 +179,13 @@ std::string human_item(const std::string& session, const std::string& when, cons
 }
 
 TEST(PrintReplays, FindsTheListInAnEnvelopeOrABareArray) {
-  const json item = json::parse(
-      R"({"id":"r1","sessionId":"s1","createdAt":"2024-03-05T10:00:00Z","country":"DE","eventCount":42,)"
-      R"("duration":61000,"extra":true})");
+  const json item =
+      json::parse(R"({"id":"r1","sessionId":"s1","createdAt":"2024-03-05T10:00:00Z","country":"DE","eventCount":42,)"
+                  R"("duration":61000,"extra":true})");
   const std::string one = "Session Replays\n" + human_item("s1", "2024-03-05T10:00:00Z", "DE", "42", "1:01",
                                                            "https://stats.example/base/websites/w1/replays/r1");
-  const std::string none = "Session Replays\n  (no replays \xE2\x80\x94 session recording may be disabled for this site)\n";
+  const std::string none =
+      "Session Replays\n  (no replays \xE2\x80\x94 session recording may be disabled for this site)\n";
   struct Case {
     std::string name;
     json response;
@@ -221,12 +237,11 @@ TEST(PrintReplays, AddsPlaybackLinksOnlyToObjectsWithTextIds) {
       {"id":null}])"));
 
   const std::string base = "https://stats.example/base/websites/w1/replays/";
-  EXPECT_EQ(print(response, OutputMode::Human).err,
-            "Session Replays\n" + human_item("-", "-", "-", "-", "0:00", base + "7") +
-                human_item("-", "-", "-", "-", "0:00", base + "r%2F2") +
-                human_item("-", "-", "-", "-", "0:00", base + "-") +
-                human_item("-", "-", "-", "-", "0:00", base + "-") +
-                human_item("-", "-", "-", "-", "0:00", base + "-"));
+  EXPECT_EQ(
+      print(response, OutputMode::Human).err,
+      "Session Replays\n" + human_item("-", "-", "-", "-", "0:00", base + "7") +
+          human_item("-", "-", "-", "-", "0:00", base + "r%2F2") + human_item("-", "-", "-", "-", "0:00", base + "-") +
+          human_item("-", "-", "-", "-", "0:00", base + "-") + human_item("-", "-", "-", "-", "0:00", base + "-"));
 }
 
 TEST(PrintReplays, WritesDurationsAsMinutesAndSeconds) {
@@ -267,8 +282,7 @@ TEST(PrintReplays, WritesDurationsAsMinutesAndSeconds) {
     EXPECT_NE(human.err.find(line), std::string::npos) << human.err;
   }
   // Missing altogether.
-  EXPECT_NE(print(json::array({json::object()}), OutputMode::Human).err.find("  Duration: 0:00\n"),
-            std::string::npos);
+  EXPECT_NE(print(json::array({json::object()}), OutputMode::Human).err.find("  Duration: 0:00\n"), std::string::npos);
 }
 
 TEST(PrintReplays, EscapesControlCharactersFromTheServer) {

@@ -93,8 +93,8 @@ TEST_F(ReportsCommands, TheWebsiteIdGoesIntoAnObjectThatLacksItInItsSortedPlace)
 TEST_F(ReportsCommands, BodiesThatAreNoObjectGoUnchanged) {
   std::vector<GroupCase> cases;
   const std::string reply = "[]";
-  add_run(cases, "an array", "attribution", {"attribution", "--body", R"([{"b":1,"a":2}, 3])"},
-          R"([{"a":2,"b":1},3])", reply, "[]\n");
+  add_run(cases, "an array", "attribution", {"attribution", "--body", R"([{"b":1,"a":2}, 3])"}, R"([{"a":2,"b":1},3])",
+          reply, "[]\n");
   add_run(cases, "a string", "performance", {"performance", "--body", R"("lcp")"}, R"("lcp")", reply, "[]\n");
   add_run(cases, "a number", "goal", {"goal", "--body", " -3 "}, "-3", reply, "[]\n");
   add_run(cases, "a boolean", "funnel", {"funnel", "--body", "true"}, "true", reply, "[]\n");
@@ -110,8 +110,8 @@ TEST_F(ReportsCommands, BodiesFromAFileAndFromStandardInput) {
           R"(["x"])", "7", "7\n");
   for (auto& c : cases) c.stdin_text = "{\"unread\":true}";
   std::vector<GroupCase> from_stdin;
-  add_run(from_stdin, "standard input", "revenue", {"revenue", "--body", "@-"}, R"({"currency":"EUR","websiteId":"w1"})",
-          "7", "7\n");
+  add_run(from_stdin, "standard input", "revenue", {"revenue", "--body", "@-"},
+          R"({"currency":"EUR","websiteId":"w1"})", "7", "7\n");
   for (auto& c : from_stdin) c.stdin_text = "  {\"currency\":\"EUR\"}\n";
   cases.insert(cases.end(), from_stdin.begin(), from_stdin.end());
   check_cases(server, common(), cases);
@@ -119,8 +119,8 @@ TEST_F(ReportsCommands, BodiesFromAFileAndFromStandardInput) {
 
 TEST_F(ReportsCommands, AnswersOfAnyShapeArePrintedAsTheyCame) {
   std::vector<GroupCase> cases;
-  add_run(cases, "an array", "funnel", {"funnel", "--body", "{}"}, R"({"websiteId":"w1"})", R"([3,"x",{"b":null,"a":1}])",
-          "[\n  3,\n  \"x\",\n  {\n    \"a\": 1,\n    \"b\": null\n  }\n]\n");
+  add_run(cases, "an array", "funnel", {"funnel", "--body", "{}"}, R"({"websiteId":"w1"})",
+          R"([3,"x",{"b":null,"a":1}])", "[\n  3,\n  \"x\",\n  {\n    \"a\": 1,\n    \"b\": null\n  }\n]\n");
   add_run(cases, "a string", "goal", {"goal", "--body", "{}"}, R"({"websiteId":"w1"})", R"("done")", "\"done\"\n");
   add_run(cases, "a number", "utm", {"utm", "--body", "{}"}, R"({"websiteId":"w1"})", "42", "42\n");
   add_run(cases, "null", "utm", {"utm", "--body", "[]"}, "[]", "null", "null\n");
@@ -218,13 +218,14 @@ TEST_F(ReportsCommands, ListSendsTheWebsiteAndPagingInOrderAndTabulatesStrings) 
                               "  -   -        -       -                   \n"
                               "  -   -        -       -                   \n"},
                  pretty(two));
-  add_both_modes(cases,
-                 {.name = "a bare array",
-                  .args = {"list", "--page", "3", "--page-size", "100"},
-                  .route = "/api/reports?websiteId=w1&page=3&pageSize=100",
-                  .reply = R"([{"name":"A","id":"r2"}])",
-                  .want_err = "Reports\n  ID  Name  Type  Created\n  --  ----  ----  -------\n  r2  A     -     -      \n"},
-                 "[\n  {\n    \"id\": \"r2\",\n    \"name\": \"A\"\n  }\n]\n");
+  add_both_modes(
+      cases,
+      {.name = "a bare array",
+       .args = {"list", "--page", "3", "--page-size", "100"},
+       .route = "/api/reports?websiteId=w1&page=3&pageSize=100",
+       .reply = R"([{"name":"A","id":"r2"}])",
+       .want_err = "Reports\n  ID  Name  Type  Created\n  --  ----  ----  -------\n  r2  A     -     -      \n"},
+      "[\n  {\n    \"id\": \"r2\",\n    \"name\": \"A\"\n  }\n]\n");
   add_both_modes(cases,
                  {.name = "no reports",
                   .args = {"list", "--page=-1", "--page-size", "0", "-w", "w 1/x"},
@@ -300,15 +301,16 @@ TEST_F(ReportsCommands, CreateAndUpdateSendSortedBodiesAndShowTheServersAnswer) 
                   .want_body = R"({"name":"","parameters":[{"a":2,"z":1}],"type":"any text","websiteId":"w1"})",
                   .want_err = "Report created\n  ID: -\n  Name: -\n"},
                  "{\n  \"id\": 5\n}\n");
-  add_both_modes(cases,
-                 {.name = "create with a body from a file",
-                  .args = {"create", "--type", "goal", "--name", "G", "--body", body_file("p.json", R"({"goal":"/buy"})")},
-                  .method = "POST",
-                  .route = "/api/reports?",
-                  .reply = created,
-                  .want_body = R"({"name":"G","parameters":{"goal":"/buy"},"type":"goal","websiteId":"w1"})",
-                  .want_err = "Report created\n  ID: r9\n  Name: From server\n"},
-                 created_json);
+  add_both_modes(
+      cases,
+      {.name = "create with a body from a file",
+       .args = {"create", "--type", "goal", "--name", "G", "--body", body_file("p.json", R"({"goal":"/buy"})")},
+       .method = "POST",
+       .route = "/api/reports?",
+       .reply = created,
+       .want_body = R"({"name":"G","parameters":{"goal":"/buy"},"type":"goal","websiteId":"w1"})",
+       .want_err = "Report created\n  ID: r9\n  Name: From server\n"},
+      created_json);
   add_both_modes(cases,
                  {.name = "update with nothing",
                   .args = {"update", "r1"},
@@ -435,46 +437,59 @@ TEST(ReportsDeclaration, SubcommandsInOrderWithTheirArguments) {
 }
 
 TEST(ReportsDeclaration, CommandLinesReadIntoRecords) {
-  expect_records<ReportsCommand>("reports", {
-      {"list with the defaults", {"list"}, ReportsList{.page = 1, .page_size = 25}},
-      {"list with paging", {"list", "--page", "3", "--page-size", "100"}, ReportsList{.page = 3, .page_size = 100}},
-      {"list with zero and a negative size", {"list", "--page", "0", "--page-size=-5"},
-       ReportsList{.page = 0, .page_size = -5}},
-      {"list with global options after it", {"list", "--json", "-w", "w9"}, ReportsList{.page = 1, .page_size = 25}},
-      {"get", {"get", "42"}, ReportsGet{"42"}},
-      {"create without a body", {"create", "--type", "funnel", "--name", "Signups"},
-       ReportsCreate{.report_type = "funnel", .name = "Signups"}},
-      {"create keeps any type and an @ body as typed", {"create", "--name", "", "--type", "no such kind", "--body", "@r.json"},
-       ReportsCreate{.report_type = "no such kind", .name = "", .body = "@r.json"}},
-      {"update bare", {"update", "42"}, ReportsUpdate{.id = "42"}},
-      {"update everything", {"update", "42", "--name", "N", "--body", "@-"},
-       ReportsUpdate{.id = "42", .name = "N", .body = "@-"}},
-      {"delete", {"delete", "r 1"}, ReportsDelete{"r 1"}},
-      {"breakdown", {"breakdown", "--body", "{}"}, ReportsBreakdown{"{}"}},
-      {"funnel", {"funnel", "--body", ""}, ReportsFunnel{""}},
-      {"goal", {"goal", "--body", "[1]"}, ReportsGoal{"[1]"}},
-      {"retention", {"retention", "--body=@-"}, ReportsRetention{"@-"}},
-      {"attribution", {"attribution", "--body", "null"}, ReportsAttribution{"null"}},
-      {"journey", {"journey", "--body", "@j.json"}, ReportsJourney{"@j.json"}},
-      {"revenue", {"revenue", "--body", "x"}, ReportsRevenue{"x"}},
-      {"utm", {"utm", "--body", "@u.json"}, ReportsUtm{"@u.json"}},
-      {"performance", {"--json", "performance", "--body", "7"}, ReportsPerformance{"7"}},
-  });
+  expect_records<ReportsCommand>(
+      "reports",
+      {
+          {"list with the defaults", {"list"}, ReportsList{.page = 1, .page_size = 25}},
+          {"list with paging", {"list", "--page", "3", "--page-size", "100"}, ReportsList{.page = 3, .page_size = 100}},
+          {"list with zero and a negative size",
+           {"list", "--page", "0", "--page-size=-5"},
+           ReportsList{.page = 0, .page_size = -5}},
+          {"list with global options after it",
+           {"list", "--json", "-w", "w9"},
+           ReportsList{.page = 1, .page_size = 25}},
+          {"get", {"get", "42"}, ReportsGet{"42"}},
+          {"create without a body",
+           {"create", "--type", "funnel", "--name", "Signups"},
+           ReportsCreate{.report_type = "funnel", .name = "Signups"}},
+          {"create keeps any type and an @ body as typed",
+           {"create", "--name", "", "--type", "no such kind", "--body", "@r.json"},
+           ReportsCreate{.report_type = "no such kind", .name = "", .body = "@r.json"}},
+          {"update bare", {"update", "42"}, ReportsUpdate{.id = "42"}},
+          {"update everything",
+           {"update", "42", "--name", "N", "--body", "@-"},
+           ReportsUpdate{.id = "42", .name = "N", .body = "@-"}},
+          {"delete", {"delete", "r 1"}, ReportsDelete{"r 1"}},
+          {"breakdown", {"breakdown", "--body", "{}"}, ReportsBreakdown{"{}"}},
+          {"funnel", {"funnel", "--body", ""}, ReportsFunnel{""}},
+          {"goal", {"goal", "--body", "[1]"}, ReportsGoal{"[1]"}},
+          {"retention", {"retention", "--body=@-"}, ReportsRetention{"@-"}},
+          {"attribution", {"attribution", "--body", "null"}, ReportsAttribution{"null"}},
+          {"journey", {"journey", "--body", "@j.json"}, ReportsJourney{"@j.json"}},
+          {"revenue", {"revenue", "--body", "x"}, ReportsRevenue{"x"}},
+          {"utm", {"utm", "--body", "@u.json"}, ReportsUtm{"@u.json"}},
+          {"performance", {"--json", "performance", "--body", "7"}, ReportsPerformance{"7"}},
+      });
 }
 
 TEST(ReportsDeclaration, TheParserRefusesBadLines) {
-  expect_refused("reports", {
-      {"a page that is no number", {"list", "--page", "two"},
-       "error: invalid value 'two' for '--page <PAGE>': invalid digit found in string"},
-      {"get without an id", {"get"}, "error: the following required arguments were not provided:"},
-      {"create without a name", {"create", "--type", "funnel"},
-       "error: the following required arguments were not provided:"},
-      {"a type for update", {"update", "42", "--type", "funnel"}, "error: unexpected argument '--type' found"},
-      {"a runner without a body", {"utm"}, "error: the following required arguments were not provided:"},
-      {"a body given twice", {"goal", "--body", "{}", "--body", "[]"},
-       "error: the argument '--body <BODY>' cannot be used multiple times"},
-      {"a kind that is not one", {"cohort", "--body", "{}"}, "error: unrecognized subcommand 'cohort'"},
-  });
+  expect_refused(
+      "reports",
+      {
+          {"a page that is no number",
+           {"list", "--page", "two"},
+           "error: invalid value 'two' for '--page <PAGE>': invalid digit found in string"},
+          {"get without an id", {"get"}, "error: the following required arguments were not provided:"},
+          {"create without a name",
+           {"create", "--type", "funnel"},
+           "error: the following required arguments were not provided:"},
+          {"a type for update", {"update", "42", "--type", "funnel"}, "error: unexpected argument '--type' found"},
+          {"a runner without a body", {"utm"}, "error: the following required arguments were not provided:"},
+          {"a body given twice",
+           {"goal", "--body", "{}", "--body", "[]"},
+           "error: the argument '--body <BODY>' cannot be used multiple times"},
+          {"a kind that is not one", {"cohort", "--body", "{}"}, "error: unrecognized subcommand 'cohort'"},
+      });
 }
 
 }  // namespace

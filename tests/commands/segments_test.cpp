@@ -90,13 +90,14 @@ TEST_F(SegmentsCommands, GetShowsStringMembersOnly) {
                   .reply = full,
                   .want_err = "Segment\n  ID: s1\n  Name: Mobile\n  Type: filter\n  Created: 2024-05-06T07:08:09Z\n"},
                  pretty(full));
-  add_both_modes(cases,
-                 {.name = "members of other kinds and encoded ids",
-                  .args = {"get", "s 1?", "-w", "w%"},
-                  .route = "/api/websites/w%25/segments/s%201%3F?",
-                  .reply = R"({"id":1,"name":true,"type":{"k":"filter"},"createdAt":null})",
-                  .want_err = "Segment\n  ID: -\n  Name: -\n  Type: -\n"},
-                 "{\n  \"createdAt\": null,\n  \"id\": 1,\n  \"name\": true,\n  \"type\": {\n    \"k\": \"filter\"\n  }\n}\n");
+  add_both_modes(
+      cases,
+      {.name = "members of other kinds and encoded ids",
+       .args = {"get", "s 1?", "-w", "w%"},
+       .route = "/api/websites/w%25/segments/s%201%3F?",
+       .reply = R"({"id":1,"name":true,"type":{"k":"filter"},"createdAt":null})",
+       .want_err = "Segment\n  ID: -\n  Name: -\n  Type: -\n"},
+      "{\n  \"createdAt\": null,\n  \"id\": 1,\n  \"name\": true,\n  \"type\": {\n    \"k\": \"filter\"\n  }\n}\n");
   add_both_modes(cases,
                  {.name = "an answer that is no object",
                   .args = {"get", "s1"},
@@ -197,13 +198,16 @@ TEST_F(SegmentsCommands, FailuresSendNothingOrPrintNothingButTheReport) {
       {"", "Invalid JSON body: EOF while parsing a value at line 1 column 0"},
       {"[1] [2]", "Invalid JSON body: trailing characters at line 1 column 5"},
       {"{\"a\":1} // note", "Invalid JSON body: trailing characters at line 1 column 9"},
-      {std::string(128, '[') + std::string(128, ']'), "Invalid JSON body: recursion limit exceeded at line 1 column 128"},
+      {std::string(128, '[') + std::string(128, ']'),
+       "Invalid JSON body: recursion limit exceeded at line 1 column 128"},
       {"\xEF\xBB\xBF[]", "Invalid JSON body: expected value at line 1 column 1"},
   };
   for (const auto& [body, message] : bad_bodies) {
+    cases.push_back({.name = "create with " + body.substr(0, 8),
+                     .args = {"create", "--name", "n", "--body", body},
+                     .want = message});
     cases.push_back(
-        {.name = "create with " + body.substr(0, 8), .args = {"create", "--name", "n", "--body", body}, .want = message});
-    cases.push_back({.name = "update with " + body.substr(0, 8), .args = {"update", "s1", "--body", body}, .want = message});
+        {.name = "update with " + body.substr(0, 8), .args = {"update", "s1", "--body", body}, .want = message});
   }
   cases.push_back({.name = "empty standard input",
                    .args = {"create", "--name", "n", "--body", "@-"},
@@ -265,36 +269,47 @@ TEST(SegmentsDeclaration, SubcommandsInOrderWithTheirArguments) {
 }
 
 TEST(SegmentsDeclaration, CommandLinesReadIntoRecords) {
-  expect_records<SegmentsCommand>("segments", {
-      {"list with the defaults", {"list"}, SegmentsList{.page = 1, .page_size = 25}},
-      {"list with paging", {"list", "--page", "3", "--page-size", "100"}, SegmentsList{.page = 3, .page_size = 100}},
-      {"list with zero and a negative page", {"list", "--page=-1", "--page-size", "0"},
-       SegmentsList{.page = -1, .page_size = 0}},
-      {"get with global options around it", {"--json", "get", "s1", "-w", "w9"}, SegmentsGet{"s1"}},
-      {"create with a name alone", {"create", "--name", "Mobile"}, SegmentsCreate{.name = "Mobile"}},
-      {"create with an @ body kept as typed", {"create", "--name", "", "--body", "@seg.json"},
-       SegmentsCreate{.name = "", .body = "@seg.json"}},
-      {"update bare", {"update", "s1"}, SegmentsUpdate{.id = "s1"}},
-      {"update with standard input", {"update", "s1", "--body", "@-", "--name", "N"},
-       SegmentsUpdate{.id = "s1", .name = "N", .body = "@-"}},
-      {"delete a dashed id", {"delete", "--", "-s1"}, SegmentsDelete{"-s1"}},
-  });
+  expect_records<SegmentsCommand>(
+      "segments", {
+                      {"list with the defaults", {"list"}, SegmentsList{.page = 1, .page_size = 25}},
+                      {"list with paging",
+                       {"list", "--page", "3", "--page-size", "100"},
+                       SegmentsList{.page = 3, .page_size = 100}},
+                      {"list with zero and a negative page",
+                       {"list", "--page=-1", "--page-size", "0"},
+                       SegmentsList{.page = -1, .page_size = 0}},
+                      {"get with global options around it", {"--json", "get", "s1", "-w", "w9"}, SegmentsGet{"s1"}},
+                      {"create with a name alone", {"create", "--name", "Mobile"}, SegmentsCreate{.name = "Mobile"}},
+                      {"create with an @ body kept as typed",
+                       {"create", "--name", "", "--body", "@seg.json"},
+                       SegmentsCreate{.name = "", .body = "@seg.json"}},
+                      {"update bare", {"update", "s1"}, SegmentsUpdate{.id = "s1"}},
+                      {"update with standard input",
+                       {"update", "s1", "--body", "@-", "--name", "N"},
+                       SegmentsUpdate{.id = "s1", .name = "N", .body = "@-"}},
+                      {"delete a dashed id", {"delete", "--", "-s1"}, SegmentsDelete{"-s1"}},
+                  });
 }
 
 TEST(SegmentsDeclaration, TheParserRefusesBadLines) {
-  expect_refused("segments", {
-      {"a fraction for a page", {"list", "--page", "1.5"},
-       "error: invalid value '1.5' for '--page <PAGE>': invalid digit found in string"},
-      {"a negative page as its own word", {"list", "--page", "-1"},
-       "error: a value is required for '--page <PAGE>' but none was supplied"},
-      {"no search on list", {"list", "--query", "x"}, "error: unexpected argument '--query' found"},
-      {"get without an id", {"get"}, "error: the following required arguments were not provided:"},
-      {"delete without an id", {"delete"}, "error: the following required arguments were not provided:"},
-      {"create without a name", {"create", "--body", "{}"},
-       "error: the following required arguments were not provided:"},
-      {"a name given twice", {"update", "s1", "--name", "a", "--name", "b"},
-       "error: the argument '--name <NAME>' cannot be used multiple times"},
-  });
+  expect_refused("segments",
+                 {
+                     {"a fraction for a page",
+                      {"list", "--page", "1.5"},
+                      "error: invalid value '1.5' for '--page <PAGE>': invalid digit found in string"},
+                     {"a negative page as its own word",
+                      {"list", "--page", "-1"},
+                      "error: a value is required for '--page <PAGE>' but none was supplied"},
+                     {"no search on list", {"list", "--query", "x"}, "error: unexpected argument '--query' found"},
+                     {"get without an id", {"get"}, "error: the following required arguments were not provided:"},
+                     {"delete without an id", {"delete"}, "error: the following required arguments were not provided:"},
+                     {"create without a name",
+                      {"create", "--body", "{}"},
+                      "error: the following required arguments were not provided:"},
+                     {"a name given twice",
+                      {"update", "s1", "--name", "a", "--name", "b"},
+                      "error: the argument '--name <NAME>' cannot be used multiple times"},
+                 });
 }
 
 }  // namespace

@@ -42,10 +42,17 @@ TEST_F(ShareCommands, EachSubcommandSendsItsRequestAndPrintsFieldLines) {
        .route = "/api/websites/w1/shares?page=1&pageSize=25",
        .reply = links,
        .want_err = "Share Links\n"
-                   "\n  Name: Acme\n  URL: " + share_url("a%2Fb%20c") + "\n  ID: s1\n"
-                   "\n  Name: -\n  URL: " + share_url("-") + "\n  ID: 7\n"
-                   "\n  Name: -\n  URL: " + share_url("-") + "\n  ID: -\n"
-                   "\n  Name: n\n  URL: " + share_url("12") + "\n  ID: -\n"},
+                   "\n  Name: Acme\n  URL: " +
+                   share_url("a%2Fb%20c") +
+                   "\n  ID: s1\n"
+                   "\n  Name: -\n  URL: " +
+                   share_url("-") +
+                   "\n  ID: 7\n"
+                   "\n  Name: -\n  URL: " +
+                   share_url("-") +
+                   "\n  ID: -\n"
+                   "\n  Name: n\n  URL: " +
+                   share_url("12") + "\n  ID: -\n"},
       {.name = "list of a page, no pagination line",
        .args = {"list", "--page", "3", "--page-size=-1"},
        .route = "/api/websites/w1/shares?page=3&pageSize=-1",
@@ -116,10 +123,14 @@ TEST_F(ShareCommands, JsonAddsPublicAddressesAndPrintsTheAnswer) {
                 R"({"slug":null,"publicUrl":"kept"}]})",
        .want_out = "[\n"
                    "  {\n    \"id\": \"s1\",\n"
-                   "    \"publicUrl\": \"" + share_url("a%2Fb") + "\",\n    \"slug\": \"a/b\"\n  },\n"
+                   "    \"publicUrl\": \"" +
+                   share_url("a%2Fb") +
+                   "\",\n    \"slug\": \"a/b\"\n  },\n"
                    "  {\n    \"slug\": 12\n  },\n"
                    "  \"odd\",\n"
-                   "  {\n    \"publicUrl\": \"" + share_url("c") + "\",\n    \"slug\": \"c\"\n  },\n"
+                   "  {\n    \"publicUrl\": \"" +
+                   share_url("c") +
+                   "\",\n    \"slug\": \"c\"\n  },\n"
                    "  {\n    \"publicUrl\": \"kept\",\n    \"slug\": null\n  }\n"
                    "]\n"},
       {.name = "list without share links",
@@ -169,12 +180,15 @@ TEST_F(ShareCommands, JsonAddsPublicAddressesAndPrintsTheAnswer) {
 TEST_F(ShareCommands, ListsNoLinksFromAnAnswerWithoutADataArray) {
   const std::string route = "/api/websites/w1/shares?page=1&pageSize=25";
   std::vector<GroupCase> cases;
-  for (const std::string reply : {R"({"data":[]})", R"({"count":1})", R"({"data":{"slug":"x"}})",
-                                  R"({"data":null})", R"([{"slug":"x"}])", "[]", "null", R"("x")"}) {
-    cases.push_back({.name = reply, .args = {"list"}, .route = route, .reply = reply,
+  for (const std::string reply : {R"({"data":[]})", R"({"count":1})", R"({"data":{"slug":"x"}})", R"({"data":null})",
+                                  R"([{"slug":"x"}])", "[]", "null", R"("x")"}) {
+    cases.push_back({.name = reply,
+                     .args = {"list"},
+                     .route = route,
+                     .reply = reply,
                      .want_err = "Share Links\n  (no share links)\n"});
-    cases.push_back({.name = reply + ", json", .args = {"list", "--json"}, .route = route, .reply = reply,
-                     .want_out = "[]\n"});
+    cases.push_back(
+        {.name = reply + ", json", .args = {"list", "--json"}, .route = route, .reply = reply, .want_out = "[]\n"});
   }
   check_cases(server, common(), cases);
 }
@@ -189,17 +203,28 @@ TEST_F(ShareCommands, PublicAddressesOfDotSlugsStayInTheSharePath) {
        .reply = R"({"data":[{"id":"s1","name":"Up","slug":".."},{"id":"s2","name":"Here","slug":"."},)"
                 R"({"id":"s3","name":"Empty","slug":""},{"id":"s4","name":"Three","slug":"..."}]})",
        .want_err = "Share Links\n"
-                   "\n  Name: Up\n  URL: " + share_url("%2E%2E") + "\n  ID: s1\n"
-                   "\n  Name: Here\n  URL: " + share_url("%2E") + "\n  ID: s2\n"
-                   "\n  Name: Empty\n  URL: " + share_url("") + "\n  ID: s3\n"
-                   "\n  Name: Three\n  URL: " + share_url("...") + "\n  ID: s4\n"},
+                   "\n  Name: Up\n  URL: " +
+                   share_url("%2E%2E") +
+                   "\n  ID: s1\n"
+                   "\n  Name: Here\n  URL: " +
+                   share_url("%2E") +
+                   "\n  ID: s2\n"
+                   "\n  Name: Empty\n  URL: " +
+                   share_url("") +
+                   "\n  ID: s3\n"
+                   "\n  Name: Three\n  URL: " +
+                   share_url("...") + "\n  ID: s4\n"},
       {.name = "list, json",
        .args = {"list", "--json"},
        .route = "/api/websites/w1/shares?page=1&pageSize=25",
        .reply = R"({"data":[{"slug":".."},{"slug":"."}]})",
        .want_out = "[\n"
-                   "  {\n    \"publicUrl\": \"" + share_url("%2E%2E") + "\",\n    \"slug\": \"..\"\n  },\n"
-                   "  {\n    \"publicUrl\": \"" + share_url("%2E") + "\",\n    \"slug\": \".\"\n  }\n"
+                   "  {\n    \"publicUrl\": \"" +
+                   share_url("%2E%2E") +
+                   "\",\n    \"slug\": \"..\"\n  },\n"
+                   "  {\n    \"publicUrl\": \"" +
+                   share_url("%2E") +
+                   "\",\n    \"slug\": \".\"\n  }\n"
                    "]\n"},
       {.name = "create",
        .args = {"create", "--name", "Up"},
@@ -221,8 +246,8 @@ TEST_F(ShareCommands, PublicAddressesOfDotSlugsStayInTheSharePath) {
 
 TEST_F(ShareCommands, PublicAddressesHaveOneSlashAfterABaseUrlEndingInOne) {
   server.on("POST", "/api/websites/w1/shares?").reply(200, R"({"slug":"k1"})");
-  const RunResult r = run_in_process({"--url", server.url() + "/", "--token", "t", "-w", "w1", "share", "create",
-                                      "--name", "A", "--json"});
+  const RunResult r = run_in_process(
+      {"--url", server.url() + "/", "--token", "t", "-w", "w1", "share", "create", "--name", "A", "--json"});
   EXPECT_EQ(r.exit_code, 0) << r;
   EXPECT_EQ(r.out, "{\n  \"publicUrl\": \"" + share_url("k1") + "\",\n  \"slug\": \"k1\"\n}\n");
 }
@@ -251,9 +276,15 @@ TEST_F(ShareCommands, GetSendsNoCredentialButNeedsOne) {
 
 TEST_F(ShareCommands, GetAndDeleteRunWithoutAWebsite) {
   const std::vector<GroupCase> cases = {
-      {.name = "get", .args = {"get", "s"}, .route = "/api/share/s?", .reply = R"({"token":"tk"})",
+      {.name = "get",
+       .args = {"get", "s"},
+       .route = "/api/share/s?",
+       .reply = R"({"token":"tk"})",
        .want_err = "Share\n  Token: tk\n"},
-      {.name = "delete", .args = {"delete", "s1", "--yes"}, .method = "DELETE", .route = "/api/share/id/s1?",
+      {.name = "delete",
+       .args = {"delete", "s1", "--yes"},
+       .method = "DELETE",
+       .route = "/api/share/id/s1?",
        .want_err = "Share link s1 revoked\n"},
   };
   check_cases(server, no_website(), cases);
@@ -264,18 +295,37 @@ TEST_F(ShareCommands, RefusalsAndFailuresEndWithTheReportAndStatusOne) {
       {.name = "delete without --yes",
        .args = {"delete", "s1"},
        .want = "Use --yes to confirm revoking this share link."},
-      {.name = "list refused", .args = {"list"}, .route = "/api/websites/w1/shares?page=1&pageSize=25",
-       .status = 403, .want = "Not authenticated"},
-      {.name = "get refused", .args = {"get", "s"}, .route = "/api/share/s?", .status = 401,
-       .reply = R"({"message":"no"})", .want = "Not authenticated"},
-      {.name = "get with an empty body", .args = {"get", "s"}, .route = "/api/share/s?",
+      {.name = "list refused",
+       .args = {"list"},
+       .route = "/api/websites/w1/shares?page=1&pageSize=25",
+       .status = 403,
+       .want = "Not authenticated"},
+      {.name = "get refused",
+       .args = {"get", "s"},
+       .route = "/api/share/s?",
+       .status = 401,
+       .reply = R"({"message":"no"})",
+       .want = "Not authenticated"},
+      {.name = "get with an empty body",
+       .args = {"get", "s"},
+       .route = "/api/share/s?",
        .want = "EOF while parsing a value at line 1 column 0"},
-      {.name = "get with a doubled member", .args = {"get", "s"}, .route = "/api/share/s?",
-       .reply = R"({"token":"a","token":"b"})", .want = "duplicate field `token` at line 1 column 20"},
-      {.name = "create with an empty body", .args = {"create", "--name", "A"}, .method = "POST",
-       .route = "/api/websites/w1/shares?", .want = "EOF while parsing a value at line 1 column 0"},
-      {.name = "delete of an unknown link", .args = {"delete", "s9", "--yes"}, .method = "DELETE",
-       .route = "/api/share/id/s9?", .status = 404, .reply = R"({"message":"Share not found"})",
+      {.name = "get with a doubled member",
+       .args = {"get", "s"},
+       .route = "/api/share/s?",
+       .reply = R"({"token":"a","token":"b"})",
+       .want = "duplicate field `token` at line 1 column 20"},
+      {.name = "create with an empty body",
+       .args = {"create", "--name", "A"},
+       .method = "POST",
+       .route = "/api/websites/w1/shares?",
+       .want = "EOF while parsing a value at line 1 column 0"},
+      {.name = "delete of an unknown link",
+       .args = {"delete", "s9", "--yes"},
+       .method = "DELETE",
+       .route = "/api/share/id/s9?",
+       .status = 404,
+       .reply = R"({"message":"Share not found"})",
        .want = "API error (404 Not Found): Share not found"},
   };
   check_failures(server, common(), cases);
@@ -291,17 +341,26 @@ TEST_F(ShareCommands, RefusalsAndFailuresEndWithTheReportAndStatusOne) {
 
 TEST_F(ShareCommands, IdsAndWebsitesGoIntoPathsAsOneEncodedSegment) {
   const std::vector<GroupCase> cases = {
-      {.name = "slug", .args = {"get", "a/b?c%d"}, .route = "/api/share/a%2Fb%3Fc%25d?", .reply = "{}",
+      {.name = "slug",
+       .args = {"get", "a/b?c%d"},
+       .route = "/api/share/a%2Fb%3Fc%25d?",
+       .reply = "{}",
        .want_err = "Share\n"},
-      {.name = "id", .args = {"delete", "a/b?c%d", "--yes"}, .method = "DELETE",
-       .route = "/api/share/id/a%2Fb%3Fc%25d?", .want_err = "Share link a/b?c%d revoked\n"},
+      {.name = "id",
+       .args = {"delete", "a/b?c%d", "--yes"},
+       .method = "DELETE",
+       .route = "/api/share/id/a%2Fb%3Fc%25d?",
+       .want_err = "Share link a/b?c%d revoked\n"},
   };
   check_cases(server, common(), cases);
   // The website id from the environment, as typed.
   const std::vector<std::string> without_flag = {"--url", server.url(), "--token", "t", "share"};
   check_cases(server, without_flag,
-              {{.name = "website", .args = {"list"}, .route = "/api/websites/w%2F1%3F%25/shares?page=1&pageSize=25",
-                .reply = R"({"data":[]})", .want_err = "Share Links\n  (no share links)\n"}},
+              {{.name = "website",
+                .args = {"list"},
+                .route = "/api/websites/w%2F1%3F%25/shares?page=1&pageSize=25",
+                .reply = R"({"data":[]})",
+                .want_err = "Share Links\n  (no share links)\n"}},
               RunOptions{.env = {{"VAXTEL_WEBSITE", "w/1?%"}}});
 }
 

@@ -425,8 +425,8 @@ TEST_F(TeamsCommands, UsageErrorsSendNothing) {
        .want_exit = 2},
       {.name = "team id before the member subcommand",
        .args = {"users", "--team-id", "t1", "list"},
-       .want_err = "error: unexpected argument '--team-id' found\n" +
-                   usage_tail("vaxtel teams users [OPTIONS] <COMMAND>"),
+       .want_err =
+           "error: unexpected argument '--team-id' found\n" + usage_tail("vaxtel teams users [OPTIONS] <COMMAND>"),
        .want_exit = 2},
       {.name = "a page that is no integer",
        .args = {"websites", "t1", "--page-size", "2.5"},
@@ -461,34 +461,42 @@ TEST_F(TeamsCommands, HelpPagesShowEveryArgument) {
     std::string arguments;  // the lines before the global options
   };
   const std::vector<Page> pages = {
-      {{"list"}, "vaxtel teams list [OPTIONS]",
+      {{"list"},
+       "vaxtel teams list [OPTIONS]",
        "Options:\n      --page <PAGE>            [default: 1]\n      --page-size <PAGE_SIZE>  [default: 25]\n"
        "  -q, --query <QUERY>\n"},
       {{"get"}, "vaxtel teams get [OPTIONS] <ID>", "Arguments:\n  <ID>  Team ID\n\nOptions:\n"},
       {{"create"}, "vaxtel teams create [OPTIONS] --name <NAME>", "Options:\n      --name <NAME>\n"},
-      {{"update"}, "vaxtel teams update [OPTIONS] <ID>",
+      {{"update"},
+       "vaxtel teams update [OPTIONS] <ID>",
        "Arguments:\n  <ID>  Team ID\n\nOptions:\n      --name <NAME>\n      --access-code <ACCESS_CODE>\n"},
       {{"delete"}, "vaxtel teams delete [OPTIONS] <ID>", "Arguments:\n  <ID>  Team ID\n\nOptions:\n"},
-      {{"join"}, "vaxtel teams join [OPTIONS] --access-code <ACCESS_CODE>",
+      {{"join"},
+       "vaxtel teams join [OPTIONS] --access-code <ACCESS_CODE>",
        "Options:\n      --access-code <ACCESS_CODE>  Access code\n"},
-      {{"websites"}, "vaxtel teams websites [OPTIONS] <ID>",
+      {{"websites"},
+       "vaxtel teams websites [OPTIONS] <ID>",
        "Arguments:\n  <ID>  Team ID\n\nOptions:\n      --page <PAGE>            [default: 1]\n"
        "      --page-size <PAGE_SIZE>  [default: 25]\n"},
       {{"links"}, "vaxtel teams links [OPTIONS] <ID>", "Arguments:\n  <ID>  Team ID\n\nOptions:\n"},
       {{"pixels"}, "vaxtel teams pixels [OPTIONS] <ID>", "Arguments:\n  <ID>  Team ID\n\nOptions:\n"},
-      {{"users", "list"}, "vaxtel teams users list [OPTIONS] --team-id <TEAM_ID>",
+      {{"users", "list"},
+       "vaxtel teams users list [OPTIONS] --team-id <TEAM_ID>",
        "Options:\n      --team-id <TEAM_ID>      Team ID\n      --page <PAGE>            [default: 1]\n"
        "      --page-size <PAGE_SIZE>  [default: 25]\n"},
-      {{"users", "get"}, "vaxtel teams users get [OPTIONS] --team-id <TEAM_ID> --user-id <USER_ID>",
+      {{"users", "get"},
+       "vaxtel teams users get [OPTIONS] --team-id <TEAM_ID> --user-id <USER_ID>",
        "Options:\n      --team-id <TEAM_ID>  Team ID\n      --user-id <USER_ID>  User ID\n"},
-      {{"users", "add"}, "vaxtel teams users add [OPTIONS] --team-id <TEAM_ID> --user-id <USER_ID>",
+      {{"users", "add"},
+       "vaxtel teams users add [OPTIONS] --team-id <TEAM_ID> --user-id <USER_ID>",
        "Options:\n      --team-id <TEAM_ID>  Team ID\n      --user-id <USER_ID>  User ID\n"
        "      --role <ROLE>        Role (member, admin) [default: member]\n"},
       {{"users", "update"},
        "vaxtel teams users update [OPTIONS] --team-id <TEAM_ID> --user-id <USER_ID> --role <ROLE>",
        "Options:\n      --team-id <TEAM_ID>  Team ID\n      --user-id <USER_ID>  User ID\n"
        "      --role <ROLE>        New role\n"},
-      {{"users", "remove"}, "vaxtel teams users remove [OPTIONS] --team-id <TEAM_ID> --user-id <USER_ID>",
+      {{"users", "remove"},
+       "vaxtel teams users remove [OPTIONS] --team-id <TEAM_ID> --user-id <USER_ID>",
        "Options:\n      --team-id <TEAM_ID>  Team ID\n      --user-id <USER_ID>  User ID\n"},
   };
   const std::vector<std::string> about = {"List teams",
@@ -523,10 +531,9 @@ TEST_F(TeamsCommands, VerboseLogsRequestLinesWithoutBodies) {
   server.on("POST", "/api/teams/t1/users").reply(200, R"({"ok":1})");
   server.on("GET", "/api/teams/t1/links").reply(200, "[]");
   const RunOptions opts{.env = {{"SPDLOG_LEVEL", "debug"}, {"NO_COLOR", "1"}}};
-  const RunResult add = run_in_process(
-      {"--verbose", "--url", server.url(), "--api-key", "k3y", "teams", "users", "add", "--team-id", "t1",
-       "--user-id", "u1"},
-      opts);
+  const RunResult add = run_in_process({"--verbose", "--url", server.url(), "--api-key", "k3y", "teams", "users", "add",
+                                        "--team-id", "t1", "--user-id", "u1"},
+                                       opts);
   EXPECT_EQ(add.exit_code, 0) << add;
   EXPECT_EQ(log_messages(add.err), (std::vector<std::string>{"POST " + server.url() + "/api/teams/t1/users",
                                                              R"(Response (200 OK): {"ok":1}...)"}));

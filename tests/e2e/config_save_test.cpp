@@ -49,8 +49,8 @@ TEST(ConfigSaveE2e, ConcurrentSetsOfDifferentKeysKeepEveryKey) {
     for (const auto& result : results) EXPECT_EQ(result.exit_code, 0) << result;
     const auto stored = cli::load_config(file);
     ASSERT_TRUE(stored.ok()) << stored.error().text;
-    EXPECT_EQ(*stored, (cli::Config{.url = "https://a.example", .token = "t0k", .api_key = "k3y",
-                                    .default_website_id = "w1"}));
+    EXPECT_EQ(*stored,
+              (cli::Config{.url = "https://a.example", .token = "t0k", .api_key = "k3y", .default_website_id = "w1"}));
   }
 }
 
@@ -149,9 +149,7 @@ TEST(ConfigSaveE2e, APlantedTemporaryFileNeitherHangsTheSaveNorReceivesTheToken)
     const fs::path theirs = home.home() / "theirs";
     int reader = -1;
     switch (planted) {
-      case Planted::fifo:
-        ASSERT_EQ(::mkfifo(temp.c_str(), 0600), 0);
-        break;
+      case Planted::fifo: ASSERT_EQ(::mkfifo(temp.c_str(), 0600), 0); break;
       case Planted::fifo_with_reader:
         ASSERT_EQ(::mkfifo(temp.c_str(), 0600), 0);
         reader = ::open(temp.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -202,8 +200,7 @@ TEST(ConfigSaveE2e, ASaveRemovesNoFileOfTheUsersBesideTheOneItReplaces) {
     }
     // Names a backup or a copying tool gives, alike to the temporary names saves once chose.
     const std::string like_temporary = std::string(".").append(written.filename().string()).append(".");
-    std::vector<std::string> users = {like_temporary + "backup", like_temporary + "before",
-                                      like_temporary + "bak001"};
+    std::vector<std::string> users = {like_temporary + "backup", like_temporary + "before", like_temporary + "bak001"};
     for (const auto& name : users) write_file(written.parent_path() / name, "keep " + name + "\n");
 
     const RunResult r = run_cli({"config", "set", "default_website_id", "w1"}, {.home = &home});
@@ -309,9 +306,7 @@ constexpr uid_t k_intruder = 61002;
 bool can_run_as_others() { return ::geteuid() == 0 && ::access(k_setpriv.c_str(), X_OK) == 0; }
 
 // Gives `path` (not what a link names) to `uid`; fails the running test when it cannot.
-void give(const fs::path& path, uid_t uid) {
-  EXPECT_EQ(::lchown(path.c_str(), uid, uid), 0) << path;
-}
+void give(const fs::path& path, uid_t uid) { EXPECT_EQ(::lchown(path.c_str(), uid, uid), 0) << path; }
 
 void set_mode(const fs::path& path, mode_t mode) { EXPECT_EQ(::chmod(path.c_str(), mode), 0) << path; }
 
@@ -402,8 +397,7 @@ TEST(ConfigSaveE2e, NoSaveGoesWhereAnotherAccountCouldHaveRedirectedIt) {
          plant_link_to_www(v);
        },
        [](const VictimHome& v) { return writable_folder(v.dot_config); }, nullptr},
-      {"a .config others can write, unchanged yet",
-       [](const VictimHome& v) { set_mode(v.dot_config, 0777); },
+      {"a .config others can write, unchanged yet", [](const VictimHome& v) { set_mode(v.dot_config, 0777); },
        [](const VictimHome& v) { return writable_folder(v.dot_config); }, nullptr},
       {"a sticky .config with the intruder's link to www in it",
        [](const VictimHome& v) {
@@ -546,7 +540,7 @@ class AddedAccounts {
     const std::string account = account_name(suffix);
     if (::getpwnam(account.c_str()) != nullptr) run_tool(k_userdel, {account});
     std::vector<std::string> args = {"--system", "--no-create-home", "--no-user-group", "--shell", "/usr/sbin/nologin",
-                                     "--gid", group_name(primary)};
+                                     "--gid",    group_name(primary)};
     std::string groups;
     for (const auto& group : listed) {
       if (!groups.empty()) groups += ',';
@@ -708,9 +702,9 @@ TEST(ConfigSaveE2e, ALockAnotherAccountLeftIsRefusedByName) {
         // Root's own configuration in the same place.
         for (const auto& path : {v.home, v.dot_config, v.folder, v.file}) give(path, runner);
       }
-      const RunResult r = run_as(runner, {"config", "set", "url", "https://new.example"},
-                                 {.env = {{"XDG_CONFIG_HOME", v.dot_config.string()}},
-                                  .timeout = std::chrono::seconds(10)});
+      const RunResult r =
+          run_as(runner, {"config", "set", "url", "https://new.example"},
+                 {.env = {{"XDG_CONFIG_HOME", v.dot_config.string()}}, .timeout = std::chrono::seconds(10)});
       EXPECT_EQ(r.exit_code, 1) << r;
       EXPECT_EQ(r.err, "Config error: " + lock.string() + " " + c.reason + "\n");
       EXPECT_EQ(read_file(v.file), "url = \"https://old.example\"\n");

@@ -76,9 +76,13 @@ TEST(ReportE2e, FailureIsOneRedLineOnStandardErrorOrOneJsonLineOnStandardOutput)
   };
   const std::vector<Case> cases = {
       {"no url", {"stats", "summary"}, {}, k_no_url},
-      {"no credential: twelve lines with the em dash", {"--url", "http://127.0.0.1:9", "stats", "summary"}, {},
+      {"no credential: twelve lines with the em dash",
+       {"--url", "http://127.0.0.1:9", "stats", "summary"},
+       {},
        k_not_authenticated},
-      {"no website", {"stats", "summary"}, {{"VAXTEL_URL", "http://127.0.0.1:9"}, {"VAXTEL_API_KEY", "k"}},
+      {"no website",
+       {"stats", "summary"},
+       {{"VAXTEL_URL", "http://127.0.0.1:9"}, {"VAXTEL_API_KEY", "k"}},
        k_no_website},
       {"other: bare text, no prefix", {"config", "get", "URL"}, {}, "Unknown config key: URL"},
       {"quotes and backslashes", {"config", "set", "a\"b\\c", "x"}, {}, "Unknown config key: a\"b\\c"},
@@ -185,32 +189,50 @@ TEST(ResolutionE2e, UrlThenCredentialThenWebsite) {
       {"url, no credential: health", {"--url", url, "health"}, {}, "", k_not_authenticated},
       {"url, no credential: track", {"--url", url, "track", "ev", "-w", "w1"}, {}, "", k_not_authenticated},
       {"only the user name", {"--url", url, "me"}, {{"VAXTEL_USERNAME", "admin"}}, "", k_not_authenticated},
-      {"empty user name and password", {"--url", url, "me"},
-       {{"VAXTEL_USERNAME", ""}, {"VAXTEL_PASSWORD", ""}}, "", k_not_authenticated},
+      {"empty user name and password",
+       {"--url", url, "me"},
+       {{"VAXTEL_USERNAME", ""}, {"VAXTEL_PASSWORD", ""}},
+       "",
+       k_not_authenticated},
       {"empty VAXTEL_URL is a URL", {"stats", "summary"}, {{"VAXTEL_URL", ""}}, "", k_not_authenticated},
-      {"url and key, no website: stats", {"--url", url, "--api-key", "k", "stats", "summary"}, {}, "",
-       k_no_website},
-      {"url and key, no website: events", {"--url", url, "--api-key", "k", "events", "list"}, {}, "",
-       k_no_website},
-      {"url and key, no website: replays", {"--url", url, "--api-key", "k", "replays", "list"}, {}, "",
-       k_no_website},
+      {"url and key, no website: stats", {"--url", url, "--api-key", "k", "stats", "summary"}, {}, "", k_no_website},
+      {"url and key, no website: events", {"--url", url, "--api-key", "k", "events", "list"}, {}, "", k_no_website},
+      {"url and key, no website: replays", {"--url", url, "--api-key", "k", "replays", "list"}, {}, "", k_no_website},
       {"url and key, no website: dashboard", {"--url", url, "--api-key", "k", "dashboard"}, {}, "", k_no_website},
       {"url and key, no website: track", {"--url", url, "--api-key", "k", "track", "ev"}, {}, "", k_no_website},
       // The id "." stops websites before sending: it was reached without a website.
-      {"websites needs no website", {"--url", url, "--api-key", "k", "websites", "get", "."}, {}, "",
+      {"websites needs no website",
+       {"--url", url, "--api-key", "k", "websites", "get", "."},
+       {},
+       "",
        "Invalid id: \".\""},
       // The command's own refusal shows that it was reached, with nothing sent.
-      {"share runs without a website", {"--url", url, "--api-key", "k", "share", "delete", "s"}, {}, "",
+      {"share runs without a website",
+       {"--url", url, "--api-key", "k", "share", "delete", "s"},
+       {},
+       "",
        "Use --yes to confirm revoking this share link."},
       // The command's own date failure shows that it was reached, with nothing sent.
-      {"all from the file", {"stats", "summary", "--start", "x"}, {},
-       "url = \"" + url + "\"\ntoken = \"t\"\ndefault_website_id = \"w\"\n", "Cannot parse date: x"},
+      {"all from the file",
+       {"stats", "summary", "--start", "x"},
+       {},
+       "url = \"" + url + "\"\ntoken = \"t\"\ndefault_website_id = \"w\"\n",
+       "Cannot parse date: x"},
       // The id "." names no website, so today stops before sending, showing which id it got.
-      {"all from the environment", {"today"},
-       {{"VAXTEL_URL", url}, {"VAXTEL_TOKEN", "t"}, {"VAXTEL_WEBSITE", "."}}, "", "Invalid id: \".\""},
-      {"track's own --url is not the server", {"track", "ev", "--url", "/page"}, {{"VAXTEL_API_KEY", "k"}}, "",
+      {"all from the environment",
+       {"today"},
+       {{"VAXTEL_URL", url}, {"VAXTEL_TOKEN", "t"}, {"VAXTEL_WEBSITE", "."}},
+       "",
+       "Invalid id: \".\""},
+      {"track's own --url is not the server",
+       {"track", "ev", "--url", "/page"},
+       {{"VAXTEL_API_KEY", "k"}},
+       "",
        k_no_url},
-      {"auth verify misses the client, not the URL", {"auth", "verify"}, {{"VAXTEL_API_KEY", "k"}}, "",
+      {"auth verify misses the client, not the URL",
+       {"auth", "verify"},
+       {{"VAXTEL_API_KEY", "k"}},
+       "",
        k_not_authenticated},
       {"config needs nothing resolved", {"config", "get", "url"}, {}, "", ""},
   };
@@ -345,15 +367,27 @@ TEST_F(ClosedDescriptorE2e, AClosedStandardStreamIsNeverTakenByTheClientsOwnDesc
     std::string want_err;  // all of standard error when the answer arrives nowhere
   };
   const std::vector<Case> cases = {
-      {"standard output closed under an answer", {"--json", "websites", "list"}, ">&-", 1, Shown::Nowhere,
+      {"standard output closed under an answer",
+       {"--json", "websites", "list"},
+       ">&-",
+       1,
+       Shown::Nowhere,
        "Cannot write to standard output\n"},
       {"standard error closed under a table", {"websites", "list"}, "2>&-", 1, Shown::Nowhere, ""},
       {"all three closed", {"websites", "list"}, "<&- >&- 2>&-", 1, Shown::Nowhere, ""},
       // Nothing is written to the closed one, so nothing is lost.
-      {"standard output closed, the table on standard error", {"websites", "list"}, ">&-", 0,
-       Shown::OnStandardError, ""},
-      {"standard error closed, the answer on standard output", {"--json", "websites", "list"}, "2>&-", 0,
-       Shown::OnStandardOutput, ""},
+      {"standard output closed, the table on standard error",
+       {"websites", "list"},
+       ">&-",
+       0,
+       Shown::OnStandardError,
+       ""},
+      {"standard error closed, the answer on standard output",
+       {"--json", "websites", "list"},
+       "2>&-",
+       0,
+       Shown::OnStandardOutput,
+       ""},
       {"standard input closed, nothing read from it", {"websites", "list"}, "<&-", 0, Shown::OnStandardError, ""},
   };
   server.on("GET", "/api/websites")
@@ -363,8 +397,8 @@ TEST_F(ClosedDescriptorE2e, AClosedStandardStreamIsNeverTakenByTheClientsOwnDesc
     SCOPED_TRACE(c.name);
     std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" " + c.redirect, VAXTEL_BINARY};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const RunResult r = run_cli(
-        args, RunOptions{.program = "sh", .env = {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}}});
+    const RunResult r =
+        run_cli(args, RunOptions{.program = "sh", .env = {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}}});
     EXPECT_EQ(r.term_signal, 0) << r;
     EXPECT_EQ(r.exit_code, c.want_exit) << r;
     switch (c.shown) {

@@ -49,16 +49,25 @@ TEST_F(RedirectE2e, ABodyIsNeverTakenToAnotherOrigin) {
   };
   const Env with_key = {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}};
   const std::vector<Case> cases = {
-      {"auth login", {"auth", "login", "--url", server.url(), "-u", "admin", "-p", "S3CRET-PW"}, {},
-       "/api/auth/login", 307},
+      {"auth login",
+       {"auth", "login", "--url", server.url(), "-u", "admin", "-p", "S3CRET-PW"},
+       {},
+       "/api/auth/login",
+       307},
       {"the automatic login",
        {"me"},
        {{"VAXTEL_URL", server.url()}, {"VAXTEL_USERNAME", "admin"}, {"VAXTEL_PASSWORD", "S3CRET-PW"}},
        "/api/auth/login",
        308},
-      {"me password", {"me", "password", "--current", "S3CRET-PW", "--new", "n3w-PW"}, with_key, "/api/me/password",
+      {"me password",
+       {"me", "password", "--current", "S3CRET-PW", "--new", "n3w-PW"},
+       with_key,
+       "/api/me/password",
        307},
-      {"api with a body", {"api", "-X", "PUT", "/api/x", "--body", R"({"password":"S3CRET-PW"})"}, with_key, "/api/x",
+      {"api with a body",
+       {"api", "-X", "PUT", "/api/x", "--body", R"({"password":"S3CRET-PW"})"},
+       with_key,
+       "/api/x",
        308},
   };
   for (const auto& c : cases) {
@@ -112,8 +121,7 @@ TEST_F(RedirectE2e, AWriteNeverFollowsARedirectToAnotherOrigin) {
       server.on(c.method, c.path).redirect(c.status, other.url() + "/moved" + c.path);
       std::vector<std::string> args = c.args;
       if (mode == "json") args.insert(args.begin(), "--json");
-      const RunResult r =
-          run_cli(args, RunOptions{.env = {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}}});
+      const RunResult r = run_cli(args, RunOptions{.env = {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}}});
       const std::string message = "request to " + server.url() + c.path +
                                   " failed: refused to follow the redirect to " + other.url() + "/moved" + c.path +
                                   ": it would take a " + c.method + " to another origin";
@@ -134,10 +142,12 @@ TEST_F(RedirectE2e, AWriteNeverFollowsARedirectToAnotherOrigin) {
 // began elsewhere ever gain it.
 TEST_F(RedirectE2e, ACredentialNeverComesBackWithARedirectChain) {
   other.on("GET", "/hop").any_times().redirect(307, server.url() + "/api/users/admin-id");
-  server.on("GET", "/api/users/admin-id").any_times().reply(200, R"({"id":"admin-id","name":"admin","username":"admin"})");
+  server.on("GET", "/api/users/admin-id")
+      .any_times()
+      .reply(200, R"({"id":"admin-id","name":"admin","username":"admin"})");
   server.on("GET", "/api/websites/x1").redirect(307, other.url() + "/hop");
-  const std::string warning = "warning: the credential was not sent to " + server.url() +
-                              ", since another server's redirect led there\n";
+  const std::string warning =
+      "warning: the credential was not sent to " + server.url() + ", since another server's redirect led there\n";
   struct Case {
     std::string name;
     std::vector<std::string> args;
@@ -149,8 +159,7 @@ TEST_F(RedirectE2e, ACredentialNeverComesBackWithARedirectChain) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const RunResult r =
-        run_cli(c.args, RunOptions{.env = {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}}});
+    const RunResult r = run_cli(c.args, RunOptions{.env = {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}}});
     EXPECT_EQ(r.exit_code, 0) << r;
     if (!c.want_err.empty()) {
       EXPECT_EQ(r.err, c.want_err);
@@ -189,26 +198,47 @@ TEST_F(UserInfoE2e, NoStreamOfAnyCommandShowsThePassword) {
   const std::vector<Case> cases = {
       {"request line", {"--verbose", "me"}, with_key, "", "GET " + server.url() + "/api/me"},
       {"api request line", {"--verbose", "api", "/api/me"}, with_key, "", "GET " + server.url() + "/api/me"},
-      {"transport failure", {"me"}, {{"VAXTEL_URL", closed_base}, {"VAXTEL_API_KEY", "k3y"}}, "",
+      {"transport failure",
+       {"me"},
+       {{"VAXTEL_URL", closed_base}, {"VAXTEL_API_KEY", "k3y"}},
+       "",
        "request to " + closed.url() + "/api/me failed: "},
-      {"transport failure under --json", {"--json", "me"}, {{"VAXTEL_URL", closed_base}, {"VAXTEL_API_KEY", "k3y"}},
-       "", "request to " + closed.url() + "/api/me failed: "},
-      {"login failure", {"auth", "login", "--url", closed_base, "-u", "a", "-p", "b"}, {}, "",
+      {"transport failure under --json",
+       {"--json", "me"},
+       {{"VAXTEL_URL", closed_base}, {"VAXTEL_API_KEY", "k3y"}},
+       "",
+       "request to " + closed.url() + "/api/me failed: "},
+      {"login failure",
+       {"auth", "login", "--url", closed_base, "-u", "a", "-p", "b"},
+       {},
+       "",
        "request to " + closed.url() + "/api/auth/login failed: "},
       {"unusable URL", {"api", "http://bob:PASSW0RD@h:99999/x"}, with_key, "", "invalid URL \"http://h:99999/x\""},
-      {"playback link", {"replays", "list", "-w", "w1"}, with_key, "",
+      {"playback link",
+       {"replays", "list", "-w", "w1"},
+       with_key,
+       "",
        "Playback: " + server.url() + "/websites/w1/replays/r1"},
-      {"playbackUrl", {"--json", "replays", "list", "-w", "w1"}, with_key, "",
+      {"playbackUrl",
+       {"--json", "replays", "list", "-w", "w1"},
+       with_key,
+       "",
        "\"playbackUrl\": \"" + server.url() + "/websites/w1/replays/r1\""},
       {"share link", {"share", "list", "-w", "w1"}, with_key, "", "URL: " + server.url() + "/share/abc\n"},
-      {"publicUrl", {"--json", "share", "list", "-w", "w1"}, with_key, "",
+      {"publicUrl",
+       {"--json", "share", "list", "-w", "w1"},
+       with_key,
+       "",
        "\"publicUrl\": \"" + server.url() + "/share/abc\""},
       {"auth status", {"auth", "status"}, {}, stored, "URL: " + masked + "\n"},
       {"auth status --json", {"--json", "auth", "status"}, {}, stored, "\"url\": \"" + masked + "\""},
       {"config show", {"config", "show"}, {}, stored, "URL: " + masked + "\n"},
       {"config show --json", {"--json", "config", "show"}, {}, stored, "\"url\": \"" + masked + "\""},
       {"config set", {"config", "set", "url", base}, {}, "", "Set url = " + masked + "\n"},
-      {"auth login with a key", {"--json", "auth", "login", "--api-key", "k3y", "--url", base}, {}, "",
+      {"auth login with a key",
+       {"--json", "auth", "login", "--api-key", "k3y", "--url", base},
+       {},
+       "",
        "\"url\": \"" + masked + "\""},
   };
   for (const auto& c : cases) {
@@ -245,10 +275,16 @@ TEST_F(UserInfoE2e, NoPartOfAnyPasswordIsShown) {
     std::string path;  // of the request, which the message of a refused URL names
   };
   const std::vector<Case> cases = {
-      {"request line", {"--verbose", "websites", "list"}, false, "GET " + server.url() + "/api/websites ?",
+      {"request line",
+       {"--verbose", "websites", "list"},
+       false,
+       "GET " + server.url() + "/api/websites ?",
        "/api/websites"},
-      {"playback link", {"replays", "list", "-w", "w1"}, false,
-       "Playback: " + server.url() + "/websites/w1/replays/r1", "/api/websites/w1/replays"},
+      {"playback link",
+       {"replays", "list", "-w", "w1"},
+       false,
+       "Playback: " + server.url() + "/websites/w1/replays/r1",
+       "/api/websites/w1/replays"},
       {"config show", {"config", "show"}, true, "URL: " + masked + "\n", ""},
       {"auth status", {"auth", "status"}, true, "URL: " + masked + "\n", ""},
       {"config show --json", {"--json", "config", "show"}, true, "\"url\": \"" + masked + "\"", ""},
@@ -292,8 +328,7 @@ TEST_F(UserInfoE2e, AUserNameWithoutAPasswordIsShownMasked) {
   };
   for (const std::string userinfo : {"tokenonlyvalue", "tokenonlyvalue:"}) {
     const std::string url = "http://" + userinfo + "@" + host;
-    const std::string masked =
-        userinfo.ends_with(":") ? "http://****:****@" + host : "http://****@" + host;
+    const std::string masked = userinfo.ends_with(":") ? "http://****:****@" + host : "http://****@" + host;
     const std::vector<Case> cases = {
         {"config show", {"config", "show"}, "URL: " + masked + "\n"},
         {"config show --json", {"--json", "config", "show"}, "\"url\": \"" + masked + "\""},
@@ -329,11 +364,13 @@ TEST_F(UserInfoE2e, AnInvalidUrlsMessageLeavesOutAPasswordThatEndedTheHostPart) 
     const std::vector<Case> cases = {
         {"--url", {"--url", url, "--api-key", "k3y", "me"}, {}},
         {"--url, with its request logged", {"--verbose", "--url", url, "--api-key", "k3y", "me"}, {}},
-        {"api, with its request logged", {"--verbose", "api", url + "/api/me"},
+        {"api, with its request logged",
+         {"--verbose", "api", url + "/api/me"},
          {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}}},
         {"VAXTEL_URL under --json", {"--json", "me"}, {{"VAXTEL_URL", url}, {"VAXTEL_API_KEY", "k3y"}}},
         {"api", {"api", url + "/api/me"}, {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}}},
-        {"api under --json", {"--json", "api", url + "/api/me"},
+        {"api under --json",
+         {"--json", "api", url + "/api/me"},
          {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}}},
         {"login", {"auth", "login", "--url", url, "-u", "a", "-p", "b"}, {}},
     };
@@ -371,7 +408,8 @@ TEST_F(LoginTokenE2e, AnUnusableTokenIsAFailedLoginThatPrintsAndSavesNothing) {
   const std::string before = "url = \"http://old.example\"\ndefault_website_id = \"w1\"\n";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string answer = R"({"token":)" + c.token_json + R"(,"user":{"id":"u1","username":"ann","role":"admin"}})";
+    const std::string answer =
+        R"({"token":)" + c.token_json + R"(,"user":{"id":"u1","username":"ann","role":"admin"}})";
     server.on("POST", "/api/auth/login").times(3).reply(200, answer);
     const std::vector<std::vector<std::string>> runs = {
         {"auth", "login", "--url", server.url(), "-u", "ann", "-p", "pw", "--token-only"},
@@ -412,15 +450,17 @@ TEST_F(WithheldCredentialE2e, ApiWarnsOnStandardErrorAndLeavesStandardOutputAlon
   };
   const std::vector<Case> cases = {
       {"refused by the other origin", {"api", other.url() + "/denied"}, 1, "", warning + denied + "\n"},
-      {"the same under --json", {"--json", "api", other.url() + "/denied"}, 1, "{\"error\":\"" + denied + "\"}\n",
+      {"the same under --json",
+       {"--json", "api", other.url() + "/denied"},
+       1,
+       "{\"error\":\"" + denied + "\"}\n",
        warning},
       {"answered by the other origin", {"api", other.url() + "/fine"}, 0, "{\n  \"ok\": true\n}\n", warning},
       {"the configured server", {"api", server.url() + "/api/me"}, 0, "{\n  \"ok\": true\n}\n", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const RunResult r =
-        run_cli(c.args, RunOptions{.env = {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}}});
+    const RunResult r = run_cli(c.args, RunOptions{.env = {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}}});
     EXPECT_EQ(r.exit_code, c.want_exit) << r;
     EXPECT_EQ(r.out, c.want_out);
     EXPECT_EQ(r.err, c.want_err);
@@ -465,7 +505,9 @@ TEST_F(ApiAnswerE2e, ControlsATerminalActsOnAreWrittenAsEscapes) {
       {"api, the characters raw in the answer",
        {"api", "/api/x"},
        "/api/x",
-       "{\"note\":\"invoice\xE2\x80\xAE" "fdp.exe\",\"name\":\"a\xC2\x85" "b\"}",
+       "{\"note\":\"invoice\xE2\x80\xAE"
+       "fdp.exe\",\"name\":\"a\xC2\x85"
+       "b\"}",
        "{\n  \"name\": \"a\\u0085b\",\n  \"note\": \"invoice\\u202efdp.exe\"\n}\n"},
       {"a list with --json, the characters escaped in the answer",
        {"--json", "websites", "list"},
@@ -477,8 +519,7 @@ TEST_F(ApiAnswerE2e, ControlsATerminalActsOnAreWrittenAsEscapes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     server.on("GET", c.path).reply(200, c.answer);
-    const RunResult r =
-        run_cli(c.args, RunOptions{.env = {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}}});
+    const RunResult r = run_cli(c.args, RunOptions{.env = {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}}});
     EXPECT_EQ(r.exit_code, 0) << r;
     EXPECT_EQ(r.out, c.want_out);
     EXPECT_EQ(r.err, "");
@@ -503,9 +544,9 @@ TEST_F(StdinE2e, AReadErrorIsReportedWithTheSystemsText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const RunResult r = run_cli({"-c", c.shell, VAXTEL_BINARY},
-                                RunOptions{.program = "sh",
-                                           .env = {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}}});
+    const RunResult r =
+        run_cli({"-c", c.shell, VAXTEL_BINARY},
+                RunOptions{.program = "sh", .env = {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k3y"}}});
     EXPECT_EQ(r.exit_code, c.want_exit) << r;
     EXPECT_EQ(r.err, c.want_err);
   }
@@ -524,7 +565,8 @@ TEST_F(UrlE2e, BlanksAreStrippedAndWhatMayNotStandInATargetIsEncoded) {
   const std::vector<Case> cases = {
       {"blanks around the base URL", " \t" + server.url() + "/ \n", "/api/me", "/api/me"},
       {"tab and newline removed", server.url(), "/api/t\tab\nnl", "/api/tabnl"},
-      {"path and query sets", server.url(), "/api/a b\"<>`{}^|'?q=x y\"'<>`", "/api/a%20b%22%3C%3E%60%7B%7D%5E|'?q=x%20y%22%27%3C%3E`"},
+      {"path and query sets", server.url(), "/api/a b\"<>`{}^|'?q=x y\"'<>`",
+       "/api/a%20b%22%3C%3E%60%7B%7D%5E|'?q=x%20y%22%27%3C%3E`"},
       {"non-ASCII", server.url(), "/api/caf\xC3\xA9", "/api/caf%C3%A9"},
   };
   for (const auto& c : cases) {
@@ -543,9 +585,9 @@ TEST_F(LeapSecondE2e, SecondSixtyIsTheInstantAfterSecondFiftyNine) {
   // 2027-01-01T00:00:00Z, both times.
   server.on("GET", "/api/websites/w1/stats?startAt=1798761600000&endAt=1798761600000")
       .reply(200, R"({"pageviews":1,"visitors":1,"visits":1,"bounces":0,"totaltime":0})");
-  const RunResult r = run_cli({"--json", "stats", "summary", "-w", "w1", "-s", "2026-12-31T23:59:60Z", "-e",
-                               "2027-01-01T00:00:00Z"},
-                              RunOptions{.env = {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k"}}});
+  const RunResult r =
+      run_cli({"--json", "stats", "summary", "-w", "w1", "-s", "2026-12-31T23:59:60Z", "-e", "2027-01-01T00:00:00Z"},
+              RunOptions{.env = {{"VAXTEL_URL", server.url()}, {"VAXTEL_API_KEY", "k"}}});
   EXPECT_EQ(r.exit_code, 0) << r;
   EXPECT_TRUE(r.out.starts_with("{\n  \"pageviews\": 1,")) << r;
 }

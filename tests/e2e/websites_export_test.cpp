@@ -77,13 +77,12 @@ TEST_F(WebsitesExportE2e, IntoAFileTheArchiveExactly) {
 }
 
 TEST_F(WebsitesExportE2e, ATerminalIsRefusedBeforeAnyLoginOrRequest) {
-  const std::string refusal =
-      "refusing to write binary export data to a terminal; redirect standard output to a file";
+  const std::string refusal = "refusing to write binary export data to a terminal; redirect standard output to a file";
   // With a user name and password the first request would be the login: the server has
   // no route, so any request fails the test.
-  const RunOptions terminal{.env = {{"VAXTEL_URL", server.url()}, {"VAXTEL_USERNAME", "admin"},
-                                    {"VAXTEL_PASSWORD", "secret"}},
-                            .stdout_tty = true};
+  const RunOptions terminal{
+      .env = {{"VAXTEL_URL", server.url()}, {"VAXTEL_USERNAME", "admin"}, {"VAXTEL_PASSWORD", "secret"}},
+      .stdout_tty = true};
   const RunResult human = run_cli({"websites", "export", "w1"}, terminal);
   EXPECT_EQ(human.exit_code, 1) << human;
   EXPECT_EQ(human.err, "\x1b[31m" + refusal + "\x1b[0m\n");

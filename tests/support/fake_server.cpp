@@ -40,9 +40,7 @@ bool contains_token(std::string_view list, std::string_view token) {
   return lower(list).find(lower(token)) != std::string::npos;
 }
 
-std::string errno_text(const char* what) {
-  return std::string(what) + ": " + std::strerror(errno);
-}
+std::string errno_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 // Sends all of `data`; false when the peer is gone.
 bool write_all(int fd, std::string_view data) {
@@ -137,7 +135,7 @@ std::optional<std::string> read_chunked(Reader& reader) {
     auto size_line = reader.line();
     if (!size_line) return std::nullopt;
     std::string_view size_text = *size_line;
-    size_text = size_text.substr(0, size_text.find(';')); // chunk extensions ignored
+    size_text = size_text.substr(0, size_text.find(';'));  // chunk extensions ignored
     auto size = parse_number(size_text, 16);
     if (!size) return std::nullopt;
     if (*size == 0) break;
@@ -147,7 +145,7 @@ std::optional<std::string> read_chunked(Reader& reader) {
     auto end = reader.line();
     if (!end || !end->empty()) return std::nullopt;
   }
-  for (;;) { // trailer section up to the empty line
+  for (;;) {  // trailer section up to the empty line
     auto trailer = reader.line();
     if (!trailer) return std::nullopt;
     if (trailer->empty()) return body;
@@ -208,8 +206,7 @@ struct Reply {
 };
 
 std::string render_reply(const Reply& reply, const RecordedRequest& request, bool close) {
-  std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " +
-                    reason_phrase(reply.status) + "\r\n";
+  std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason_phrase(reply.status) + "\r\n";
   bool has_length = false;
   for (const auto& h : reply.headers) {
     out += h.name + ": " + h.value + "\r\n";
@@ -230,7 +227,7 @@ enum class ReadOutcome { ok, closed, malformed };
 // Reads one request (head and body) into `request`; answers 100 Continue when asked to.
 ReadOutcome read_request(Reader& reader, int fd, RecordedRequest& request, bool& keep_alive) {
   std::optional<std::string> request_line;
-  do { // a stray CRLF between requests is allowed
+  do {  // a stray CRLF between requests is allowed
     request_line = reader.line();
     if (!request_line) return ReadOutcome::closed;
   } while (request_line->empty());
@@ -248,8 +245,7 @@ ReadOutcome read_request(Reader& reader, int fd, RecordedRequest& request, bool&
       malformed = true;
       continue;
     }
-    request.headers.push_back(
-        {line->substr(0, colon), std::string(trim(std::string_view(*line).substr(colon + 1)))});
+    request.headers.push_back({line->substr(0, colon), std::string(trim(std::string_view(*line).substr(colon + 1)))});
   }
   auto question = request.target.find('?');
   request.path = request.target.substr(0, question);
@@ -266,15 +262,15 @@ ReadOutcome read_request(Reader& reader, int fd, RecordedRequest& request, bool&
     length = parsed.value_or(0);
   }
   if (malformed) {
-    ADD_FAILURE() << "FakeServer: malformed request on connection " << request.connection_id
-                  << ": " << *request_line << "\n" << request.describe();
+    ADD_FAILURE() << "FakeServer: malformed request on connection " << request.connection_id << ": " << *request_line
+                  << "\n"
+                  << request.describe();
     return ReadOutcome::malformed;
   }
 
   auto expect = request.header("Expect");
   request.expected_continue = expect && iequals(*expect, "100-continue");
-  if (request.expected_continue && (request.chunked || length > 0) &&
-      !write_all(fd, "HTTP/1.1 100 Continue\r\n\r\n")) {
+  if (request.expected_continue && (request.chunked || length > 0) && !write_all(fd, "HTTP/1.1 100 Continue\r\n\r\n")) {
     return ReadOutcome::closed;
   }
   auto body = request.chunked ? read_chunked(reader) : reader.exact(length);
@@ -290,11 +286,9 @@ ReadOutcome read_request(Reader& reader, int fd, RecordedRequest& request, bool&
   return ReadOutcome::ok;
 }
 
-} // namespace
+}  // namespace
 
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && lower(a) == lower(b);
-}
+bool iequals(std::string_view a, std::string_view b) { return a.size() == b.size() && lower(a) == lower(b); }
 
 std::optional<std::string> RecordedRequest::header(std::string_view name) const {
   for (const auto& h : headers) {
@@ -311,14 +305,12 @@ std::vector<std::string> RecordedRequest::header_values(std::string_view name) c
   return out;
 }
 
-bool RecordedRequest::has_header(std::string_view name) const {
-  return header(name).has_value();
-}
+bool RecordedRequest::has_header(std::string_view name) const { return header(name).has_value(); }
 
 std::string RecordedRequest::describe() const {
   std::string out = method + " " + target + "\n";
   for (const auto& h : headers) out += "  " + h.name + ": " + h.value + "\n";
-  constexpr std::size_t k_shown = 2000; // enough to recognise a body, not to flood the log
+  constexpr std::size_t k_shown = 2000;  // enough to recognise a body, not to flood the log
   if (!body.empty()) {
     out += "  body (" + std::to_string(body.size()) + " bytes): " + body.substr(0, k_shown) +
            (body.size() > k_shown ? "...\n" : "\n");
@@ -395,9 +387,7 @@ bool Route::matches(const RecordedRequest& request) const {
   return !m_required_body || request.body == *m_required_body;
 }
 
-bool Route::exhausted() const {
-  return m_times && m_used >= *m_times;
-}
+bool Route::exhausted() const { return m_times && m_used >= *m_times; }
 
 // ---- FakeServer ----
 
@@ -422,8 +412,7 @@ FakeServer::FakeServer(std::string address) : m_address(std::move(address)) {
     return;
   }
   if (m_listen_fd < 0 || ::bind(m_listen_fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
-      ::listen(m_listen_fd, 64) != 0 ||
-      ::getsockname(m_listen_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      ::listen(m_listen_fd, 64) != 0 || ::getsockname(m_listen_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
     ADD_FAILURE() << "FakeServer: " << errno_text(("listen on " + m_address).c_str());
     return;
   }
@@ -448,9 +437,7 @@ FakeServer::~FakeServer() {
   }
 }
 
-std::string FakeServer::url() const {
-  return "http://" + m_address + ":" + std::to_string(m_port);
-}
+std::string FakeServer::url() const { return "http://" + m_address + ":" + std::to_string(m_port); }
 
 Route& FakeServer::on(std::string method, std::string path) {
   auto route = std::make_unique<Route>();
@@ -557,14 +544,12 @@ void FakeServer::answer(int fd, RecordedRequest& request, bool& keep_alive) {
     if (candidates.size() == 1) {
       Route& route = *candidates.front();
       ++route.m_used;
-      reply = {route.m_status, route.m_reply_headers, route.m_reply_body, route.m_delay,
-               route.m_never_reply};
+      reply = {route.m_status, route.m_reply_headers, route.m_reply_body, route.m_delay, route.m_never_reply};
     } else {
       m_unmatched.push_back(index);
-      std::string why = candidates.empty()
-                            ? "no route for " + request.method + " " + request.target
-                            : std::to_string(candidates.size()) + " routes match " +
-                                  request.method + " " + request.target;
+      std::string why = candidates.empty() ? "no route for " + request.method + " " + request.target
+                                           : std::to_string(candidates.size()) + " routes match " + request.method +
+                                                 " " + request.target;
       std::string detail;
       for (Route* route : candidates) detail += "  matches: " + route->description() + "\n";
       for (Route* route : used_up) detail += "  used up: " + route->description() + "\n";
@@ -615,8 +600,6 @@ ClosedPort::~ClosedPort() {
   if (m_fd >= 0) ::close(m_fd);
 }
 
-std::string ClosedPort::url() const {
-  return "http://127.0.0.1:" + std::to_string(m_port);
-}
+std::string ClosedPort::url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
 
-} // namespace vaxtel::test
+}  // namespace vaxtel::test

@@ -19,31 +19,31 @@
 namespace vaxtel::test {
 
 struct Header {
-  std::string name;  // as sent, original case
-  std::string value; // leading and trailing blanks removed
+  std::string name;   // as sent, original case
+  std::string value;  // leading and trailing blanks removed
   bool operator==(const Header&) const = default;
 };
 
 // One `name=value` piece of a query string, still percent-encoded ("+" kept as is).
 struct QueryPair {
   std::string name;
-  std::string value; // empty when the piece has no "="
+  std::string value;  // empty when the piece has no "="
   bool operator==(const QueryPair&) const = default;
 };
 
 // One request as the server read it off the wire; nothing is decoded or reordered.
 struct RecordedRequest {
   std::string method;
-  std::string target;  // raw request target, e.g. "/a%2Fb/../c?x=1"
-  std::string path;    // `target` up to the first "?"
-  std::string query;   // `target` after the first "?", empty when there is none
-  std::vector<QueryPair> query_pairs; // `query` split at "&" (empty pieces skipped)
-  std::vector<Header> headers;        // in order, repeated headers kept
-  std::string body;                   // decoded from chunked coding when sent chunked
-  bool chunked = false;               // body came with Transfer-Encoding: chunked
-  bool expected_continue = false;     // carried Expect: 100-continue (a 100 was sent)
-  std::uint64_t connection_id = 0;    // same id for requests on one kept-alive connection
-  std::chrono::steady_clock::time_point arrived_at; // request fully read
+  std::string target;                                // raw request target, e.g. "/a%2Fb/../c?x=1"
+  std::string path;                                  // `target` up to the first "?"
+  std::string query;                                 // `target` after the first "?", empty when there is none
+  std::vector<QueryPair> query_pairs;                // `query` split at "&" (empty pieces skipped)
+  std::vector<Header> headers;                       // in order, repeated headers kept
+  std::string body;                                  // decoded from chunked coding when sent chunked
+  bool chunked = false;                              // body came with Transfer-Encoding: chunked
+  bool expected_continue = false;                    // carried Expect: 100-continue (a 100 was sent)
+  std::uint64_t connection_id = 0;                   // same id for requests on one kept-alive connection
+  std::chrono::steady_clock::time_point arrived_at;  // request fully read
   // Reply ready (after any delay), stamped just before it is written; unset while the
   // request waits and for routes that never reply.
   std::optional<std::chrono::steady_clock::time_point> completed_at;
@@ -95,16 +95,16 @@ class Route {
 
   std::string m_method;
   std::string m_path;
-  std::optional<std::string> m_query; // set when the route's path held a "?"
+  std::optional<std::string> m_query;  // set when the route's path held a "?"
   std::vector<Header> m_required_headers;
   std::optional<std::string> m_required_body;
   int m_status = 200;
   std::vector<Header> m_reply_headers;
   std::string m_reply_body;
   std::chrono::milliseconds m_delay{0};
-  std::optional<int> m_times = 1; // nullopt: any number
+  std::optional<int> m_times = 1;  // nullopt: any number
   bool m_never_reply = false;
-  std::atomic<int> m_used{0}; // changed under FakeServer's mutex
+  std::atomic<int> m_used{0};  // changed under FakeServer's mutex
 };
 
 // Listens on 127.0.0.1 (or another loopback address, for a second origin) at a port
@@ -118,7 +118,7 @@ class FakeServer {
  public:
   // `address`: an IPv4 address in dotted form, such as "127.0.0.2".
   explicit FakeServer(std::string address = "127.0.0.1");
-  ~FakeServer(); // closes every connection and joins every thread
+  ~FakeServer();  // closes every connection and joins every thread
   FakeServer(const FakeServer&) = delete;
   FakeServer& operator=(const FakeServer&) = delete;
 
@@ -133,8 +133,7 @@ class FakeServer {
   std::vector<RecordedRequest> requests() const;
   // Waits until the log holds at least `count` requests (a request is logged once fully
   // read, before any delay); false when `limit` passes first.
-  bool wait_for_requests(std::size_t count,
-                         std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+  bool wait_for_requests(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
   // Requests that got the 500 because no route, or more than one, matched them.
   std::vector<RecordedRequest> unmatched() const;
   // Descriptions of the routes not used as often as they should have been.
@@ -151,13 +150,13 @@ class FakeServer {
   std::string m_address;
   int m_listen_fd = -1;
   int m_port = 0;
-  int m_stop_pipe[2] = {-1, -1}; // written once on destruction to wake every poll()
+  int m_stop_pipe[2] = {-1, -1};  // written once on destruction to wake every poll()
 
   mutable std::mutex m_mutex;
   mutable std::condition_variable m_logged;
   std::vector<std::unique_ptr<Route>> m_routes;
   std::vector<RecordedRequest> m_log;
-  std::vector<std::size_t> m_unmatched; // indexes into m_log
+  std::vector<std::size_t> m_unmatched;  // indexes into m_log
   std::vector<std::unique_ptr<Connection>> m_connections;
   std::uint64_t m_next_connection_id = 1;
   std::thread m_acceptor;
@@ -179,11 +178,11 @@ class ClosedPort {
   ClosedPort(const ClosedPort&) = delete;
   ClosedPort& operator=(const ClosedPort&) = delete;
   int port() const { return m_port; }
-  std::string url() const; // "http://127.0.0.1:PORT"
+  std::string url() const;  // "http://127.0.0.1:PORT"
 
  private:
   int m_fd = -1;
   int m_port = 0;
 };
 
-} // namespace vaxtel::test
+}  // namespace vaxtel::test

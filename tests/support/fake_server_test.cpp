@@ -151,12 +151,10 @@ TEST_F(FakeServerTest, RecordsTargetHeadersAndGetBodyExactly) {
   EXPECT_EQ(got.target, "/a%2Fb/../c?x=1&b=%20+&x=2");
   EXPECT_EQ(got.path, "/a%2Fb/../c");
   EXPECT_EQ(got.query, "x=1&b=%20+&x=2");
-  EXPECT_THAT(got.query_pairs,
-              ElementsAre(QueryPair{"x", "1"}, QueryPair{"b", "%20+"}, QueryPair{"x", "2"}));
-  EXPECT_THAT(got.headers, ElementsAre(Header{"Host", "127.0.0.1"},
-                                       Header{"X-Mixed-CASE", "padded value"},
-                                       Header{"accept", "*/*"}, Header{"X-Rep", "one"},
-                                       Header{"x-rep", "two"}, Header{"Content-Length", "5"}));
+  EXPECT_THAT(got.query_pairs, ElementsAre(QueryPair{"x", "1"}, QueryPair{"b", "%20+"}, QueryPair{"x", "2"}));
+  EXPECT_THAT(got.headers,
+              ElementsAre(Header{"Host", "127.0.0.1"}, Header{"X-Mixed-CASE", "padded value"}, Header{"accept", "*/*"},
+                          Header{"X-Rep", "one"}, Header{"x-rep", "two"}, Header{"Content-Length", "5"}));
   EXPECT_THAT(got.header_values("X-REP"), ElementsAre("one", "two"));
   EXPECT_EQ(got.header("ACCEPT"), "*/*");
   EXPECT_FALSE(got.has_header("Authorization"));
@@ -221,7 +219,7 @@ TEST_F(FakeServerTest, KeepsConnectionsAliveUntilClose) {
   EXPECT_EQ(a.header("Connection"), std::nullopt);
   EXPECT_EQ(b.status, 200);
   EXPECT_EQ(b.header("Connection"), "close");
-  EXPECT_EQ(first.read_to_end(), ""); // closed after the answer, nothing more
+  EXPECT_EQ(first.read_to_end(), "");  // closed after the answer, nothing more
   RawClient second(server.port());
   EXPECT_EQ(second.request("GET /x HTTP/1.1\r\nHost: h\r\n\r\n").status, 200);
 
@@ -287,52 +285,86 @@ TEST_F(FakeServerTest, RepliesWithRedirectHeadersAndRawBytes) {
 struct MatchCase {
   std::string name;
   std::function<void(FakeServer&)> routes;
-  std::vector<std::string> requests; // request line and headers, without the final CRLF
+  std::vector<std::string> requests;  // request line and headers, without the final CRLF
   std::vector<int> want_statuses;
-  std::string want_failure; // substring of the one expected failure, empty for none
+  std::string want_failure;  // substring of the one expected failure, empty for none
 };
 
 TEST(FakeServerMatching, RoutesMatchByMethodPathQueryHeadersAndBody) {
   const std::vector<MatchCase> cases = {
-      {"path route takes any query", [](FakeServer& s) { s.on("GET", "/p").reply(200); },
-       {"GET /p?a=1&b=2 HTTP/1.1"}, {200}, ""},
-      {"path route takes no query", [](FakeServer& s) { s.on("GET", "/p").reply(200); },
-       {"GET /p HTTP/1.1"}, {200}, ""},
+      {"path route takes any query",
+       [](FakeServer& s) { s.on("GET", "/p").reply(200); },
+       {"GET /p?a=1&b=2 HTTP/1.1"},
+       {200},
+       ""},
+      {"path route takes no query",
+       [](FakeServer& s) { s.on("GET", "/p").reply(200); },
+       {"GET /p HTTP/1.1"},
+       {200},
+       ""},
       {"exact query matches byte for byte",
        [](FakeServer& s) { s.on("GET", "/p?a=1&b=%20").reply(200); },
-       {"GET /p?a=1&b=%20 HTTP/1.1"}, {200}, ""},
+       {"GET /p?a=1&b=%20 HTTP/1.1"},
+       {200},
+       ""},
       {"exact query rejects another order",
        [](FakeServer& s) { s.on("GET", "/p?a=1&b=2").reply(200); },
-       {"GET /p?b=2&a=1 HTTP/1.1"}, {500}, "no route for GET /p?b=2&a=1"},
-      {"trailing question mark means no query", [](FakeServer& s) { s.on("GET", "/p?").reply(200); },
-       {"GET /p?x HTTP/1.1", "GET /p HTTP/1.1"}, {500, 200}, "no route for GET /p?x"},
-      {"method must match", [](FakeServer& s) { s.on("GET", "/p").reply(200); },
-       {"POST /p HTTP/1.1\r\nContent-Length: 0", "GET /p HTTP/1.1"}, {500, 200},
+       {"GET /p?b=2&a=1 HTTP/1.1"},
+       {500},
+       "no route for GET /p?b=2&a=1"},
+      {"trailing question mark means no query",
+       [](FakeServer& s) { s.on("GET", "/p?").reply(200); },
+       {"GET /p?x HTTP/1.1", "GET /p HTTP/1.1"},
+       {500, 200},
+       "no route for GET /p?x"},
+      {"method must match",
+       [](FakeServer& s) { s.on("GET", "/p").reply(200); },
+       {"POST /p HTTP/1.1\r\nContent-Length: 0", "GET /p HTTP/1.1"},
+       {500, 200},
        "no route for POST /p"},
-      {"path is not decoded", [](FakeServer& s) { s.on("GET", "/a/b").reply(200); },
-       {"GET /a%2Fb HTTP/1.1", "GET /a/b HTTP/1.1"}, {500, 200}, "no route for GET /a%2Fb"},
+      {"path is not decoded",
+       [](FakeServer& s) { s.on("GET", "/a/b").reply(200); },
+       {"GET /a%2Fb HTTP/1.1", "GET /a/b HTTP/1.1"},
+       {500, 200},
+       "no route for GET /a%2Fb"},
       {"header name in any case, value exact",
        [](FakeServer& s) { s.on("GET", "/p").with_header("Authorization", "Bearer t0k").reply(200); },
        {"GET /p HTTP/1.1\r\nauthorization: bearer t0k", "GET /p HTTP/1.1\r\nAUTHORIZATION: Bearer t0k"},
-       {500, 200}, "authorization: bearer t0k"},
+       {500, 200},
+       "authorization: bearer t0k"},
       {"any of repeated headers",
        [](FakeServer& s) { s.on("GET", "/p").with_header("X-K", "2").reply(200); },
-       {"GET /p HTTP/1.1\r\nX-K: 1\r\nX-K: 2"}, {200}, ""},
-      {"body exact", [](FakeServer& s) { s.on("POST", "/p").with_body("{}").reply(200); },
+       {"GET /p HTTP/1.1\r\nX-K: 1\r\nX-K: 2"},
+       {200},
+       ""},
+      {"body exact",
+       [](FakeServer& s) { s.on("POST", "/p").with_body("{}").reply(200); },
        {"POST /p HTTP/1.1\r\nContent-Length: 3\r\n\r\n{ }", "POST /p HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}"},
-       {500, 200}, "body (3 bytes): { }"},
-      {"a route answers once", [](FakeServer& s) { s.on("GET", "/p").reply(200); },
-       {"GET /p HTTP/1.1", "GET /p HTTP/1.1"}, {200, 500}, "used up: GET /p (used 1 of 1)"},
-      {"times(2) answers twice", [](FakeServer& s) { s.on("GET", "/p").times(2).reply(200); },
-       {"GET /p HTTP/1.1", "GET /p HTTP/1.1", "GET /p HTTP/1.1"}, {200, 200, 500}, "no route for GET /p"},
-      {"any_times never runs out", [](FakeServer& s) { s.on("GET", "/p").any_times().reply(200); },
-       {"GET /p HTTP/1.1", "GET /p HTTP/1.1", "GET /p HTTP/1.1"}, {200, 200, 200}, ""},
+       {500, 200},
+       "body (3 bytes): { }"},
+      {"a route answers once",
+       [](FakeServer& s) { s.on("GET", "/p").reply(200); },
+       {"GET /p HTTP/1.1", "GET /p HTTP/1.1"},
+       {200, 500},
+       "used up: GET /p (used 1 of 1)"},
+      {"times(2) answers twice",
+       [](FakeServer& s) { s.on("GET", "/p").times(2).reply(200); },
+       {"GET /p HTTP/1.1", "GET /p HTTP/1.1", "GET /p HTTP/1.1"},
+       {200, 200, 500},
+       "no route for GET /p"},
+      {"any_times never runs out",
+       [](FakeServer& s) { s.on("GET", "/p").any_times().reply(200); },
+       {"GET /p HTTP/1.1", "GET /p HTTP/1.1", "GET /p HTTP/1.1"},
+       {200, 200, 200},
+       ""},
       {"two routes matching one request is an error",
        [](FakeServer& s) {
          s.on("GET", "/p").reply(200);
          s.on("GET", "/p").reply(201);
        },
-       {"GET /p HTTP/1.1"}, {500}, "2 routes match GET /p"},
+       {"GET /p HTTP/1.1"},
+       {500},
+       "2 routes match GET /p"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -368,10 +400,9 @@ TEST(FakeServerMatching, UnmatchedRequestGets500AndFailsTheTest) {
   FakeServer server;
   RawClient client(server.port());
   Response response;
-  auto send = [&] {
-    response = client.request("GET /nowhere?x=1 HTTP/1.1\r\nHost: h\r\nX-Trace: 7\r\n\r\n");
-  };
-  EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(send(), "no route for GET /nowhere?x=1\nGET /nowhere?x=1\n  Host: h\n  X-Trace: 7");
+  auto send = [&] { response = client.request("GET /nowhere?x=1 HTTP/1.1\r\nHost: h\r\nX-Trace: 7\r\n\r\n"); };
+  EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(send(),
+                                         "no route for GET /nowhere?x=1\nGET /nowhere?x=1\n  Host: h\n  X-Trace: 7");
   EXPECT_EQ(response.status, 500);
   EXPECT_EQ(response.body, "no route for GET /nowhere?x=1");
   auto unmatched = server.unmatched();
@@ -390,9 +421,8 @@ TEST(FakeServerVerify, NamesEachUnusedRoute) {
   EXPECT_EQ(client.request("GET /twice?a=1 HTTP/1.1\r\n\r\n").status, 200);
   EXPECT_EQ(client.request("GET /used HTTP/1.1\r\n\r\n").status, 200);
 
-  EXPECT_THAT(server.unused_routes(),
-              ElementsAre("GET /never with header X-Key: k (used 0 of 1)",
-                          "GET /twice?a=1 (used 1 of 2)", "POST /any (used 0, any number)"));
+  EXPECT_THAT(server.unused_routes(), ElementsAre("GET /never with header X-Key: k (used 0 of 1)",
+                                                  "GET /twice?a=1 (used 1 of 2)", "POST /any (used 0, any number)"));
   ::testing::TestPartResultArray failures;
   bool clean = true;
   {
@@ -454,5 +484,5 @@ TEST(FakeServerUrl, IsLoopbackWithTheListeningPort) {
   EXPECT_EQ(server.url(), "http://127.0.0.1:" + std::to_string(server.port()));
 }
 
-} // namespace
-} // namespace vaxtel::test
+}  // namespace
+}  // namespace vaxtel::test

@@ -40,9 +40,9 @@ struct AlsoSent {
 // headers it must carry, and what it must print.
 struct GroupCase {
   std::string name;
-  std::vector<std::string> args;       // after the table's common arguments
+  std::vector<std::string> args;  // after the table's common arguments
   std::string method = "GET";
-  std::string route;                   // path and exact query ("/api/x?" for none); empty: nothing sent
+  std::string route;  // path and exact query ("/api/x?" for none); empty: nothing sent
   int status = 200;
   std::string reply;
   std::optional<std::string> want_body;  // the body of each request, byte for byte
@@ -76,14 +76,14 @@ std::string usage_error(const std::string& message, const std::string& usage);
 // message the run ends with.
 struct FailureCase {
   std::string name;
-  std::vector<std::string> args;       // after the table's common arguments
+  std::vector<std::string> args;  // after the table's common arguments
   std::string method = "GET";
-  std::string route;                   // path and exact query; empty: nothing sent
+  std::string route;  // path and exact query; empty: nothing sent
   int status = 200;
   std::string reply;
-  std::string want;                    // the final report, without its line end
+  std::string want;                       // the final report, without its line end
   std::optional<std::string> stdin_text;  // both runs' standard input, instead of the table's
-  std::vector<AlsoSent> also_sent;         // sent by each run too, in any order
+  std::vector<AlsoSent> also_sent;        // sent by each run too, in any order
 };
 
 // Runs each case twice against `server`, as it is and with "--json" added last: each run

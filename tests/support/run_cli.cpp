@@ -58,9 +58,7 @@ bool make_pipe(Fd& read_end, Fd& write_end) {
   return true;
 }
 
-void set_nonblocking(int fd) {
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-}
+void set_nonblocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
 // Writing to a child that stopped reading must give EPIPE, not kill the test process.
 // The child gets SIGPIPE back at its default through the spawn attributes.
@@ -109,13 +107,13 @@ void drain(Fd& fd, std::string& sink) {
 struct Spawned {
   pid_t pid = -1;
   Fd stdin_write;
-  Fd stdout_read; // pipe or pseudo-terminal master
+  Fd stdout_read;  // pipe or pseudo-terminal master
   Fd stderr_read;
   std::string error;
 };
 
-Spawned spawn_child(const std::string& program, const std::vector<std::string>& args,
-                    const RunOptions& opts, const TestHome& home) {
+Spawned spawn_child(const std::string& program, const std::vector<std::string>& args, const RunOptions& opts,
+                    const TestHome& home) {
   Spawned child;
   Fd stdin_read, stdout_write, stderr_write;
   if (opts.stdin_text && !make_pipe(stdin_read, child.stdin_write)) {
@@ -137,7 +135,7 @@ Spawned spawn_child(const std::string& program, const std::vector<std::string>& 
     ::fcntl(slave, F_SETFD, FD_CLOEXEC);
     termios mode{};
     if (::tcgetattr(slave, &mode) == 0) {
-      mode.c_oflag &= ~static_cast<tcflag_t>(OPOST); // keep "\n" as written
+      mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // keep "\n" as written
       ::tcsetattr(slave, TCSANOW, &mode);
     }
   } else if (!make_pipe(child.stdout_read, stdout_write)) {
@@ -169,9 +167,8 @@ Spawned spawn_child(const std::string& program, const std::vector<std::string>& 
   sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setpgroup(&attr, 0); // own group, so a time-out kills grandchildren too
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
-                                      POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);  // own group, so a time-out kills grandchildren too
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
   std::vector<std::string> argv_strings{program};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
@@ -188,7 +185,7 @@ Spawned spawn_child(const std::string& program, const std::vector<std::string>& 
   return child;
 }
 
-} // namespace
+}  // namespace
 
 TestHome::TestHome() {
   const char* tmp = std::getenv("TMPDIR");
@@ -228,8 +225,7 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
   return content;
 }
 
-ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
-    : m_name(std::move(name)) {
+ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value) : m_name(std::move(name)) {
   if (const char* old = std::getenv(m_name.c_str())) m_saved = old;
   if (value) {
     ::setenv(m_name.c_str(), value->c_str(), 1);
@@ -282,7 +278,7 @@ RunResult run_cli(const std::vector<std::string>& args, const RunOptions& opts) 
     std::array<pollfd, 4> fds{};
     nfds_t count = 0;
     auto watch = [&](const Fd& fd, short events) {
-      fds[count++] = {fd ? fd.get() : -1, events, 0}; // poll skips negative descriptors
+      fds[count++] = {fd ? fd.get() : -1, events, 0};  // poll skips negative descriptors
     };
     watch(child.stdout_read, POLLIN);
     watch(child.stderr_read, POLLIN);
@@ -294,7 +290,7 @@ RunResult run_cli(const std::vector<std::string>& args, const RunOptions& opts) 
     if (!exit_fd) wait = std::min(wait, 10);
     if (::poll(fds.data(), count, wait) < 0 && errno != EINTR) {
       ADD_FAILURE() << "run_cli: " << std::strerror(errno) << " while waiting for " << program;
-      result.timed_out = true; // nothing else ends it: treat as out of time
+      result.timed_out = true;  // nothing else ends it: treat as out of time
       ::kill(-child.pid, SIGKILL);
       while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
       }
@@ -308,7 +304,7 @@ RunResult run_cli(const std::vector<std::string>& args, const RunOptions& opts) 
       if (written > 0) {
         input.remove_prefix(static_cast<std::size_t>(written));
       } else if (written < 0 && errno != EINTR && errno != EAGAIN) {
-        child.stdin_write.reset(); // the child closed its end; the rest is dropped
+        child.stdin_write.reset();  // the child closed its end; the rest is dropped
         input = {};
       }
     }
@@ -339,4 +335,4 @@ RunResult run_cli(const std::vector<std::string>& args, const RunOptions& opts) 
   return result;
 }
 
-} // namespace vaxtel::test
+}  // namespace vaxtel::test

@@ -77,11 +77,11 @@ struct RunOptions {
 };
 
 struct RunResult {
-  int exit_code = -1;     // exit status; -1 when ended by a signal or never started
-  int term_signal = 0;    // the signal that ended the child, 0 when it exited
-  bool timed_out = false; // killed because it outran `RunOptions::timeout`
-  std::string out;        // standard output (the terminal's output with `stdout_tty`)
-  std::string err;        // standard error; a start failure's reason when never started
+  int exit_code = -1;      // exit status; -1 when ended by a signal or never started
+  int term_signal = 0;     // the signal that ended the child, 0 when it exited
+  bool timed_out = false;  // killed because it outran `RunOptions::timeout`
+  std::string out;         // standard output (the terminal's output with `stdout_tty`)
+  std::string err;         // standard error; a start failure's reason when never started
 };
 
 // Prints exit status, signal and both streams, for failure messages: `EXPECT_EQ(..) << r`.
@@ -92,4 +92,4 @@ std::ostream& operator<<(std::ostream& os, const RunResult& result);
 // test and yields exit_code -1 with the reason in `err`.
 RunResult run_cli(const std::vector<std::string>& args, const RunOptions& opts = {});
 
-} // namespace vaxtel::test
+}  // namespace vaxtel::test

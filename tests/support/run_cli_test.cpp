@@ -4,9 +4,9 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -43,8 +43,8 @@ std::vector<std::string> names(const std::map<std::string, std::string>& vars) {
 
 TEST(RunCli, ChildSeesOnlyPathHomeConfigAndGivenVariables) {
   std::vector<std::unique_ptr<ScopedEnv>> parent;
-  for (const char* name : {"VAXTEL_URL", "VAXTEL_TOKEN", "NO_COLOR", "TERM", "CLICOLOR_FORCE",
-                           "http_proxy", "HTTPS_PROXY", "SPDLOG_LEVEL"}) {
+  for (const char* name : {"VAXTEL_URL", "VAXTEL_TOKEN", "NO_COLOR", "TERM", "CLICOLOR_FORCE", "http_proxy",
+                           "HTTPS_PROXY", "SPDLOG_LEVEL"}) {
     parent.push_back(std::make_unique<ScopedEnv>(name, "leaked"));
   }
   TestHome home;
@@ -56,8 +56,7 @@ TEST(RunCli, ChildSeesOnlyPathHomeConfigAndGivenVariables) {
   ASSERT_EQ(got.exit_code, 0) << got;
 
   auto vars = parse_env(got.out);
-  EXPECT_THAT(names(vars),
-              UnorderedElementsAre("PATH", "HOME", "XDG_CONFIG_HOME", "VAXTEL_WEBSITE", "NO_COLOR"));
+  EXPECT_THAT(names(vars), UnorderedElementsAre("PATH", "HOME", "XDG_CONFIG_HOME", "VAXTEL_WEBSITE", "NO_COLOR"));
   EXPECT_EQ(vars["PATH"], std::getenv("PATH"));
   EXPECT_EQ(vars["HOME"], home.home().string());
   EXPECT_EQ(vars["XDG_CONFIG_HOME"], home.config_home().string());
@@ -118,8 +117,9 @@ TEST(RunCli, LargeOutputOnBothStreamsDoesNotBlock) {
   RunOptions opts;
   opts.program = "sh";
   // stderr first: a runner that read stdout to the end before stderr would deadlock.
-  RunResult got = run_cli({"-c", "head -c 300000 /dev/zero | tr '\\0' e >&2;"
-                                 "head -c 400000 /dev/zero | tr '\\0' o"},
+  RunResult got = run_cli({"-c",
+                           "head -c 300000 /dev/zero | tr '\\0' e >&2;"
+                           "head -c 400000 /dev/zero | tr '\\0' o"},
                           opts);
   EXPECT_EQ(got.exit_code, 0);
   EXPECT_EQ(got.err, std::string(300000, 'e'));
@@ -205,7 +205,8 @@ TEST(RunCli, HomeIsKeptAcrossRunsAndRemovedAfterwards) {
     RunOptions opts;
     opts.program = "sh";
     opts.home = &home;
-    RunResult first = run_cli({"-c", "cat \"$XDG_CONFIG_HOME/vaxtel/config.toml\"; echo saved > \"$HOME/state\""}, opts);
+    RunResult first =
+        run_cli({"-c", "cat \"$XDG_CONFIG_HOME/vaxtel/config.toml\"; echo saved > \"$HOME/state\""}, opts);
     EXPECT_EQ(first.out, "url = \"http://x\"\n") << first;
     RunResult second = run_cli({"-c", "cat \"$HOME/state\""}, opts);
     EXPECT_EQ(second.out, "saved\n") << second;
@@ -249,5 +250,5 @@ TEST(RunCli, RunsTheBuiltBinaryByDefault) {
   EXPECT_EQ(got.out, "");
 }
 
-} // namespace
-} // namespace vaxtel::test
+}  // namespace
+}  // namespace vaxtel::test

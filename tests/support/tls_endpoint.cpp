@@ -34,7 +34,7 @@ int accepted_port(const std::string& output) {
   return std::atoi(output.substr(colon + 1, end - colon - 1).c_str());
 }
 
-} // namespace
+}  // namespace
 
 TlsEndpoint::TlsEndpoint() {
   const char* tmp = std::getenv("TMPDIR");
@@ -56,23 +56,20 @@ TlsEndpoint::~TlsEndpoint() {
     while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
     }
   }
-  if (m_reader.joinable()) m_reader.join(); // the pipe ends with the server
+  if (m_reader.joinable()) m_reader.join();  // the pipe ends with the server
   std::error_code ec;
   if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ec);
 }
 
-std::string TlsEndpoint::url() const {
-  return "https://127.0.0.1:" + std::to_string(m_port) + "/";
-}
+std::string TlsEndpoint::url() const { return "https://127.0.0.1:" + std::to_string(m_port) + "/"; }
 
 bool TlsEndpoint::make_certificate() {
   RunOptions opts;
   opts.program = "openssl";
-  RunResult made = run_cli({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj",
-                            "/CN=localhost", "-days", "1", "-addext",
-                            "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout",
-                            m_key.string(), "-out", m_certificate.string()},
-                           opts);
+  RunResult made =
+      run_cli({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost", "-days", "1", "-addext",
+               "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout", m_key.string(), "-out", m_certificate.string()},
+              opts);
   if (made.exit_code != 0) {
     m_error = "openssl req failed: " + made.err;
     return false;
@@ -95,8 +92,8 @@ bool TlsEndpoint::start_server() {
   posix_spawn_file_actions_adddup2(&actions, out[1], 2);
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
-  std::vector<std::string> args{"openssl", "s_server", "-www", "-accept", "127.0.0.1:0",
-                                "-cert", m_certificate.string(), "-key", m_key.string()};
+  std::vector<std::string> args{
+      "openssl", "s_server", "-www", "-accept", "127.0.0.1:0", "-cert", m_certificate.string(), "-key", m_key.string()};
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -114,12 +111,11 @@ bool TlsEndpoint::start_server() {
   m_reader = std::thread([this, fd = out[0]] { read_output(fd); });
 
   std::unique_lock lock(m_mutex);
-  m_changed.wait_for(lock, k_start_limit,
-                     [this] { return m_output_ended || accepted_port(m_output) != 0; });
+  m_changed.wait_for(lock, k_start_limit, [this] { return m_output_ended || accepted_port(m_output) != 0; });
   m_port = accepted_port(m_output);
   if (m_port == 0) {
-    m_error = std::string(m_output_ended ? "openssl s_server ended" : "openssl s_server is silent") +
-              ", output:\n" + m_output;
+    m_error = std::string(m_output_ended ? "openssl s_server ended" : "openssl s_server is silent") + ", output:\n" +
+              m_output;
     return false;
   }
   return true;
@@ -142,4 +138,4 @@ void TlsEndpoint::read_output(int fd) {
   ::close(fd);
 }
 
-} // namespace vaxtel::test
+}  // namespace vaxtel::test

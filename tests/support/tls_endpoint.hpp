@@ -28,7 +28,7 @@ class TlsEndpoint {
   bool ready() const { return m_port != 0; }
   const std::string& error() const { return m_error; }
   int port() const { return m_port; }
-  std::string url() const; // "https://127.0.0.1:PORT/"
+  std::string url() const;  // "https://127.0.0.1:PORT/"
   // The PEM certificate the server presents, for a test that trusts it.
   const std::filesystem::path& certificate_path() const { return m_certificate; }
 
@@ -52,4 +52,4 @@ class TlsEndpoint {
   std::thread m_reader;
 };
 
-} // namespace vaxtel::test
+}  // namespace vaxtel::test

@@ -65,9 +65,14 @@ TEST(TlsEndpointTest, CertificateIsTrustedOnlyWhenGiven) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> args{"s_client", "-connect", "127.0.0.1:" + std::to_string(tls.port()),
-                                  "-verify_return_error", "-verify_ip", "127.0.0.1",
-                                  "-ign_eof", "-quiet"};
+    std::vector<std::string> args{"s_client",
+                                  "-connect",
+                                  "127.0.0.1:" + std::to_string(tls.port()),
+                                  "-verify_return_error",
+                                  "-verify_ip",
+                                  "127.0.0.1",
+                                  "-ign_eof",
+                                  "-quiet"};
     if (c.trust) {
       args.push_back("-CAfile");
       args.push_back(tls.certificate_path().string());
@@ -98,9 +103,8 @@ TEST(TlsEndpointTest, MissingOpensslFailsInsteadOfSkipping) {
   EXPECT_FALSE(tls->ready());
   EXPECT_THAT(tls->error(), HasSubstr("openssl"));
   ASSERT_GE(failures.size(), 1);
-  EXPECT_THAT(failures.GetTestPartResult(failures.size() - 1).message(),
-              HasSubstr("TlsEndpoint: "));
+  EXPECT_THAT(failures.GetTestPartResult(failures.size() - 1).message(), HasSubstr("TlsEndpoint: "));
 }
 
-} // namespace
-} // namespace vaxtel::test
+}  // namespace
+}  // namespace vaxtel::test
