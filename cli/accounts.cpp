@@ -58,23 +58,42 @@ bool holds_only(const GroupDescription& group, uid_t owner, const std::optional<
 }
 
 GroupDescription describe_group(gid_t gid) {
+  GroupDescription group;
+  const auto add_members = [&](const struct group& entry) {
+    group.exists = true;
+    for (char** member = entry.gr_mem; member != nullptr && *member != nullptr; ++member) {
+      group.listed.emplace_back(*member);
+    }
+  };
   std::vector<char> buffer = lookup_buffer(_SC_GETGR_R_SIZE_MAX);
+  // The lookup also finds a group that a source does not list when all are walked.
   struct group entry {};
   struct group* found = nullptr;
   const int error =
       with_buffer(buffer, [&](char* data, std::size_t size) { return ::getgrgid_r(gid, &entry, data, size, &found); });
-  if (error != 0 || found == nullptr) return {};
-  GroupDescription group{.exists = true};
-  for (char** member = found->gr_mem; member != nullptr && *member != nullptr; ++member) {
-    group.listed.emplace_back(*member);
-  }
+  if (error != 0) return {};
+  if (found != nullptr) add_members(*found);
 
-  // The walk's position is one for the whole process: two walks at once would each miss
-  // entries, and a missed account is a member not seen.
+  // The walks' positions are one for the whole process: two walks at once would each miss
+  // entries, and a missed entry is a member not seen.
   static std::mutex walking;
   const std::lock_guard lock(walking);
-  std::vector<char> account_buffer = lookup_buffer(_SC_GETPW_R_SIZE_MAX);
+  // The lookup gives the first entry of the id alone; a later one may list anyone.
   int walked = 0;
+  ::setgrent();
+  for (;;) {
+    struct group next_entry {};
+    struct group* next = nullptr;
+    walked =
+        with_buffer(buffer, [&](char* data, std::size_t size) { return ::getgrent_r(&next_entry, data, size, &next); });
+    if (walked != 0 || next == nullptr) break;
+    if (next->gr_gid == gid) add_members(*next);
+  }
+  ::endgrent();
+  // Only the end of the database lets the description stand.
+  if ((walked != 0 && walked != ENOENT) || !group.exists) return {};
+
+  std::vector<char> account_buffer = lookup_buffer(_SC_GETPW_R_SIZE_MAX);
   ::setpwent();
   for (;;) {
     struct passwd account {};
@@ -85,7 +104,6 @@ GroupDescription describe_group(gid_t gid) {
     if (next->pw_gid == gid) group.primary_of.push_back(next->pw_uid);
   }
   ::endpwent();
-  // Only the end of the database lets the description stand.
   if (walked != 0 && walked != ENOENT) return {};
   return group;
 }

@@ -19,7 +19,7 @@ struct Account {
 // The entry of the account `uid`; nullopt when it has none or the database cannot be read.
 std::optional<Account> account_entry(uid_t uid);
 
-// What the databases say of one group: whether it has an entry, the names its entry lists
+// What the databases say of one group: whether it has an entry, the names its entries list
 // as members, and the accounts whose primary group it is.
 struct GroupDescription {
   bool exists = false;
@@ -33,9 +33,12 @@ struct GroupDescription {
 // without members is nobody's alone: programs running with it may write what it may.
 bool holds_only(const GroupDescription& group, uid_t owner, const std::optional<std::string>& owner_name);
 
-// What the databases say of the group `gid`, every account's entry looked at. A group
-// whose description cannot be read whole counts as one without an entry. Safe to call
-// from several threads: the walk over the account database is serialised.
+// What the databases say of the group `gid`: every entry of that id (the one the lookup by
+// id finds, and each one a walk over all groups lists) and every account whose primary
+// group it is. Only the entries and accounts the system lists when all are walked are seen
+// beyond that first entry: a directory service that does not list its accounts hides them.
+// A group whose description cannot be read whole counts as one without an entry. Safe to
+// call from several threads: the walks over the databases are serialised.
 GroupDescription describe_group(gid_t gid);
 
 // holds_only(describe_group(gid), owner, the name in owner's entry).

@@ -83,8 +83,8 @@ TEST(DescribeGroup, ReadsTheGroupsEntryAndEveryAccountWhosePrimaryGroupItIs) {
   EXPECT_EQ(group_holds_only(own->pw_gid, ::geteuid()), holds_only(group, ::geteuid(), own_name));
 }
 
-TEST(DescribeGroup, WalksAtOnceFromSeveralThreadsSeeEveryAccount) {
-  // Every walk shares one position in the database; unserialised, walks at once skip
+TEST(DescribeGroup, WalksAtOnceFromSeveralThreadsSeeEveryEntry) {
+  // Every walk shares one position in its database; unserialised, walks at once skip
   // each other's entries.
   const struct passwd* own = ::getpwuid(::geteuid());
   if (own == nullptr) GTEST_SKIP() << "the account has no entry";
@@ -97,7 +97,9 @@ TEST(DescribeGroup, WalksAtOnceFromSeveralThreadsSeeEveryAccount) {
     walkers.emplace_back([&, t] {
       for (int i = 0; i < 300; ++i) {
         const GroupDescription seen = describe_group(gid);
-        if (seen.exists != alone.exists || seen.primary_of != alone.primary_of) ++differing[t];
+        if (seen.exists != alone.exists || seen.listed != alone.listed || seen.primary_of != alone.primary_of) {
+          ++differing[t];
+        }
       }
     });
   }
