@@ -56,8 +56,10 @@ Result<std::filesystem::path, ConfigError> config_path(const EnvLookup& env = pr
                                                        const AccountHomeLookup& account_home = own_account_home);
 
 // In what follows, a folder or file counts as writable by group only when its group holds
-// an account other than its owner (holds_only in cli/accounts.hpp): the group of its own
-// that many systems give every account, with a umask of 002, lets in nobody else.
+// an account other than its owner (holds_only in cli/accounts.hpp) or its access ACL names
+// any account or group (the group bits are then the ACL's mask, which bounds those
+// entries): the group of its own that many systems give every account, with a umask of
+// 002, lets in nobody else.
 //
 // A save walks from the root to the file, so that nobody but the user and root can have
 // steered where it writes the credentials. A load does not walk: in a home whose folders

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <deque>
@@ -43,19 +44,57 @@ ConfigError link_not_owned(const fs::path& path) {
       fmt::format("{} is a link owned by another user; remove it, or {}", path.string(), k_own_folder_hint)};
 }
 
-// Whether an account other than the owner may write it: others may, or its group may and
-// holds another account. Where every account has a group of its own and a umask of 002,
-// folders are group-writable by the owner's group alone, which lets in nobody else.
-bool writable_by_others(const struct stat& info) {
+// Whether the access ACL of the open `fd` names an account or a group. With an ACL the
+// group bits of the mode are its mask, the most any named entry may do: when they let
+// write, who may write is no longer told by whom the owning group holds. A file system
+// without ACLs has none; any other failure to tell counts as naming someone.
+bool acl_names_anyone(int fd) {
+  // The kernel's layout: a version, then entries of tag, permissions and id, little-endian.
+  constexpr std::size_t k_header = 4;
+  constexpr std::size_t k_entry = 8;
+  constexpr unsigned k_version = 2;
+  constexpr unsigned k_named_user = 0x02;
+  constexpr unsigned k_named_group = 0x08;
+  constexpr const char* k_attribute = "system.posix_acl_access";
+  std::vector<unsigned char> acl(k_header + 32 * k_entry);
+  ssize_t got = -1;
+  for (;;) {
+    got = ::fgetxattr(fd, k_attribute, acl.data(), acl.size());
+    if (got < 0 && errno == EBADF) {
+      // An O_PATH descriptor has no attributes to read; its link in /proc reaches the file.
+      const std::string link = "/proc/self/fd/" + std::to_string(fd);
+      got = ::getxattr(link.c_str(), k_attribute, acl.data(), acl.size());
+    }
+    if (got >= 0) break;
+    if (errno == ENODATA || errno == EOPNOTSUPP) return false;
+    if (errno != ERANGE || acl.size() >= (1u << 20)) return true;
+    acl.resize(acl.size() * 2);
+  }
+  const auto size = static_cast<std::size_t>(got);
+  const auto le16 = [&](std::size_t at) { return unsigned{acl[at]} | unsigned{acl[at + 1]} << 8; };
+  if (size < k_header || (size - k_header) % k_entry != 0 || le16(0) != k_version || le16(2) != 0) return true;
+  for (std::size_t at = k_header; at < size; at += k_entry) {
+    const unsigned tag = le16(at);
+    if (tag == k_named_user || tag == k_named_group) return true;
+  }
+  return false;
+}
+
+// Whether an account other than the owner may write the open `fd`: others may, or its
+// group may and holds another account, or an ACL entry names someone. Where every account
+// has a group of its own and a umask of 002, folders are group-writable by the owner's
+// group alone, which lets in nobody else.
+bool writable_by_others(int fd, const struct stat& info) {
   if ((info.st_mode & S_IWOTH) != 0) return true;
-  return (info.st_mode & S_IWGRP) != 0 && !group_holds_only(info.st_gid, info.st_uid);
+  if ((info.st_mode & S_IWGRP) == 0) return false;
+  return acl_names_anyone(fd) || !group_holds_only(info.st_gid, info.st_uid);
 }
 
 // A file that another account owns, or may write, could hold anything by now: its
 // settings (a server that then receives our credentials) are not ours to use.
-Result<void, ConfigError> check_own_file(const fs::path& path, const struct stat& info) {
+Result<void, ConfigError> check_own_file(const fs::path& path, int fd, const struct stat& info) {
   if (info.st_uid != ::geteuid()) return not_owned(path);
-  if (writable_by_others(info)) {
+  if (writable_by_others(fd, info)) {
     return ConfigError{fmt::format("{} is writable by group or others", path.string())};
   }
   return {};
@@ -63,9 +102,9 @@ Result<void, ConfigError> check_own_file(const fs::path& path, const struct stat
 
 // The folder that holds the file: whoever may write it may replace the file, now or
 // after we wrote it.
-Result<void, ConfigError> check_own_folder(const fs::path& path, const struct stat& info) {
+Result<void, ConfigError> check_own_folder(const fs::path& path, int fd, const struct stat& info) {
   if (info.st_uid != ::geteuid()) return folder_not_owned(path);
-  if (writable_by_others(info)) return folder_writable(path);
+  if (writable_by_others(fd, info)) return folder_writable(path);
   return {};
 }
 
@@ -74,9 +113,9 @@ Result<void, ConfigError> check_own_folder(const fs::path& path, const struct st
 // may write the folder must hold its owner, we or root, alone. In a sticky folder (/tmp)
 // others may add entries but only an entry's owner may replace it, and the walk takes only
 // entries that are ours or root's.
-Result<void, ConfigError> check_on_the_way(const fs::path& path, const struct stat& info) {
+Result<void, ConfigError> check_on_the_way(const fs::path& path, int fd, const struct stat& info) {
   if (info.st_uid != ::geteuid() && info.st_uid != 0) return folder_not_owned(path);
-  if ((info.st_mode & S_ISVTX) == 0 && writable_by_others(info)) return folder_writable(path);
+  if ((info.st_mode & S_ISVTX) == 0 && writable_by_others(fd, info)) return folder_writable(path);
   return {};
 }
 
@@ -148,7 +187,7 @@ Result<WalkedFolder, ConfigError> walk_to_folder(const fs::path& dir, Missing mi
       continue;
     }
     if (!S_ISDIR(info.st_mode)) return system_failure(path, ENOTDIR);
-    if (auto checked = check_on_the_way(path, info); !checked) return checked.error();
+    if (auto checked = check_on_the_way(path, entry.get(), info); !checked) return checked.error();
     chain.push_back({std::move(entry), path});
   }
   if (chain.empty()) return system_failure(dir, ENOENT);
@@ -177,7 +216,7 @@ Result<WalkedFolder, ConfigError> walk_to_own_folder(const fs::path& dir, Missin
   if (!folder) return folder;
   struct stat info {};
   if (::fstat(folder->fd.get(), &info) != 0) return system_failure(folder->path, errno);
-  if (auto own = check_own_folder(folder->path, info); !own) return own.error();
+  if (auto own = check_own_folder(folder->path, folder->fd.get(), info); !own) return own.error();
   return folder;
 }
 
@@ -221,7 +260,7 @@ Result<Config, ConfigError> read_config_at(int folder, const std::string& name, 
   if (::fstat(fd.get(), &info) != 0) return system_failure(shown, errno);
   if (S_ISDIR(info.st_mode)) return system_failure(shown, EISDIR);
   if (!S_ISREG(info.st_mode)) return not_regular(shown);
-  if (auto trusted = check_own_file(shown, info); !trusted) return trusted.error();
+  if (auto trusted = check_own_file(shown, fd.get(), info); !trusted) return trusted.error();
   auto text = read_whole_descriptor(fd.get());
   if (!text) return system_failure(shown, text.error());
   return deserialize_config(*text);
@@ -270,7 +309,7 @@ Result<Config, ConfigError> load_config(const fs::path& file) {
   if (!folder.valid()) return Config{};
   struct stat info {};
   if (::fstat(folder.get(), &info) != 0) return system_failure(folder_of(file), errno);
-  if (auto own = check_own_folder(folder_of(file), info); !own) return own.error();
+  if (auto own = check_own_folder(folder_of(file), folder.get(), info); !own) return own.error();
   return read_config_at(folder.get(), file.filename().string(), 0, file);
 }
 
