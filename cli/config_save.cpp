@@ -47,13 +47,12 @@ Result<void, ConfigError> fill_and_close(int fd, std::string_view text, const fs
 // synced and have its mode changed.
 Descriptor reopen_folder(int folder) { return Descriptor(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); }
 
-// An open file holding an exclusive flock; the kernel drops the lock when the process dies.
+// An open file or folder holding an exclusive flock; the kernel drops the lock when the
+// process dies.
 class FileLock {
  public:
   // Opens the lock file `path` in the open folder `folder` (never through a link, never
-  // waiting on a FIFO), makes it owner-only and locks it, polling, for at most
-  // k_lock_wait: a run that holds the lock and never lets go, whoever it is, must not stop
-  // every later save for good.
+  // waiting on a FIFO), makes it owner-only and locks it.
   Result<void, ConfigError> take(int folder, const fs::path& path) {
     const std::string name = path.filename().string();
     m_fd = Descriptor(::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
@@ -74,6 +73,20 @@ class FileLock {
     if (info.st_uid != ::geteuid()) return not_owned(path);
     // A lock others can open they can hold with a shared lock, which stops every save.
     if (::fchmod(m_fd.get(), 0600) != 0) return system_failure(path, errno);
+    return wait(path);
+  }
+
+  // Locks the open folder `folder` itself (reached as `path`), which leaves nothing in it.
+  Result<void, ConfigError> take_folder(int folder, const fs::path& path) {
+    m_fd = reopen_folder(folder);
+    if (!m_fd.valid()) return system_failure(path, errno);
+    return wait(path);
+  }
+
+ private:
+  // Polls for the lock for at most k_lock_wait: a run that holds it and never lets go,
+  // whoever it is, must not stop every later save for good.
+  Result<void, ConfigError> wait(const fs::path& path) {
     const auto deadline = std::chrono::steady_clock::now() + k_lock_wait;
     while (::flock(m_fd.get(), LOCK_EX | LOCK_NB) != 0) {
       if (errno == EINTR) continue;
@@ -86,13 +99,13 @@ class FileLock {
     return {};
   }
 
- private:
   Descriptor m_fd;
 };
 
 // Writes `text` to the file `at` through one fixed temporary name beside it; the caller
-// holds the lock, so at most one temporary file exists, and a later save reuses it. No
-// other name is ever removed: files beside it that look like temporaries are the user's.
+// holds the lock on its folder, so at most one temporary file exists, and a later save
+// reuses it. No other name is ever removed: files beside it that look like temporaries are
+// the user's.
 Result<void, ConfigError> replace_file(const Destination& at, std::string_view text) {
   // Built by appending: g++ 12 warns falsely on "." + string.
   std::string temp_name = ".";
@@ -141,6 +154,16 @@ Result<WalkedFolder, ConfigError> prepare_and_lock(const fs::path& file, FileLoc
   return folder;
 }
 
+// The file a save of `file` replaces, its folder locked with `lock`. Saves from several
+// configuration folders, each under its own folder's lock, may reach one file through
+// links; the lock on the folder they write in is the one they share.
+Result<Destination, ConfigError> lock_destination(const WalkedFolder& folder, const fs::path& file, FileLock& lock) {
+  auto at = save_destination(folder, file.filename().string());
+  if (!at) return at;
+  if (auto locked = lock.take_folder(at->folder.get(), at->folder_path); !locked) return locked.error();
+  return at;
+}
+
 }  // namespace
 
 fs::path config_lock_path(const fs::path& file) { return folder_of(file) / (file.filename().string() + ".lock"); }
@@ -151,7 +174,8 @@ Result<void, ConfigError> save_config(const Config& config, const fs::path& file
   if (!folder) return folder.error();
   auto text = serialize_config(config);
   if (!text) return text.error();
-  const auto at = save_destination(*folder, file.filename().string());
+  FileLock held;
+  const auto at = lock_destination(*folder, file, held);
   if (!at) return at.error();
   return replace_file(*at, *text);
 }
@@ -160,7 +184,8 @@ Result<Config, ConfigError> update_config(const fs::path& file, const ConfigEdit
   FileLock lock;
   const auto folder = prepare_and_lock(file, lock);
   if (!folder) return folder.error();
-  const auto at = save_destination(*folder, file.filename().string());
+  FileLock held;
+  const auto at = lock_destination(*folder, file, held);
   if (!at) return at.error();
   // Read where the save writes, through the folder just checked, never the name again.
   auto current = read_config_at(at->folder.get(), at->name, O_NOFOLLOW, file);
