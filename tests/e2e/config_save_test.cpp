@@ -3,24 +3,31 @@
 // have planted, through the built binary, run as other accounts where it matters.
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "cli/config.hpp"
+#include "cli/config_location.hpp"
 #include "tests/support/config_checks.hpp"
 #include "tests/support/fake_server.hpp"
 #include "tests/support/run_cli.hpp"
@@ -78,6 +85,7 @@ TEST(ConfigSaveE2e, WithoutAnAbsoluteHomeTheAccountsHomeHoldsTheFile) {
 }
 
 const std::string k_setpriv = "/usr/bin/setpriv";
+const std::string k_setfacl = "/usr/bin/setfacl";
 
 // Runs the built binary with `command` as the account `uid` (through setpriv, which needs
 // root unless `uid` is the account running the tests).
@@ -494,155 +502,122 @@ TEST(ConfigSaveE2e, NoSaveGoesWhereAnotherAccountCouldHaveRedirectedIt) {
   }
 }
 
-const std::string k_useradd = "/usr/sbin/useradd";
-const std::string k_userdel = "/usr/sbin/userdel";
-const std::string k_groupadd = "/usr/sbin/groupadd";
-const std::string k_groupdel = "/usr/sbin/groupdel";
-
-// Groups and accounts (system ones, without home folders) added to the system's databases
-// for one test, named after this process so that tests running at once never meet, and
-// removed with the object.
-class AddedAccounts {
+// Account and group databases of a test's own, which the runs it makes read in place of
+// the system's (through libnss_wrapper), so that no test changes the machine's accounts.
+// The files are readable by every account the runs become.
+class FakeAccounts {
  public:
-  AddedAccounts() = default;
-  AddedAccounts(const AddedAccounts&) = delete;
-  AddedAccounts& operator=(const AddedAccounts&) = delete;
-  ~AddedAccounts() {
-    // An account goes before the groups it is in.
-    for (const auto& name : m_accounts) run_tool(k_userdel, {name});
-    for (const auto& name : m_groups) run_tool(k_groupdel, {name});
+  static bool available() {
+#ifdef VAXTEL_NSS_WRAPPER
+    return ::access(VAXTEL_NSS_WRAPPER, R_OK) == 0;
+#else
+    return false;
+#endif
   }
 
-  // The full names of the account and of the group `suffix`; never alike, as userdel may
-  // remove an account's group of the same name.
-  static std::string account_name(const std::string& suffix) {
-    return "vxt" + std::to_string(::getpid()) + "u-" + suffix;
-  }
-  static std::string group_name(const std::string& suffix) {
-    return "vxt" + std::to_string(::getpid()) + "g-" + suffix;
-  }
-
-  // Adds the group `suffix`; its id.
-  gid_t add_group(const std::string& suffix) {
-    const std::string group = group_name(suffix);
-    if (::getgrnam(group.c_str()) != nullptr) run_tool(k_groupdel, {group});  // left by a killed run
-    run_tool(k_groupadd, {"--system", group});
-    m_groups.push_back(group);
-    const struct group* entry = ::getgrnam(group.c_str());
-    EXPECT_NE(entry, nullptr) << group;
-    return entry != nullptr ? entry->gr_gid : 0;
-  }
-
-  // Adds the account `suffix` with the primary group `primary`, listed in the groups
-  // `listed` (all by suffix); its id.
-  uid_t add_account(const std::string& suffix, const std::string& primary,
-                    const std::vector<std::string>& listed = {}) {
-    const std::string account = account_name(suffix);
-    if (::getpwnam(account.c_str()) != nullptr) run_tool(k_userdel, {account});
-    std::vector<std::string> args = {"--system", "--no-create-home", "--no-user-group", "--shell", "/usr/sbin/nologin",
-                                     "--gid",    group_name(primary)};
-    std::string groups;
-    for (const auto& group : listed) {
-      if (!groups.empty()) groups += ',';
-      groups += group_name(group);
+  // `passwd` and `group` hold the files' lines.
+  FakeAccounts(const std::string& passwd, const std::string& group) {
+    set_mode(m_files.home().parent_path(), 0755);
+    for (const auto& [path, text] : {std::pair(this->passwd(), passwd), std::pair(this->group(), group)}) {
+      write_file(path, text);
+      set_mode(path.parent_path(), 0755);
+      set_mode(path, 0644);
     }
-    if (!groups.empty()) args.insert(args.end(), {"--groups", groups});
-    args.push_back(account);
-    run_tool(k_useradd, args);
-    m_accounts.push_back(account);
-    const struct passwd* entry = ::getpwnam(account.c_str());
-    EXPECT_NE(entry, nullptr) << account;
-    return entry != nullptr ? entry->pw_uid : 0;
+  }
+
+  // What a run's environment needs to read them.
+  std::map<std::string, std::string> env() const {
+    return {
+#ifdef VAXTEL_NSS_WRAPPER
+        {"LD_PRELOAD", VAXTEL_NSS_WRAPPER},
+#endif
+        {"NSS_WRAPPER_PASSWD", passwd().string()},
+        {"NSS_WRAPPER_GROUP", group().string()},
+        // A sanitized build's runtime would refuse to start after the preloaded library.
+        {"ASAN_OPTIONS", "verify_asan_link_order=0"},
+    };
   }
 
  private:
-  static void run_tool(const std::string& tool, const std::vector<std::string>& args) {
-    const RunResult r = run_cli(args, {.program = tool});
-    EXPECT_EQ(r.exit_code, 0) << tool << " " << ::testing::PrintToString(args) << "\n" << r;
-  }
+  fs::path passwd() const { return m_files.config_home() / "passwd"; }
+  fs::path group() const { return m_files.config_home() / "group"; }
 
-  std::vector<std::string> m_groups;
-  std::vector<std::string> m_accounts;
+  TestHome m_files;
 };
+
+constexpr gid_t k_victims_group = 61101;
+constexpr gid_t k_intruders_group = 61102;
+
+// The accounts of the databases FakeAccounts stands for: root, the victim (primary group
+// k_victims_group) and the intruder (primary group `intruders_primary`).
+std::string fake_passwd(gid_t intruders_primary = k_intruders_group) {
+  return fmt::format(
+      "root:x:0:0:root:/root:/bin/sh\n"
+      "victim:x:{}:{}::/nonexistent:/usr/sbin/nologin\n"
+      "intruder:x:{}:{}::/nonexistent:/usr/sbin/nologin\n",
+      k_victim, k_victims_group, k_intruder, intruders_primary);
+}
+
+// Runs `command` as the victim, with its configuration in `v.dot_config` and the accounts
+// of `accounts`.
+RunResult run_as_victim(const VictimHome& v, const FakeAccounts& accounts, const std::vector<std::string>& command) {
+  auto env = accounts.env();
+  env["XDG_CONFIG_HOME"] = v.dot_config.string();
+  return run_as(v.uid, command, {.env = env});
+}
 
 void set_group(const fs::path& path, gid_t gid) { EXPECT_EQ(::lchown(path.c_str(), -1, gid), 0) << path; }
 
 TEST(ConfigSaveE2e, AFolderWritableByAGroupOfTheOwnersAloneIsTrusted) {
-  if (!can_run_as_others() || ::access(k_useradd.c_str(), X_OK) != 0) {
-    GTEST_SKIP() << "needs root, " << k_setpriv << " and " << k_useradd << " to add and run as other accounts";
+  if (!can_run_as_others() || !FakeAccounts::available()) {
+    GTEST_SKIP() << "needs root, " << k_setpriv << " and libnss_wrapper to run as accounts of the test's own";
   }
   struct Case {
     std::string name;
-    // Adds the victim and whom else the case needs; gives the victim's id and the group of
-    // its folders.
-    std::function<std::pair<uid_t, gid_t>(AddedAccounts&)> arrange;
-    bool trusted;
+    std::string groups;  // the group file, past root's
+    gid_t intruders_primary = k_intruders_group;
+    gid_t folders = k_victims_group;  // the group of the victim's folders
+    bool trusted = false;
   };
   const std::vector<Case> cases = {
-      {"the victim's own group",
-       [](AddedAccounts& a) {
-         const gid_t own = a.add_group("own");
-         return std::pair(a.add_account("victim", "own"), own);
-       },
-       true},
-      {"the victim's own group, listing the victim too",
-       [](AddedAccounts& a) {
-         const gid_t own = a.add_group("own");
-         return std::pair(a.add_account("victim", "own", {"own"}), own);
-       },
-       true},
-      {"another group, listing the victim alone",
-       [](AddedAccounts& a) {
-         a.add_group("own");
-         const gid_t listing = a.add_group("listing");
-         return std::pair(a.add_account("victim", "own", {"listing"}), listing);
-       },
-       true},
-      {"the victim's own group, listing the intruder",
-       [](AddedAccounts& a) {
-         const gid_t own = a.add_group("own");
-         a.add_group("intruder");
-         a.add_account("intruder", "intruder", {"own"});
-         return std::pair(a.add_account("victim", "own"), own);
-       },
-       false},
-      {"the victim's own group, the intruder's primary group too",
-       [](AddedAccounts& a) {
-         const gid_t own = a.add_group("own");
-         a.add_account("intruder", "own");
-         return std::pair(a.add_account("victim", "own"), own);
-       },
-       false},
-      {"a group without an entry",
-       [](AddedAccounts& a) {
-         a.add_group("own");
-         return std::pair(a.add_account("victim", "own"), group_without_entry());
-       },
-       false},
+      {.name = "the victim's own group", .groups = "own:x:61101:\n", .trusted = true},
+      {.name = "the victim's own group, listing the victim too", .groups = "own:x:61101:victim\n", .trusted = true},
+      {.name = "another group, listing the victim alone",
+       .groups = "own:x:61101:\nlisting:x:61103:victim\n",
+       .folders = 61103,
+       .trusted = true},
+      {.name = "the victim's own group, listing the intruder", .groups = "own:x:61101:intruder\n"},
+      {.name = "the victim's own group, the intruder's primary group too",
+       .groups = "own:x:61101:\n",
+       .intruders_primary = k_victims_group},
+      {.name = "a group without an entry", .groups = "own:x:61101:\n", .folders = 61199},
+      // The lookup by id gives the first entry alone.
+      {.name = "the victim's own group, a later entry of its id listing the intruder",
+       .groups = "own:x:61101:victim\nown2:x:61101:intruder\n"},
+      {.name = "the victim's own group, an earlier entry of its id listing the intruder",
+       .groups = "own2:x:61101:intruder\nown:x:61101:victim\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    AddedAccounts accounts;
-    const auto [victim, group] = c.arrange(accounts);
+    const FakeAccounts accounts(fake_passwd(c.intruders_primary), "root:x:0:\n" + c.groups);
     TestHome test_home;
-    const VictimHome v(test_home, victim);
+    const VictimHome v(test_home);
     // A home made with umask 002, its configuration linked to a file in dotfiles.
     const fs::path dotfiles = v.home / "dotfiles";
     fs::create_directories(dotfiles);
     fs::rename(v.file, dotfiles / "vaxtel.toml");
     fs::create_symlink("../../dotfiles/vaxtel.toml", v.file);
-    give(v.file, victim);
+    give(v.file, v.uid);
     const std::vector<std::pair<fs::path, mode_t>> modes = {
         {v.home, 0775}, {v.dot_config, 0775}, {v.folder, 0775}, {dotfiles, 0775}, {dotfiles / "vaxtel.toml", 0664}};
     for (const auto& [path, mode] : modes) {
-      give(path, victim);
+      give(path, v.uid);
       set_mode(path, mode);
-      set_group(path, group);
+      set_group(path, c.folders);
     }
 
     // The load looks at the configuration folder and the file.
-    const RunResult loaded =
-        run_as(victim, {"config", "get", "url"}, {.env = {{"XDG_CONFIG_HOME", v.dot_config.string()}}});
+    const RunResult loaded = run_as_victim(v, accounts, {"config", "get", "url"});
     if (c.trusted) {
       EXPECT_EQ(loaded.exit_code, 0) << loaded;
       EXPECT_EQ(loaded.out, "https://old.example\n");
@@ -655,7 +630,7 @@ TEST(ConfigSaveE2e, AFolderWritableByAGroupOfTheOwnersAloneIsTrusted) {
     }
 
     // The save walks every folder, and the one of the link's target.
-    const RunResult saved = v.set_url("https://new.example");
+    const RunResult saved = run_as_victim(v, accounts, {"config", "set", "url", "https://new.example"});
     if (c.trusted) {
       EXPECT_EQ(saved.exit_code, 0) << saved;
       EXPECT_EQ(read_file(dotfiles / "vaxtel.toml"), "url = \"https://new.example\"\n");
@@ -664,6 +639,196 @@ TEST(ConfigSaveE2e, AFolderWritableByAGroupOfTheOwnersAloneIsTrusted) {
       EXPECT_EQ(saved.err, "Config error: " + writable_folder(v.home) + "\n");
       EXPECT_EQ(read_file(dotfiles / "vaxtel.toml"), "url = \"https://old.example\"\n");
     }
+  }
+}
+
+TEST(ConfigSaveE2e, AGroupWritableObjectWhoseAclNamesAnyoneIsNotTrusted) {
+  if (!can_run_as_others() || !FakeAccounts::available()) {
+    GTEST_SKIP() << "needs root, " << k_setpriv << " and libnss_wrapper to run as accounts of the test's own";
+  }
+  if (::access(k_setfacl.c_str(), X_OK) != 0) GTEST_SKIP() << "needs " << k_setfacl;
+  enum class Refused { never, at_load, at_save };
+  struct Case {
+    std::string name;
+    // The object given the ACL entry `entry`; none when empty.
+    std::function<fs::path(const VictimHome&)> object;
+    std::string entry;
+    Refused refused = Refused::never;
+    std::function<std::string(const VictimHome&)> refusal;
+  };
+  const auto file = [](const VictimHome& v) { return v.file; };
+  const auto file_refused = [](const VictimHome& v) { return v.file.string() + " is writable by group or others"; };
+  const std::string intruder = std::to_string(k_intruder);
+  const std::vector<Case> cases = {
+      {.name = "no ACL: the victim's own group alone"},
+      {.name = "the file, writable by a named account",
+       .object = file,
+       .entry = "u:" + intruder + ":rw",
+       .refused = Refused::at_load,
+       .refusal = file_refused},
+      {.name = "the file, writable by a named group",
+       .object = file,
+       .entry = "g:" + std::to_string(k_intruders_group) + ":rw",
+       .refused = Refused::at_load,
+       .refusal = file_refused},
+      // Whom the ACL names counts, not what each entry may do.
+      {.name = "the file, readable by a named account",
+       .object = file,
+       .entry = "u:" + intruder + ":r",
+       .refused = Refused::at_load,
+       .refusal = file_refused},
+      // A mask that lets nobody write leaves the entries nothing to write with.
+      {.name = "the file, readable by a named account, its mask not writable",
+       .object = file,
+       .entry = "u:" + intruder + ":r,m:r"},
+      {.name = "the configuration folder",
+       .object = [](const VictimHome& v) { return v.folder; },
+       .entry = "u:" + intruder + ":rwx",
+       .refused = Refused::at_load,
+       .refusal = [](const VictimHome& v) { return writable_folder(v.folder); }},
+      {.name = ".config",
+       .object = [](const VictimHome& v) { return v.dot_config; },
+       .entry = "u:" + intruder + ":rwx",
+       .refused = Refused::at_save,
+       .refusal = [](const VictimHome& v) { return writable_folder(v.dot_config); }},
+      {.name = "the home",
+       .object = [](const VictimHome& v) { return v.home; },
+       .entry = "u:" + intruder + ":rwx",
+       .refused = Refused::at_save,
+       .refusal = [](const VictimHome& v) { return writable_folder(v.home); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FakeAccounts accounts(fake_passwd(), "root:x:0:\nown:x:61101:\nintruders:x:61102:intruder\n");
+    FakeServer server;
+    server.on("GET", "/api/websites").reply(200, R"({"data":[]})");
+    TestHome test_home;
+    const VictimHome v(test_home);
+    write_file(v.file, "url = \"" + server.url() + "\"\ntoken = \"victims-token\"\n");
+    // A home made with umask 002, each object of the victim's own group, which holds the
+    // victim alone: trusted until an ACL names someone.
+    const std::vector<std::pair<fs::path, mode_t>> modes = {
+        {v.home, 0775}, {v.dot_config, 0775}, {v.folder, 0770}, {v.file, 0660}};
+    for (const auto& [path, mode] : modes) {
+      give(path, v.uid);
+      set_mode(path, mode);
+      set_group(path, k_victims_group);
+    }
+    if (c.object) {
+      const fs::path object = c.object(v);
+      const RunResult acl = run_cli({"-m", c.entry, object.string()}, {.program = k_setfacl});
+      if (acl.exit_code != 0) GTEST_SKIP() << "the file system takes no ACL here: " << acl;
+    }
+
+    const RunResult listed = run_as_victim(v, accounts, {"websites", "list"});
+    if (c.refused == Refused::at_load) {
+      EXPECT_EQ(listed.exit_code, 1) << listed;
+      EXPECT_EQ(listed.err, "Config error: " + c.refusal(v) + "\n");
+      EXPECT_TRUE(server.requests().empty()) << server.requests().front().describe();
+      continue;
+    }
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u) << listed;
+    EXPECT_EQ(requests.front().header("Authorization"), "Bearer victims-token");
+
+    const RunResult saved = run_as_victim(v, accounts, {"config", "set", "url", "https://new.example"});
+    if (c.refused == Refused::at_save) {
+      EXPECT_EQ(saved.exit_code, 1) << saved;
+      EXPECT_EQ(saved.err, "Config error: " + c.refusal(v) + "\n");
+      EXPECT_EQ(read_file(v.file), "url = \"" + server.url() + "\"\ntoken = \"victims-token\"\n");
+    } else {
+      EXPECT_EQ(saved.exit_code, 0) << saved;
+      EXPECT_EQ(read_file(v.file), "url = \"https://new.example\"\ntoken = \"victims-token\"\n");
+    }
+  }
+}
+
+// Holds the lock of each configuration file given, lets saves start, and releases every
+// lock at once when each has been opened by a save, which then polls for it: saves whose
+// starts lie far apart (a sanitized build's take most of a second) still meet.
+class StartingGate {
+ public:
+  explicit StartingGate(const std::vector<fs::path>& files) : m_notify(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+    EXPECT_TRUE(m_notify.valid()) << std::strerror(errno);
+    for (const auto& file : files) {
+      const fs::path lock = cli::config_lock_path(file);
+      cli::Descriptor held(::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+      EXPECT_TRUE(held.valid() && ::flock(held.get(), LOCK_EX) == 0) << lock << ": " << std::strerror(errno);
+      m_held.push_back(std::move(held));
+      // Watched once held, so that only the saves' opens are seen.
+      m_waiting.insert(::inotify_add_watch(m_notify.get(), lock.c_str(), IN_OPEN));
+    }
+  }
+
+  // Releases every lock once each has been opened, or after `limit` (a save that failed
+  // before its lock is then reported by its outcome).
+  void release_when_all_wait(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!m_waiting.empty() && std::chrono::steady_clock::now() < deadline) {
+      struct pollfd ready = {.fd = m_notify.get(), .events = POLLIN, .revents = 0};
+      ::poll(&ready, 1, 100);
+      alignas(struct inotify_event) char buffer[4096];
+      for (ssize_t got; (got = ::read(m_notify.get(), buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + got;) {
+          const auto* event = reinterpret_cast<const struct inotify_event*>(at);
+          m_waiting.erase(event->wd);
+          at += sizeof(struct inotify_event) + event->len;
+        }
+      }
+    }
+    EXPECT_TRUE(m_waiting.empty()) << "a save never opened its lock";
+    m_held.clear();
+  }
+
+ private:
+  cli::Descriptor m_notify;
+  std::vector<cli::Descriptor> m_held;
+  std::set<int> m_waiting;
+};
+
+TEST(ConfigSaveE2e, SavesThatReachOneLinkedFileFromTwoFoldersKeepBothKeys) {
+  // Two configuration folders (two homes, or two values of XDG_CONFIG_HOME) whose files are
+  // links to one file in dotfiles: each save locks its own folder, yet both write beside
+  // the one file.
+  TestHome home;
+  const fs::path target = home.home() / "dotfiles" / "vaxtel.toml";
+  const std::vector<fs::path> config_homes = {home.home() / "first", home.home() / "second"};
+  std::vector<fs::path> files;
+  fs::create_directories(target.parent_path());
+  for (const auto& config_home : config_homes) {
+    files.push_back(config_home / "vaxtel" / "config.toml");
+    fs::create_directories(files.back().parent_path());
+    fs::create_symlink(target, files.back());
+  }
+  for (int round = 0; round < 100 && !HasFailure(); ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // Every other round, the file is made by the saves themselves.
+    const bool present = round % 2 == 1;
+    if (present) {
+      write_file(target, "token = \"t\"\n");
+    } else {
+      fs::remove(target);
+    }
+    const std::string url = fmt::format("https://r{}.example", round);
+    const std::string website = fmt::format("w{}", round);
+    StartingGate gate(files);
+    RunResult first;
+    RunResult second;
+    std::thread first_run([&] {
+      first = run_cli({"config", "set", "url", url}, {.env = {{"XDG_CONFIG_HOME", config_homes[0].string()}}});
+    });
+    std::thread second_run([&] {
+      second = run_cli({"config", "set", "default_website_id", website},
+                       {.env = {{"XDG_CONFIG_HOME", config_homes[1].string()}}});
+    });
+    gate.release_when_all_wait();
+    first_run.join();
+    second_run.join();
+    EXPECT_EQ(first.exit_code, 0) << first;
+    EXPECT_EQ(second.exit_code, 0) << second;
+    EXPECT_EQ(read_file(target), fmt::format("url = \"{}\"\n{}default_website_id = \"{}\"\n", url,
+                                             present ? "token = \"t\"\n" : "", website));
+    EXPECT_EQ(entry_names(target.parent_path()), std::vector<std::string>{"vaxtel.toml"});
   }
 }
 
