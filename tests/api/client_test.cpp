@@ -576,6 +576,7 @@ TEST(RedirectRefusalTest, NoBodyNorWriteToAnotherOriginAndNothingFromHttpsToHttp
   const std::string downgrade = "it leaves https for http";
   struct Case {
     std::string name;
+    int status;
     Origin from;
     Origin to;
     Method method;
@@ -583,26 +584,29 @@ TEST(RedirectRefusalTest, NoBodyNorWriteToAnotherOriginAndNothingFromHttpsToHttp
     std::optional<std::string> want;
   };
   const std::vector<Case> cases = {
-      {"body within the origin", http_a, http_a, Method::post, body, std::nullopt},
-      {"body to another host", http_a, http_b, Method::post, body, elsewhere},
-      {"body to another port", http_a, http_a_8080, Method::put, body, elsewhere},
-      {"body to another scheme", http_a, https_a, Method::patch, body, elsewhere},
-      {"body from https to http", https_a, http_a, Method::post, body, elsewhere},
-      {"an empty body is a body", http_a, http_b, Method::post, std::string(), elsewhere},
-      {"a GET's body is a body", http_a, http_b, Method::get, body, elsewhere},
-      {"GET to another host", http_a, http_b, Method::get, no_body, std::nullopt},
-      {"GET from http to https", http_a, https_b, Method::get, no_body, std::nullopt},
-      {"GET from https to http", https_a, http_a, Method::get, no_body, downgrade},
-      {"GET from https to another http host", https_a, http_b, Method::get, no_body, downgrade},
-      {"DELETE within the origin", http_a, http_a, Method::delete_, no_body, std::nullopt},
-      {"DELETE to another host", http_a, http_b, Method::delete_, no_body, "it would take a DELETE to another origin"},
-      {"POST to another port", http_a, http_a_8080, Method::post, no_body, "it would take a POST to another origin"},
-      {"PUT to another scheme", http_a, https_a, Method::put, no_body, "it would take a PUT to another origin"},
-      {"PATCH from https to http", https_a, http_a, Method::patch, no_body, "it would take a PATCH to another origin"},
+      {"body within the origin", 307, http_a, http_a, Method::post, body, std::nullopt},
+      {"body to another host", 308, http_a, http_b, Method::post, body, elsewhere},
+      {"body to another port", 301, http_a, http_a_8080, Method::put, body, elsewhere},
+      {"body to another scheme", 302, http_a, https_a, Method::patch, body, elsewhere},
+      {"body from https to http", 307, https_a, http_a, Method::post, body, elsewhere},
+      {"an empty body is a body", 308, http_a, http_b, Method::post, std::string(), elsewhere},
+      {"a GET's body is a body", 303, http_a, http_b, Method::get, body, elsewhere},
+      {"GET to another host", 302, http_a, http_b, Method::get, no_body, std::nullopt},
+      {"GET from http to https", 301, http_a, https_b, Method::get, no_body, std::nullopt},
+      {"GET from https to http", 303, https_a, http_a, Method::get, no_body, downgrade},
+      {"GET from https to another http host", 307, https_a, http_b, Method::get, no_body, downgrade},
+      {"DELETE within the origin", 301, http_a, http_a, Method::delete_, no_body, std::nullopt},
+      {"DELETE to another host", 302, http_a, http_b, Method::delete_, no_body,
+       "it would take a DELETE to another origin"},
+      {"POST to another port", 307, http_a, http_a_8080, Method::post, no_body,
+       "it would take a POST to another origin"},
+      {"PUT to another scheme", 301, http_a, https_a, Method::put, no_body, "it would take a PUT to another origin"},
+      {"PATCH from https to http", 308, https_a, http_a, Method::patch, no_body,
+       "it would take a PATCH to another origin"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(redirect_refusal(c.from, c.to, c.method, c.body), c.want);
+    SCOPED_TRACE(std::to_string(c.status) + " " + c.name);
+    EXPECT_EQ(redirect_refusal(c.status, c.from, c.to, c.method, c.body), c.want);
   }
 }
 
