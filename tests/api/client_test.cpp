@@ -564,7 +564,9 @@ TEST_F(ClientTest, ARedirectThatWouldTurnAWriteIntoAGetIsRefused) {
   }
 }
 
-TEST(RedirectRefusalTest, NoBodyNorWriteToAnotherOriginAndNothingFromHttpsToHttp) {
+// When several reasons apply, the one given is the first of: a write made a GET, a body
+// elsewhere, a write elsewhere, https left for http.
+TEST(RedirectRefusalTest, NoWriteMadeAGetNoBodyNorWriteToAnotherOriginAndNothingFromHttpsToHttp) {
   const Origin http_a{"http", "a", 80};
   const Origin https_a{"https", "a", 443};
   const Origin http_a_8080{"http", "a", 8080};
@@ -603,6 +605,25 @@ TEST(RedirectRefusalTest, NoBodyNorWriteToAnotherOriginAndNothingFromHttpsToHttp
       {"PUT to another scheme", 301, http_a, https_a, Method::put, no_body, "it would take a PUT to another origin"},
       {"PATCH from https to http", 308, https_a, http_a, Method::patch, no_body,
        "it would take a PATCH to another origin"},
+      {"POST with a body within the origin", 303, http_a, http_a, Method::post, body,
+       "it would turn a POST into a GET"},
+      {"PUT within the origin", 303, http_a, http_a, Method::put, no_body, "it would turn a PUT into a GET"},
+      {"PATCH within the origin", 303, http_a, http_a, Method::patch, no_body, "it would turn a PATCH into a GET"},
+      {"DELETE within the origin", 303, http_a, http_a, Method::delete_, no_body, "it would turn a DELETE into a GET"},
+      {"GET within the origin", 303, http_a, http_a, Method::get, no_body, std::nullopt},
+      {"POST within the origin", 301, http_a, http_a, Method::post, no_body, "it would turn a POST into a GET"},
+      {"POST within the origin", 302, http_a, http_a, Method::post, no_body, "it would turn a POST into a GET"},
+      {"PUT within the origin", 301, http_a, http_a, Method::put, no_body, std::nullopt},
+      {"PATCH within the origin", 302, http_a, http_a, Method::patch, no_body, std::nullopt},
+      {"DELETE within the origin", 302, http_a, http_a, Method::delete_, no_body, std::nullopt},
+      {"PUT within the origin", 308, http_a, http_a, Method::put, no_body, std::nullopt},
+      {"made a GET before its body goes elsewhere", 303, http_a, http_b, Method::post, body,
+       "it would turn a POST into a GET"},
+      {"made a GET before it goes elsewhere", 302, http_a, http_a_8080, Method::post, no_body,
+       "it would turn a POST into a GET"},
+      {"made a GET before it goes elsewhere or leaves https", 303, https_a, http_a, Method::delete_, no_body,
+       "it would turn a DELETE into a GET"},
+      {"made a GET before all the others", 301, https_a, http_b, Method::post, body, "it would turn a POST into a GET"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.status) + " " + c.name);
