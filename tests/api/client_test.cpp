@@ -635,29 +635,54 @@ TEST(RedirectRefusalTest, NoWriteMadeAGetNoBodyNorWriteToAnotherOriginAndNothing
 // afield than one with a body, whatever the status. A GET is followed.
 TEST_F(ClientTest, AWriteIsNeverFollowedToAnotherOrigin) {
   FakeServer other;
-  for (const int status : {301, 302, 303, 307, 308}) {
-    for (const Method method : {Method::get, Method::post, Method::put, Method::patch, Method::delete_}) {
-      const std::string name = std::to_string(status) + "-" + std::string(method_name(method));
-      SCOPED_TRACE(name);
-      server.on(std::string(method_name(method)), "/from/" + name).redirect(status, other.url() + "/to/" + name);
-      if (method == Method::get) other.on("GET", "/to/" + name).reply(204, "");
+  struct Case {
+    int status;
+    Method method;
+    std::optional<std::string> refusal;  // nullopt when the redirect is followed
+  };
+  const std::vector<Case> cases = {
+      {301, Method::get, std::nullopt},
+      {301, Method::post, "it would turn a POST into a GET"},
+      {301, Method::put, "it would take a PUT to another origin"},
+      {301, Method::patch, "it would take a PATCH to another origin"},
+      {301, Method::delete_, "it would take a DELETE to another origin"},
+      {302, Method::get, std::nullopt},
+      {302, Method::post, "it would turn a POST into a GET"},
+      {302, Method::put, "it would take a PUT to another origin"},
+      {302, Method::patch, "it would take a PATCH to another origin"},
+      {302, Method::delete_, "it would take a DELETE to another origin"},
+      {303, Method::get, std::nullopt},
+      {303, Method::post, "it would turn a POST into a GET"},
+      {303, Method::put, "it would turn a PUT into a GET"},
+      {303, Method::patch, "it would turn a PATCH into a GET"},
+      {303, Method::delete_, "it would turn a DELETE into a GET"},
+      {307, Method::get, std::nullopt},
+      {307, Method::post, "it would take a POST to another origin"},
+      {307, Method::put, "it would take a PUT to another origin"},
+      {307, Method::patch, "it would take a PATCH to another origin"},
+      {307, Method::delete_, "it would take a DELETE to another origin"},
+      {308, Method::get, std::nullopt},
+      {308, Method::post, "it would take a POST to another origin"},
+      {308, Method::put, "it would take a PUT to another origin"},
+      {308, Method::patch, "it would take a PATCH to another origin"},
+      {308, Method::delete_, "it would take a DELETE to another origin"},
+  };
+  for (const auto& c : cases) {
+    const std::string method(method_name(c.method));
+    const std::string name = std::to_string(c.status) + "-" + method;
+    SCOPED_TRACE(name);
+    server.on(method, "/from/" + name).redirect(c.status, other.url() + "/to/" + name);
+    if (!c.refusal) other.on("GET", "/to/" + name).reply(204, "");
 
-      auto result = send(client, Call<void>{{.method = method, .path = "/from/" + name}});
-      const bool made_a_get =
-          (status == 303 && method != Method::get) || ((status == 301 || status == 302) && method == Method::post);
-      const std::string reason = method == Method::get ? ""
-                                 : made_a_get
-                                     ? "it would turn a " + std::string(method_name(method)) + " into a GET"
-                                     : "it would take a " + std::string(method_name(method)) + " to another origin";
-      if (method == Method::get) {
-        EXPECT_EQ(outcome(result), "ok");
-      } else {
-        ASSERT_FALSE(result) << "followed";
-        EXPECT_EQ(result.error().kind, ApiErrorKind::http);
-        EXPECT_EQ(result.error().to_string(), "request to " + server.url() + "/from/" + name +
-                                                  " failed: refused to follow the redirect to " + other.url() + "/to/" +
-                                                  name + ": " + reason);
-      }
+    auto result = send(client, Call<void>{{.method = c.method, .path = "/from/" + name}});
+    if (!c.refusal) {
+      EXPECT_EQ(outcome(result), "ok");
+    } else {
+      ASSERT_FALSE(result) << "followed";
+      EXPECT_EQ(result.error().kind, ApiErrorKind::http);
+      EXPECT_EQ(result.error().to_string(), "request to " + server.url() + "/from/" + name +
+                                                " failed: refused to follow the redirect to " + other.url() + "/to/" +
+                                                name + ": " + *c.refusal);
     }
   }
   for (const auto& r : other.requests()) EXPECT_EQ(r.method, "GET") << r.describe();
