@@ -138,8 +138,13 @@ std::optional<std::string> proxy_for_scheme(std::string_view scheme, EnvLookup e
 
 std::string no_proxy_list(EnvLookup env) { return upper_then_lower(env, "NO_PROXY", "no_proxy").value_or(""); }
 
-std::optional<std::string> redirect_refusal(const Origin& from, const Origin& to, Method method,
+std::optional<std::string> redirect_refusal(int status, const Origin& from, const Origin& to, Method method,
                                             const std::optional<std::string>& body) {
+  // A 303 asks for a GET of the new place, and 301 and 302 do so for a POST. A write
+  // turned into a read would be answered as though it had been done.
+  const bool to_get =
+      (status == 303 && method != Method::get) || ((status == 301 || status == 302) && method == Method::post);
+  if (to_get) return fmt::format("it would turn a {} into a GET", method_name(method));
   // A body (a password, say) is meant for the server it was sent to.
   if (body && to != from) return "it would take the request body to another origin";
   // Another origin would answer a write for the server it was meant for, and its success
@@ -372,16 +377,7 @@ void HttpClient::finish_hop(Transfer& t, int curl_code) {
       t.fail(fmt::format("redirect: {}", next.error()));
       return;
     }
-    // A 303 asks for a GET of the new place, and 301 and 302 do so for a POST. A write
-    // turned into a read would be answered as though it had been done.
-    const bool to_get = (response.status == 303 && t.request.method != Method::get) ||
-                        ((response.status == 301 || response.status == 302) && t.request.method == Method::post);
-    if (to_get) {
-      t.fail(fmt::format("refused to follow the redirect to {}: it would turn a {} into a GET",
-                         displayed_url(next->text), method_name(t.request.method)));
-      return;
-    }
-    if (auto refusal = redirect_refusal(t.origin, next->origin, t.request.method, t.request.body)) {
+    if (auto refusal = redirect_refusal(response.status, t.origin, next->origin, t.request.method, t.request.body)) {
       t.fail(fmt::format("refused to follow the redirect to {}: {}", displayed_url(next->text), *refusal));
       return;
     }

@@ -65,10 +65,11 @@ std::optional<std::string> proxy_for_scheme(std::string_view scheme, EnvLookup e
 // NO_PROXY, else no_proxy (libcurl's list syntax), or "" when neither is set.
 std::string no_proxy_list(EnvLookup env = process_env);
 
-// Why a redirect from a request to `from` on to `to` is not followed, or nullopt when it
-// is: the request's `body`, and any method but GET, go to no other origin, and nothing
-// leaves https for http.
-std::optional<std::string> redirect_refusal(const Origin& from, const Origin& to, Method method,
+// Why a redirect with `status` from a request to `from` on to `to` is not followed, or
+// nullopt when it is: no write is turned into a GET (as a 303 does to any method but GET,
+// and 301 and 302 to a POST), the request's `body`, and any method but GET, go to no other
+// origin, and nothing leaves https for http. The first of these to apply is the reason.
+std::optional<std::string> redirect_refusal(int status, const Origin& from, const Origin& to, Method method,
                                             const std::optional<std::string>& body);
 
 // Stops the program (exit status 101) with "failed to build HTTP client: {cause}" on
@@ -95,9 +96,8 @@ class HttpClient {
   // Sends every request at once and waits for all of them; the results are in the order
   // of `requests`. Each fails on its own with a text naming the URL without its user info
   // (connection, TLS, time-out, too many redirects, a redirect to an unusable URL, a
-  // redirect refused by `redirect_refusal`, a 301, 302 or 303 that would turn anything but
-  // a GET into a GET); a failure while reading the body after the status arrived is a
-  // response with `body_error` set. 307 and 308 keep the method and body.
+  // redirect refused by `redirect_refusal`); a failure while reading the body after the
+  // status arrived is a response with `body_error` set. 307 and 308 keep the method and body.
   std::vector<Result<RawResponse, std::string>> perform(std::vector<HttpRequest> requests);
 
  private:

@@ -564,7 +564,9 @@ TEST_F(ClientTest, ARedirectThatWouldTurnAWriteIntoAGetIsRefused) {
   }
 }
 
-TEST(RedirectRefusalTest, NoBodyNorWriteToAnotherOriginAndNothingFromHttpsToHttp) {
+// When several reasons apply, the one given is the first of: a write made a GET, a body
+// elsewhere, a write elsewhere, https left for http.
+TEST(RedirectRefusalTest, NoWriteMadeAGetNoBodyNorWriteToAnotherOriginAndNothingFromHttpsToHttp) {
   const Origin http_a{"http", "a", 80};
   const Origin https_a{"https", "a", 443};
   const Origin http_a_8080{"http", "a", 8080};
@@ -576,6 +578,7 @@ TEST(RedirectRefusalTest, NoBodyNorWriteToAnotherOriginAndNothingFromHttpsToHttp
   const std::string downgrade = "it leaves https for http";
   struct Case {
     std::string name;
+    int status;
     Origin from;
     Origin to;
     Method method;
@@ -583,26 +586,48 @@ TEST(RedirectRefusalTest, NoBodyNorWriteToAnotherOriginAndNothingFromHttpsToHttp
     std::optional<std::string> want;
   };
   const std::vector<Case> cases = {
-      {"body within the origin", http_a, http_a, Method::post, body, std::nullopt},
-      {"body to another host", http_a, http_b, Method::post, body, elsewhere},
-      {"body to another port", http_a, http_a_8080, Method::put, body, elsewhere},
-      {"body to another scheme", http_a, https_a, Method::patch, body, elsewhere},
-      {"body from https to http", https_a, http_a, Method::post, body, elsewhere},
-      {"an empty body is a body", http_a, http_b, Method::post, std::string(), elsewhere},
-      {"a GET's body is a body", http_a, http_b, Method::get, body, elsewhere},
-      {"GET to another host", http_a, http_b, Method::get, no_body, std::nullopt},
-      {"GET from http to https", http_a, https_b, Method::get, no_body, std::nullopt},
-      {"GET from https to http", https_a, http_a, Method::get, no_body, downgrade},
-      {"GET from https to another http host", https_a, http_b, Method::get, no_body, downgrade},
-      {"DELETE within the origin", http_a, http_a, Method::delete_, no_body, std::nullopt},
-      {"DELETE to another host", http_a, http_b, Method::delete_, no_body, "it would take a DELETE to another origin"},
-      {"POST to another port", http_a, http_a_8080, Method::post, no_body, "it would take a POST to another origin"},
-      {"PUT to another scheme", http_a, https_a, Method::put, no_body, "it would take a PUT to another origin"},
-      {"PATCH from https to http", https_a, http_a, Method::patch, no_body, "it would take a PATCH to another origin"},
+      {"body within the origin", 307, http_a, http_a, Method::post, body, std::nullopt},
+      {"body to another host", 308, http_a, http_b, Method::post, body, elsewhere},
+      {"body to another port", 301, http_a, http_a_8080, Method::put, body, elsewhere},
+      {"body to another scheme", 302, http_a, https_a, Method::patch, body, elsewhere},
+      {"body from https to http", 307, https_a, http_a, Method::post, body, elsewhere},
+      {"an empty body is a body", 308, http_a, http_b, Method::post, std::string(), elsewhere},
+      {"a GET's body is a body", 303, http_a, http_b, Method::get, body, elsewhere},
+      {"GET to another host", 302, http_a, http_b, Method::get, no_body, std::nullopt},
+      {"GET from http to https", 301, http_a, https_b, Method::get, no_body, std::nullopt},
+      {"GET from https to http", 303, https_a, http_a, Method::get, no_body, downgrade},
+      {"GET from https to another http host", 307, https_a, http_b, Method::get, no_body, downgrade},
+      {"DELETE within the origin", 301, http_a, http_a, Method::delete_, no_body, std::nullopt},
+      {"DELETE to another host", 302, http_a, http_b, Method::delete_, no_body,
+       "it would take a DELETE to another origin"},
+      {"POST to another port", 307, http_a, http_a_8080, Method::post, no_body,
+       "it would take a POST to another origin"},
+      {"PUT to another scheme", 301, http_a, https_a, Method::put, no_body, "it would take a PUT to another origin"},
+      {"PATCH from https to http", 308, https_a, http_a, Method::patch, no_body,
+       "it would take a PATCH to another origin"},
+      {"POST with a body within the origin", 303, http_a, http_a, Method::post, body,
+       "it would turn a POST into a GET"},
+      {"PUT within the origin", 303, http_a, http_a, Method::put, no_body, "it would turn a PUT into a GET"},
+      {"PATCH within the origin", 303, http_a, http_a, Method::patch, no_body, "it would turn a PATCH into a GET"},
+      {"DELETE within the origin", 303, http_a, http_a, Method::delete_, no_body, "it would turn a DELETE into a GET"},
+      {"GET within the origin", 303, http_a, http_a, Method::get, no_body, std::nullopt},
+      {"POST within the origin", 301, http_a, http_a, Method::post, no_body, "it would turn a POST into a GET"},
+      {"POST within the origin", 302, http_a, http_a, Method::post, no_body, "it would turn a POST into a GET"},
+      {"PUT within the origin", 301, http_a, http_a, Method::put, no_body, std::nullopt},
+      {"PATCH within the origin", 302, http_a, http_a, Method::patch, no_body, std::nullopt},
+      {"DELETE within the origin", 302, http_a, http_a, Method::delete_, no_body, std::nullopt},
+      {"PUT within the origin", 308, http_a, http_a, Method::put, no_body, std::nullopt},
+      {"made a GET before its body goes elsewhere", 303, http_a, http_b, Method::post, body,
+       "it would turn a POST into a GET"},
+      {"made a GET before it goes elsewhere", 302, http_a, http_a_8080, Method::post, no_body,
+       "it would turn a POST into a GET"},
+      {"made a GET before it goes elsewhere or leaves https", 303, https_a, http_a, Method::delete_, no_body,
+       "it would turn a DELETE into a GET"},
+      {"made a GET before all the others", 301, https_a, http_b, Method::post, body, "it would turn a POST into a GET"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(redirect_refusal(c.from, c.to, c.method, c.body), c.want);
+    SCOPED_TRACE(std::to_string(c.status) + " " + c.name);
+    EXPECT_EQ(redirect_refusal(c.status, c.from, c.to, c.method, c.body), c.want);
   }
 }
 
@@ -610,29 +635,54 @@ TEST(RedirectRefusalTest, NoBodyNorWriteToAnotherOriginAndNothingFromHttpsToHttp
 // afield than one with a body, whatever the status. A GET is followed.
 TEST_F(ClientTest, AWriteIsNeverFollowedToAnotherOrigin) {
   FakeServer other;
-  for (const int status : {301, 302, 303, 307, 308}) {
-    for (const Method method : {Method::get, Method::post, Method::put, Method::patch, Method::delete_}) {
-      const std::string name = std::to_string(status) + "-" + std::string(method_name(method));
-      SCOPED_TRACE(name);
-      server.on(std::string(method_name(method)), "/from/" + name).redirect(status, other.url() + "/to/" + name);
-      if (method == Method::get) other.on("GET", "/to/" + name).reply(204, "");
+  struct Case {
+    int status;
+    Method method;
+    std::optional<std::string> refusal;  // nullopt when the redirect is followed
+  };
+  const std::vector<Case> cases = {
+      {301, Method::get, std::nullopt},
+      {301, Method::post, "it would turn a POST into a GET"},
+      {301, Method::put, "it would take a PUT to another origin"},
+      {301, Method::patch, "it would take a PATCH to another origin"},
+      {301, Method::delete_, "it would take a DELETE to another origin"},
+      {302, Method::get, std::nullopt},
+      {302, Method::post, "it would turn a POST into a GET"},
+      {302, Method::put, "it would take a PUT to another origin"},
+      {302, Method::patch, "it would take a PATCH to another origin"},
+      {302, Method::delete_, "it would take a DELETE to another origin"},
+      {303, Method::get, std::nullopt},
+      {303, Method::post, "it would turn a POST into a GET"},
+      {303, Method::put, "it would turn a PUT into a GET"},
+      {303, Method::patch, "it would turn a PATCH into a GET"},
+      {303, Method::delete_, "it would turn a DELETE into a GET"},
+      {307, Method::get, std::nullopt},
+      {307, Method::post, "it would take a POST to another origin"},
+      {307, Method::put, "it would take a PUT to another origin"},
+      {307, Method::patch, "it would take a PATCH to another origin"},
+      {307, Method::delete_, "it would take a DELETE to another origin"},
+      {308, Method::get, std::nullopt},
+      {308, Method::post, "it would take a POST to another origin"},
+      {308, Method::put, "it would take a PUT to another origin"},
+      {308, Method::patch, "it would take a PATCH to another origin"},
+      {308, Method::delete_, "it would take a DELETE to another origin"},
+  };
+  for (const auto& c : cases) {
+    const std::string method(method_name(c.method));
+    const std::string name = std::to_string(c.status) + "-" + method;
+    SCOPED_TRACE(name);
+    server.on(method, "/from/" + name).redirect(c.status, other.url() + "/to/" + name);
+    if (!c.refusal) other.on("GET", "/to/" + name).reply(204, "");
 
-      auto result = send(client, Call<void>{{.method = method, .path = "/from/" + name}});
-      const bool made_a_get =
-          (status == 303 && method != Method::get) || ((status == 301 || status == 302) && method == Method::post);
-      const std::string reason = method == Method::get ? ""
-                                 : made_a_get
-                                     ? "it would turn a " + std::string(method_name(method)) + " into a GET"
-                                     : "it would take a " + std::string(method_name(method)) + " to another origin";
-      if (method == Method::get) {
-        EXPECT_EQ(outcome(result), "ok");
-      } else {
-        ASSERT_FALSE(result) << "followed";
-        EXPECT_EQ(result.error().kind, ApiErrorKind::http);
-        EXPECT_EQ(result.error().to_string(), "request to " + server.url() + "/from/" + name +
-                                                  " failed: refused to follow the redirect to " + other.url() + "/to/" +
-                                                  name + ": " + reason);
-      }
+    auto result = send(client, Call<void>{{.method = c.method, .path = "/from/" + name}});
+    if (!c.refusal) {
+      EXPECT_EQ(outcome(result), "ok");
+    } else {
+      ASSERT_FALSE(result) << "followed";
+      EXPECT_EQ(result.error().kind, ApiErrorKind::http);
+      EXPECT_EQ(result.error().to_string(), "request to " + server.url() + "/from/" + name +
+                                                " failed: refused to follow the redirect to " + other.url() + "/to/" +
+                                                name + ": " + *c.refusal);
     }
   }
   for (const auto& r : other.requests()) EXPECT_EQ(r.method, "GET") << r.describe();
