@@ -27,9 +27,6 @@
 #include "tests/api/log_capture.hpp"
 #include "tests/support/fake_server.hpp"
 
-// Calls name only the members they set.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 namespace vaxtel::api {
 namespace {
 

@@ -15,9 +15,6 @@
 #include "cli/definition.hpp"
 #include "tests/support/command_line.hpp"
 
-// Expected records name only the fields that matter; the others keep their defaults.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 namespace vaxtel::cli {
 namespace {
 

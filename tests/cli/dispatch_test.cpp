@@ -10,9 +10,6 @@
 #include "tests/support/fake_server.hpp"
 #include "tests/support/run_cli.hpp"
 
-// Records name only what a case sets.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 namespace vaxtel::cli {
 namespace {
 

@@ -15,9 +15,6 @@
 #include "tests/support/in_process.hpp"
 #include "tests/support/run_cli.hpp"
 
-// Run options name only what a case sets.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 namespace vaxtel::test {
 namespace {
 

@@ -11,9 +11,6 @@
 #include "tests/support/fake_server.hpp"
 #include "tests/support/in_process.hpp"
 
-// Cases and run options name only what they set.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 namespace vaxtel::test {
 namespace {
 

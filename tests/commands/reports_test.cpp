@@ -16,9 +16,6 @@
 #include "tests/support/in_process.hpp"
 #include "tests/support/run_cli.hpp"
 
-// Cases name only what they set.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 namespace vaxtel::test {
 namespace {
 

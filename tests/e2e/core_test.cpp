@@ -18,9 +18,6 @@
 #include "tests/support/fake_server.hpp"
 #include "tests/support/run_cli.hpp"
 
-// Run options name only what a case sets.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 extern char** environ;
 
 namespace vaxtel::test {

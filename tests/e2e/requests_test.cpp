@@ -14,9 +14,6 @@
 #include "tests/support/fake_server.hpp"
 #include "tests/support/run_cli.hpp"
 
-// Cases and run options name only what they set.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 namespace vaxtel::test {
 namespace {
 
