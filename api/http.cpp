@@ -117,13 +117,6 @@ std::string_view method_name(Method method) {
   return "GET";
 }
 
-std::optional<std::string> process_env(std::string_view name) {
-  const std::string key(name);
-  const char* value = std::getenv(key.c_str());
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
-}
-
 std::optional<std::string> proxy_for_scheme(std::string_view scheme, EnvLookup env) {
   if (scheme == "http") {
     // Under CGI, HTTP_PROXY can be set by the client's request header "Proxy:".

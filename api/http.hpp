@@ -4,13 +4,13 @@
 // are followed here so that the credential only ever goes to its own origin.
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "api/env.hpp"
 #include "api/result.hpp"
 #include "api/url.hpp"
 
@@ -52,10 +52,6 @@ struct HttpSettings {
   std::chrono::milliseconds connect_timeout{10'000};  // per connection, TLS handshake included
   std::chrono::milliseconds request_timeout{30'000};  // start to last body byte, redirects included
 };
-
-// Reads one environment variable; nullopt when it is not set.
-using EnvLookup = std::function<std::optional<std::string>(std::string_view name)>;
-std::optional<std::string> process_env(std::string_view name);
 
 // The proxy for a request with URL scheme `scheme`: HTTP_PROXY/http_proxy for "http"
 // (ignored while REQUEST_METHOD is set), HTTPS_PROXY/https_proxy for "https", else

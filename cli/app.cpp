@@ -71,14 +71,13 @@ Result<void, CliError> run_command(Cli cli, Output& out, const Surroundings& aro
 }  // namespace
 
 int run_app(const AppRun& run) {
-  const argparse::EnvLookup parse_env = [&run](const std::string& name) { return run.env(name.c_str()); };
   // Building every command's declaration is most of a short run's own work: only the
   // commands named on the line are built, unless the outcome lists them all.
   argparse::Command root = build_cli_command_for(run.args);
-  argparse::ParseOutcome outcome = argparse::parse(root, run.args, parse_env);
+  argparse::ParseOutcome outcome = argparse::parse(root, run.args, run.env);
   if (outcome.kind != argparse::OutcomeKind::parsed && outcome.kind != argparse::OutcomeKind::version) {
     root = build_cli_command();
-    outcome = argparse::parse(root, run.args, parse_env);
+    outcome = argparse::parse(root, run.args, run.env);
   }
   if (outcome.kind != argparse::OutcomeKind::parsed) {
     write(outcome.to_stdout() ? run.out : run.err, outcome.text);

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "api/env.hpp"
 #include "api/result.hpp"
 
 namespace vaxtel::cli {
@@ -31,11 +32,9 @@ struct ConfigError {
   std::string text;
 };
 
-// Looks up an environment variable by name; nullopt when it is unset.
-using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
-
-// The process environment, as an EnvLookup.
-std::optional<std::string> process_env(const char* name);
+// The program's code reads the environment through the client library's lookup.
+using api::EnvLookup;
+using api::process_env;
 
 // Gives the home folder of the account the program runs as; nullopt without one.
 using AccountHomeLookup = std::function<std::optional<std::string>()>;

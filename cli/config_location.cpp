@@ -266,12 +266,6 @@ Result<Config, ConfigError> read_config_at(int folder, const std::string& name, 
   return deserialize_config(*text);
 }
 
-std::optional<std::string> process_env(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
-}
-
 std::optional<std::string> own_account_home() {
   auto account = account_entry(::getuid());
   if (!account || account->home.empty()) return std::nullopt;

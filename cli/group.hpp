@@ -48,10 +48,6 @@ inline constexpr Needs k_needs_nothing{Need::no, Need::no};
 inline constexpr Needs k_needs_client{Need::yes, Need::no};
 inline constexpr Needs k_needs_website{Need::yes, Need::yes};
 
-// The failure of a command whose runner is not written yet: "The '{name}' command is
-// not available yet".
-CliError not_available(std::string_view name);
-
 // Names a record type in overloads: `describe(tag<StatsCommand>{})`. A top-level command's
 // header also has `command_name(tag<Record>)`, its name on the command line, written there
 // once: its declaration takes the name from it, and the top level reads it without
@@ -376,24 +372,11 @@ class Sub {
     m_check_first = check;
     return *this;
   }
-  // A group whose subcommands are not written yet: it requires one and shows its help
-  // when given bare, so nothing reaches its reader from a command line; run without a
-  // runner, it fails with `not_available`.
-  Sub& pending_group() {
-    m_command.require_subcommand().help_when_bare();
-    m_pending = true;
-    return *this;
-  }
 
   const std::string& name() const { return m_name; }
   argparse::Command command() const { return m_command; }
 
   Result<R, argparse::ReadError> read(argparse::Matches& matches) const {
-    if (m_pending) {
-      auto sub = matches.take_subcommand();
-      if (!sub) return argparse::missing_subcommand_error();
-      return argparse::invalid_subcommand_error(sub->name);
-    }
     R record{};
     for (const auto& field : m_fields) {
       if (auto stored = field.store(record, matches); !stored) return std::move(stored).error();
@@ -413,10 +396,8 @@ class Sub {
     return m_check_first(record, context);
   }
 
-  Result<void, CliError> run(const R& record, Context& context) const {
-    if (m_run == nullptr) return not_available(m_name);
-    return m_run(record, context);
-  }
+  // Only the root's declaration has no runner, and the root is never run.
+  Result<void, CliError> run(const R& record, Context& context) const { return m_run(record, context); }
 
  private:
   std::string m_name;
@@ -426,7 +407,6 @@ class Sub {
   std::optional<Needs> m_needs;
   std::optional<std::string> R::*m_own_website = nullptr;
   FirstCheck<R> m_check_first = nullptr;
-  bool m_pending = false;
 };
 
 // A command with subcommands (or nested groups) whose records are the alternatives of

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <ctime>
 #include <iterator>
 
@@ -61,12 +60,6 @@ bool target_covers(std::string_view target, std::string_view name) {
 }
 
 LogFilter default_filter() { return LogFilter{{LogDirective{std::nullopt, spdlog::level::debug}}}; }
-
-std::optional<std::string> read_env(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
-}
 
 std::string_view level_text(spdlog::level::level_enum level) {
   switch (level) {
@@ -142,10 +135,6 @@ LogAnsi decide_log_ansi(const std::optional<std::string>& no_color) {
   if (no_color && is_valid_utf8(*no_color) && !no_color->empty()) return LogAnsi::Off;
   return LogAnsi::On;
 }
-
-LogFilter log_filter_from_environment() { return parse_log_filter(read_env(k_log_filter_variable)); }
-
-LogAnsi log_ansi_from_environment() { return decide_log_ansi(read_env("NO_COLOR")); }
 
 std::string format_log_line(const spdlog::details::log_msg& message, LogAnsi ansi) {
   using namespace std::chrono;

@@ -47,10 +47,6 @@ LogFilter parse_log_filter(const std::optional<std::string>& value);
 // ANSI colouring of log lines: on unless `no_color` (NO_COLOR) is set, UTF-8 and non-empty.
 LogAnsi decide_log_ansi(const std::optional<std::string>& no_color);
 
-// The two decisions above, from the process environment.
-LogFilter log_filter_from_environment();
-LogAnsi log_ansi_from_environment();
-
 // One log line: "2026-12-14T14:12:28.123456Z DEBUG vaxtel_api::client: message\n" (UTC
 // time with microseconds, the level right-aligned in five capitals, the logger's name).
 // Controls in the message other than line feed and tab are shown escaped.

@@ -1,10 +1,7 @@
 // ANSI styling behind the process-wide switch, the colour decision and terminal escaping.
 #include "cli/style.hpp"
 
-#include <unistd.h>
-
 #include <atomic>
-#include <cstdlib>
 
 #include <fmt/format.h>
 
@@ -22,12 +19,6 @@ const std::string* usable(const std::optional<std::string>& value) {
   return &*value;
 }
 
-std::optional<std::string> read_env(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
-}
-
 }  // namespace
 
 std::string Style::wrap(std::string_view codes, std::string_view text) const {
@@ -43,7 +34,6 @@ std::string Style::wrap(std::string_view codes, std::string_view text) const {
 }
 
 std::string Style::bold(std::string_view text) const { return wrap("1", text); }
-std::string Style::underline(std::string_view text) const { return wrap("4", text); }
 std::string Style::bold_underline(std::string_view text) const { return wrap("1;4", text); }
 std::string Style::dim(std::string_view text) const { return wrap("2", text); }
 std::string Style::red(std::string_view text) const { return wrap("31", text); }
@@ -68,16 +58,6 @@ Colour decide_colour(const ColourInputs& inputs) {
   const std::string* clicolor = usable(inputs.clicolor);
   if (clicolor != nullptr && *clicolor == "0") return Colour::Off;
   return Colour::On;
-}
-
-ColourInputs colour_inputs_from_environment() {
-  ColourInputs inputs;
-  inputs.no_color = read_env("NO_COLOR");
-  inputs.term = read_env("TERM");
-  inputs.clicolor = read_env("CLICOLOR");
-  inputs.clicolor_force = read_env("CLICOLOR_FORCE");
-  inputs.stdout_is_terminal = ::isatty(STDOUT_FILENO) == 1;
-  return inputs;
 }
 
 std::string sanitize_for_terminal(std::string_view text, Keep keep) {

@@ -17,7 +17,6 @@ class Style {
 
   Colour colour() const { return m_colour; }
   std::string bold(std::string_view text) const;
-  std::string underline(std::string_view text) const;
   std::string bold_underline(std::string_view text) const;  // one span, for headings
   std::string dim(std::string_view text) const;
   std::string red(std::string_view text) const;
@@ -49,10 +48,6 @@ struct ColourInputs {
 // TERM exactly "dumb", or standard output not a terminal; past those checks CLICOLOR_FORCE
 // other than "0" turns it on, else NO_COLOR set at all or CLICOLOR "0" turns it off, else on.
 Colour decide_colour(const ColourInputs& inputs);
-
-// Reads the four variables and whether standard output is a terminal; `no_color_flag` is
-// left false for the caller to fill from the command line. Never fails.
-ColourInputs colour_inputs_from_environment();
 
 // Which layout controls survive `sanitize_for_terminal`.
 enum class Keep {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/argparse/help.hpp"
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!word.empty()) args.push_back(word);
   // One variable may be set, so that bound options are read from the environment too.
-  auto env = [&args](const std::string& name) -> std::optional<std::string> {
+  auto env = [&args](std::string_view name) -> std::optional<std::string> {
     if (name == "VAXTEL_WEBSITE" && args.size() > 2) return args[1];
     return std::nullopt;
   };

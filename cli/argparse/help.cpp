@@ -52,7 +52,7 @@ std::string option_left(const Arg& arg) {
   return out;
 }
 
-std::string arg_right(const Arg& arg, const EnvLookup& env) {
+std::string arg_right(const Arg& arg, const api::EnvLookup& env) {
   std::vector<std::string> parts;
   if (!arg.help().empty()) parts.push_back(arg.help());
   if (arg.env()) {
@@ -98,7 +98,7 @@ std::string usage_line(const std::vector<const Command*>& path, std::string_view
   return out;
 }
 
-std::string render_help(const std::vector<const Command*>& path, std::string_view program, const EnvLookup& env) {
+std::string render_help(const std::vector<const Command*>& path, std::string_view program, const api::EnvLookup& env) {
   const LevelView level = make_level(path);
   const Command& cmd = level.command();
   std::string out;

@@ -9,23 +9,19 @@
 // widest entry. Options show `-s, --long <VALUE>`, or four spaces in place of the short
 // form; their help is followed by "[env: NAME=value]" and "[default: value]" where set.
 
-#include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "api/env.hpp"
 #include "cli/argparse/definition.hpp"
 #include "cli/argparse/reading.hpp"
 
 namespace vaxtel::cli::argparse {
 
-// Looks up an environment variable: its value, or nothing when it is not set.
-using EnvLookup = std::function<std::optional<std::string>(const std::string& name)>;
-
 // The help page of the command at the end of `path` (root first). `env` supplies the
 // values shown for options with an environment binding.
-std::string render_help(const std::vector<const Command*>& path, std::string_view program, const EnvLookup& env);
+std::string render_help(const std::vector<const Command*>& path, std::string_view program, const api::EnvLookup& env);
 
 // "{program} {names below the root} [OPTIONS] {required options} {positionals} <COMMAND>"
 std::string usage_line(const std::vector<const Command*>& path, std::string_view program);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <utility>
 
@@ -104,7 +103,7 @@ std::string char_at(std::string_view word, std::size_t at) {
 
 class Parser {
  public:
-  Parser(const std::vector<std::string>& args, std::string program, const EnvLookup& env)
+  Parser(const std::vector<std::string>& args, std::string program, const api::EnvLookup& env)
       : m_args(args), m_program(std::move(program)), m_env(env) {}
 
   // Parses the words of the level whose command ends `path` (and, through recursion, the
@@ -197,7 +196,7 @@ class Parser {
 
   const std::vector<std::string>& m_args;
   std::string m_program;
-  const EnvLookup& m_env;
+  const api::EnvLookup& m_env;
   std::size_t m_pos = 1;
 };
 
@@ -491,12 +490,6 @@ int ParseOutcome::exit_code() const {
 
 bool ParseOutcome::to_stdout() const { return kind == OutcomeKind::help || kind == OutcomeKind::version; }
 
-std::optional<std::string> process_environment(const std::string& name) {
-  const char* value = std::getenv(name.c_str());
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
-}
-
 std::string program_name(const std::vector<std::string>& args, const Command& root) {
   if (args.empty()) return root.name();
   const std::string& path = args.front();
@@ -505,7 +498,7 @@ std::string program_name(const std::vector<std::string>& args, const Command& ro
   return name.empty() ? root.name() : to_valid_utf8(std::string(name));
 }
 
-ParseOutcome parse(const Command& root, const std::vector<std::string>& args, const EnvLookup& env) {
+ParseOutcome parse(const Command& root, const std::vector<std::string>& args, const api::EnvLookup& env) {
   Parser parser(args, program_name(args, root), env);
   ParseOutcome outcome;
   if (auto early = parser.parse_level({&root}, outcome.matches)) return std::move(*early);

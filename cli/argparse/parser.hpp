@@ -39,9 +39,6 @@ struct ParseOutcome {
   bool to_stdout() const;
 };
 
-// The process environment through getenv.
-std::optional<std::string> process_environment(const std::string& name);
-
 // The file name of `args[0]`, the program name shown in usage lines; the root's name
 // when `args` is empty.
 std::string program_name(const std::vector<std::string>& args, const Command& root);
@@ -51,6 +48,6 @@ std::string program_name(const std::vector<std::string>& args, const Command& ro
 // that accepts it, the one value of the whole line: the strongest source wins (command
 // line over environment), and among equal sources the deepest level.
 ParseOutcome parse(const Command& root, const std::vector<std::string>& args,
-                   const EnvLookup& env = process_environment);
+                   const api::EnvLookup& env = api::process_env);
 
 }  // namespace vaxtel::cli::argparse

@@ -14,6 +14,7 @@
 #include "api/auth.hpp"
 #include "tests/api/log_capture.hpp"
 #include "tests/support/base64_encode.hpp"
+#include "tests/support/env_lookup.hpp"
 #include "tests/support/fake_server.hpp"
 #include "tests/support/run_cli.hpp"
 #include "tests/support/tls_endpoint.hpp"
@@ -998,11 +999,7 @@ TEST(ProxyChoiceTest, PicksTheVariableForTheScheme) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EnvLookup env = [&c](std::string_view name) -> std::optional<std::string> {
-      auto it = c.env.find(std::string(name));
-      if (it == c.env.end()) return std::nullopt;
-      return it->second;
-    };
+    const EnvLookup env = test::env_of(c.env);
     EXPECT_EQ(proxy_for_scheme("http", env), c.want_http);
     EXPECT_EQ(proxy_for_scheme("https", env), c.want_https);
   }

@@ -13,13 +13,14 @@
 #include "cli/argparse/parser.hpp"
 #include "cli/argparse/reading.hpp"
 #include "cli/argparse/values.hpp"
+#include "tests/support/env_lookup.hpp"
 #include "tests/support/parser_helpers.hpp"
 
 namespace vaxtel::cli::argparse {
 namespace {
 
 using Env = std::map<std::string, std::string>;
-using test::lookup_in;
+using test::env_of;
 using test::usage_tail;
 
 // mytool is installed under another name than its root command, so usage lines (program
@@ -57,7 +58,7 @@ Command tool_tree() {
 
 ParseOutcome run_parse(const Command& root, std::vector<std::string> words, const Env& env = {}) {
   words.insert(words.begin(), k_program_path);
-  return parse(root, words, lookup_in(env));
+  return parse(root, words, env_of(env));
 }
 
 const std::string k_root_help =

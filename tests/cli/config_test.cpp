@@ -20,19 +20,14 @@
 
 #include "cli/config.hpp"
 #include "tests/support/config_checks.hpp"
+#include "tests/support/env_lookup.hpp"
 
 namespace vaxtel::cli {
 namespace {
 
 namespace fs = std::filesystem;
 
-EnvLookup env_of(std::map<std::string, std::string> values) {
-  return [values = std::move(values)](const char* name) -> std::optional<std::string> {
-    const auto found = values.find(name);
-    if (found == values.end()) return std::nullopt;
-    return found->second;
-  };
-}
+using test::env_of;
 
 TEST(ConfigDir, TakesOnlyAbsoluteFoldersFromXdgHomeOrTheAccount) {
   struct Case {

@@ -1013,13 +1013,13 @@ TEST(DefinitionReaders, ACredentialBeginningWithADashIsNotEchoed) {
 TEST(DefinitionReaders, TopLevelReaderErrors) {
   Command root("vaxtel");
   root.subcommand(Command("bogus"));
-  argparse::ParseOutcome bare = argparse::parse(root, {"vaxtel"}, test::lookup_in({}));
+  argparse::ParseOutcome bare = argparse::parse(root, {"vaxtel"}, test::env_of({}));
   ASSERT_EQ(bare.kind, OutcomeKind::parsed);
   auto none = parse_commands(bare.matches);
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error(), argparse::missing_subcommand_error());
 
-  argparse::ParseOutcome unknown = argparse::parse(root, {"vaxtel", "bogus"}, test::lookup_in({}));
+  argparse::ParseOutcome unknown = argparse::parse(root, {"vaxtel", "bogus"}, test::env_of({}));
   ASSERT_EQ(unknown.kind, OutcomeKind::parsed);
   auto bad = parse_commands(unknown.matches);
   ASSERT_FALSE(bad);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/dispatch.hpp"
+#include "tests/support/env_lookup.hpp"
 #include "tests/support/fake_server.hpp"
 #include "tests/support/run_cli.hpp"
 
@@ -64,11 +65,6 @@ class DispatchTest : public ::testing::Test {
                                  std::optional<std::string> api_key = std::nullopt,
                                  std::optional<std::string> website = std::nullopt) {
     vars["XDG_CONFIG_HOME"] = home.config_home().string();
-    EnvLookup env = [vars](const char* name) -> std::optional<std::string> {
-      const auto found = vars.find(name);
-      if (found == vars.end()) return std::nullopt;
-      return found->second;
-    };
     Cli cli;
     cli.url = std::move(url);
     cli.api_key = std::move(api_key);
@@ -77,7 +73,7 @@ class DispatchTest : public ::testing::Test {
     out.str("");
     err.str("");
     Output output(out, err, Style(Colour::Off));
-    return run(std::move(cli), output, env);
+    return run(std::move(cli), output, test::env_of(std::move(vars)));
   }
 
   static std::string text_of(const Result<void, CliError>& result) {

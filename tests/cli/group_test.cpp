@@ -14,6 +14,7 @@
 #include "cli/context.hpp"
 #include "cli/group.hpp"
 #include "tests/support/command_outcome.hpp"
+#include "tests/support/env_lookup.hpp"
 
 namespace vaxtel::cli {
 namespace {
@@ -104,7 +105,7 @@ Parsed parse_line(const Group<ToolCommand>& group, std::vector<std::string> word
   words.insert(words.begin(), "prog");
   argparse::Command root("prog");
   root.about("Root").subcommand(group.command());
-  auto outcome = argparse::parse(root, words, [](const std::string&) { return std::nullopt; });
+  auto outcome = argparse::parse(root, words, test::env_of({}));
   if (outcome.kind != argparse::OutcomeKind::parsed) return {std::nullopt, outcome.text};
   auto sub = outcome.matches.take_subcommand();
   if (!sub) return {std::nullopt, "no subcommand"};
@@ -152,8 +153,8 @@ TEST(GroupDeclaration, TheTreeShowsTheDeclaredArgumentsAndDefaults) {
   argparse::Command root("prog");
   root.about("Root").subcommand(tool().command());
   const argparse::Command& group = *root.find_subcommand("tool");
-  const std::string help = argparse::render_help({&root, &group, group.find_subcommand("add")}, "prog",
-                                                 [](const std::string&) { return std::nullopt; });
+  const std::string help =
+      argparse::render_help({&root, &group, group.find_subcommand("add")}, "prog", test::env_of({}));
   EXPECT_NE(help.find("--page <PAGE>"), std::string::npos) << help;
   EXPECT_NE(help.find("[default: 1]"), std::string::npos) << help;
   EXPECT_NE(help.find("[default: day]"), std::string::npos) << help;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -11,6 +10,7 @@
 
 #include "cli/argparse/parser.hpp"
 #include "cli/definition.hpp"
+#include "tests/support/env_lookup.hpp"
 
 namespace vaxtel::cli {
 namespace {
@@ -54,8 +54,6 @@ TEST(NamedTree, HoldsOnlyTheNamedCommands) {
   EXPECT_EQ(build_cli_command_for({"vaxtel", "--version"}).version(), build_cli_command().version());
 }
 
-std::optional<std::string> no_env(const std::string&) { return std::nullopt; }
-
 // A line over the whole tree and over the named one: either both are read to the same
 // record (or the same version line), or the named tree does not accept it either, and the
 // program falls back to the whole tree for its text.
@@ -94,8 +92,8 @@ TEST(NamedTree, ReadsEveryLineAsTheWholeTree) {
     SCOPED_TRACE(testing::PrintToString(words));
     const argparse::Command whole_root = build_cli_command();
     const argparse::Command named_root = build_cli_command_for(words);
-    argparse::ParseOutcome whole = argparse::parse(whole_root, words, no_env);
-    argparse::ParseOutcome named = argparse::parse(named_root, words, no_env);
+    argparse::ParseOutcome whole = argparse::parse(whole_root, words, test::env_of({}));
+    argparse::ParseOutcome named = argparse::parse(named_root, words, test::env_of({}));
     if (named.kind == OutcomeKind::version || whole.kind == OutcomeKind::version) {
       EXPECT_EQ(named.kind, whole.kind);
       EXPECT_EQ(named.text, whole.text);

@@ -13,6 +13,7 @@
 #include "api/log.hpp"
 #include "cli/logging.hpp"
 #include "cli/settings.hpp"
+#include "tests/support/env_lookup.hpp"
 #include "tests/support/fake_server.hpp"
 
 namespace vaxtel::cli {
@@ -20,13 +21,7 @@ namespace {
 
 using Env = std::map<std::string, std::string>;
 
-EnvLookup env_of(Env values) {
-  return [values = std::move(values)](const char* name) -> std::optional<std::string> {
-    const auto found = values.find(name);
-    if (found == values.end()) return std::nullopt;
-    return found->second;
-  };
-}
+using test::env_of;
 
 // One resolution case: a flag value, the environment and the stored field.
 struct SourceCase {

@@ -14,7 +14,7 @@
 #include "cli/argparse/help.hpp"
 #include "cli/argparse/parser.hpp"
 #include "cli/definition.hpp"
-#include "tests/support/parser_helpers.hpp"
+#include "tests/support/env_lookup.hpp"
 
 namespace vaxtel::cli::testing {
 
@@ -29,7 +29,7 @@ struct ReadLine {
 inline ReadLine read_line(std::vector<std::string> words, const std::map<std::string, std::string>& env = {}) {
   const argparse::Command root = build_cli_command();
   words.insert(words.begin(), "vaxtel");
-  argparse::ParseOutcome outcome = argparse::parse(root, words, test::lookup_in(env));
+  argparse::ParseOutcome outcome = argparse::parse(root, words, test::env_of(env));
   if (outcome.kind != argparse::OutcomeKind::parsed) return {std::nullopt, outcome.text, outcome.exit_code()};
   auto cli = parse_cli(outcome.matches);
   if (!cli) return {std::nullopt, argparse::format_read_error(build_cli_command(), cli.error(), "vaxtel"), 2};

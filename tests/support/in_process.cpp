@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/app.hpp"
+#include "tests/support/env_lookup.hpp"
 
 namespace vaxtel::test {
 namespace {
@@ -38,11 +39,7 @@ RunResult run_in_process(const std::vector<std::string>& args, const RunOptions&
   std::vector<std::string> argv = {"vaxtel"};
   argv.insert(argv.end(), args.begin(), args.end());
   cli::AppRun run{.args = std::move(argv),
-                  .env = [env](const char* name) -> std::optional<std::string> {
-                    const auto found = env.find(name);
-                    if (found == env.end()) return std::nullopt;
-                    return found->second;
-                  },
+                  .env = env_of(std::move(env)),
                   .stdout_is_terminal = opts.stdout_tty,
                   .in = in,
                   .out = out,
