@@ -12,7 +12,6 @@
 #include <vector>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include <fmt/format.h>
 
