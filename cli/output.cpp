@@ -507,16 +507,20 @@ std::string server_link(std::string_view base_url, std::string_view pattern,
 std::string mask_url_password(std::string_view url) {
   const auto place = api::userinfo_to_hide(url);
   if (!place || place->begin == place->at) return std::string(url);
-  const std::size_t colon = url.find(':', place->begin);
-  // Not as mask_secret does: four characters at each end are most of a password.
   std::string masked(url.substr(0, place->begin));
-  // Without a password the user name is what is sent, and often a token.
-  if (colon >= place->at || colon + 1 == place->at) {
+  const std::size_t colon = url.find(':', place->begin);
+  // In a URL that does not parse, a ":" or an "@" may as well be part of a password.
+  if (!api::parse_url(url)) {
     masked += "****";
+  } else if (colon >= place->at || colon + 1 == place->at) {
+    // Without a password the user name is what is sent, and often a token.
+    masked += "****";
+    if (colon < place->at) masked += ":****";
   } else {
+    // Not as mask_secret does: four characters at each end are most of a password.
     masked += url.substr(place->begin, colon - place->begin);
+    masked += ":****";
   }
-  if (colon < place->at) masked += ":****";
   masked += url.substr(place->at);
   return masked;
 }

@@ -186,7 +186,8 @@ std::string server_link(std::string_view base_url, std::string_view pattern,
 // `url` with the password of its user info (as `api::userinfo_to_hide` finds it) shown as
 // "****" whatever its length, the user name kept ("http://bob:****@host"); without a
 // password, or with an empty one, the user name masked as well ("http://****@host",
-// "http://****:****@host"); any other URL unchanged. For showing stored settings.
+// "http://****:****@host"); in a URL that does not parse, all of the user info, up to the
+// last "@" ("http://****@host"); any other URL unchanged. For showing stored settings.
 std::string mask_url_password(std::string_view url);
 
 // More than 8 characters: the first 4, "..." and the last 4; otherwise "****".

@@ -330,7 +330,7 @@ TEST(MaskUrlPassword, MasksThePasswordWhateverItsLengthAndKeepsTheRest) {
       {"http://bob:PASSW0RD@h:8/x", "http://bob:****@h:8/x"},
       {"https://bob:correct-horse-battery@h", "https://bob:****@h"},
       {"http://usr:abcdefghijkl@h", "http://usr:****@h"},
-      {"http://a:b:c@d@h/", "http://a:****@h/"},
+      {"http://a:b:c@d@h/", "http://****@h/"},
       {"http://:PASSW0RD@h", "http://:****@h"},
       // Without a password the user name is the credential sent.
       {"http://tokenonlyvalue@h/x", "http://****@h/x"},
@@ -339,16 +339,19 @@ TEST(MaskUrlPassword, MasksThePasswordWhateverItsLengthAndKeepsTheRest) {
       {"http://@h/x", "http://@h/x"},
       {"http://h/x", "http://h/x"},
       {"http://h/x?u=a:b@c", "http://h/x?u=a:b@c"},
-      {"bob:PASSW0RD@h", "bob:****@h"},
+      {"bob:PASSW0RD@h", "****@h"},
       {"", ""},
-      // Not a URL: the password's "/", "?" or "#" ended the host part early.
-      {"http://bob:PA/SS@h:8/x", "http://bob:****@h:8/x"},
-      {"https://bob:PA?SS#@h", "https://bob:****@h"},
+      // Not a URL: the password's "/", "?" or "#" ended the host part early. No part of
+      // the user info of a URL that does not parse is known to be a user name.
+      {"http://bob:PA/SS@h:8/x", "http://****@h:8/x"},
+      {"https://bob:PA?SS#@h", "https://****@h"},
+      {"http://SECRETTOK@h:x@y", "http://****@y"},
+      {"http://SECRETTOK@h:x@y:8/p@q", "http://****@q"},
+      {"http://usr:S3CR3T\\pw@127.0.0.1:1", "http://****@127.0.0.1:1"},
       // The password as the request reads it, whatever it holds.
-      {"http://usr:S3CR3T\\pw@127.0.0.1:1", "http://usr:****@127.0.0.1:1"},
       {"http://usr:S3CR3T%5Cpw@h", "http://usr:****@h"},
       {"http://usr:a;b[c]d@h/x@y", "http://usr:****@h/x@y"},
-      {"http://usr:p@ss@h", "http://usr:****@h"},
+      {"http://usr:p@ss@h", "http://****@h"},
       {" http://usr:abcdefghijkl@h", " http://usr:****@h"},
       {"HTTP://usr:abcdefghijkl@h", "HTTP://usr:****@h"},
   };

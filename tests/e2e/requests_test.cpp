@@ -263,7 +263,6 @@ TEST_F(UserInfoE2e, NoPartOfAnyPasswordIsShown) {
   server.on("GET", "/api/websites").any_times().reply(200, R"({"data":[]})");
   server.on("GET", "/api/websites/w1/replays").any_times().reply(200, R"({"data":[{"id":"r1"}]})");
   const std::string host = server.url().substr(std::string("http://").size());
-  const std::string masked = "http://usr:****@" + host;
   struct Case {
     std::string name;
     std::vector<std::string> args;  // given the URL and a key by flags, or by the stored settings
@@ -271,24 +270,26 @@ TEST_F(UserInfoE2e, NoPartOfAnyPasswordIsShown) {
     std::string want;  // a part of standard output or standard error
     std::string path;  // of the request, which the message of a refused URL names
   };
-  const std::vector<Case> cases = {
-      {"request line",
-       {"--verbose", "websites", "list"},
-       false,
-       "GET " + server.url() + "/api/websites ?",
-       "/api/websites"},
-      {"playback link",
-       {"replays", "list", "-w", "w1"},
-       false,
-       "Playback: " + server.url() + "/websites/w1/replays/r1",
-       "/api/websites/w1/replays"},
-      {"config show", {"config", "show"}, true, "URL: " + masked + "\n", ""},
-      {"auth status", {"auth", "status"}, true, "URL: " + masked + "\n", ""},
-      {"config show --json", {"--json", "config", "show"}, true, "\"url\": \"" + masked + "\"", ""},
-  };
   for (const std::string password : {"S3CR3T%5Cpw", "S3CR3Tabcdpw", R"(S3CR3T\pw)"}) {
     const bool sendable = password.find('\\') == std::string::npos;
     const std::string url = "http://usr:" + password + "@" + host;
+    // A URL that does not parse is shown without any of its user info.
+    const std::string masked = (sendable ? "http://usr:****@" : "http://****@") + host;
+    const std::vector<Case> cases = {
+        {"request line",
+         {"--verbose", "websites", "list"},
+         false,
+         "GET " + server.url() + "/api/websites ?",
+         "/api/websites"},
+        {"playback link",
+         {"replays", "list", "-w", "w1"},
+         false,
+         "Playback: " + server.url() + "/websites/w1/replays/r1",
+         "/api/websites/w1/replays"},
+        {"config show", {"config", "show"}, true, "URL: " + masked + "\n", ""},
+        {"auth status", {"auth", "status"}, true, "URL: " + masked + "\n", ""},
+        {"config show --json", {"--json", "config", "show"}, true, "\"url\": \"" + masked + "\"", ""},
+    };
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name + " " + password);
       TestHome home;
@@ -315,17 +316,20 @@ TEST_F(UserInfoE2e, NoPartOfAnyPasswordIsShown) {
   }
 }
 
-// A user name without a password is the whole credential sent, and often a token.
-TEST_F(UserInfoE2e, AUserNameWithoutAPasswordIsShownMasked) {
+// A user name without a password is the whole credential sent, and often a token; in a URL
+// that does not parse, any part of the user info may be one.
+TEST_F(UserInfoE2e, AUserNameWithoutAPasswordOrAnyUserInfoOfAUrlThatDoesNotParseIsShownMasked) {
   const std::string host = server.url().substr(std::string("http://").size());
   struct Case {
     std::string name;
     std::vector<std::string> args;
     std::string want;  // a part of standard output or standard error
   };
-  for (const std::string userinfo : {"tokenonlyvalue", "tokenonlyvalue:"}) {
+  const std::vector<std::pair<std::string, std::string>> userinfos = {
+      {"tokenonlyvalue", "****"}, {"tokenonlyvalue:", "****:****"}, {"tokenonlyvalue@h:x", "****"}};
+  for (const auto& [userinfo, shown] : userinfos) {
     const std::string url = "http://" + userinfo + "@" + host;
-    const std::string masked = userinfo.ends_with(":") ? "http://****:****@" + host : "http://****@" + host;
+    const std::string masked = "http://" + shown + "@" + host;
     const std::vector<Case> cases = {
         {"config show", {"config", "show"}, "URL: " + masked + "\n"},
         {"config show --json", {"--json", "config", "show"}, "\"url\": \"" + masked + "\""},
