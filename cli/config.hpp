@@ -101,7 +101,7 @@ std::string guard_toml_text(std::string_view text);
 // TOML file can hold.
 Result<std::string, ConfigError> serialize_config(const Config& config);
 
-// The file beside `file` whose exclusive lock every save holds.
+// The lock file beside `file`: its name with ".lock" added.
 std::filesystem::path config_lock_path(const std::filesystem::path& file);
 
 // How long a save waits for another run's lock before it gives up.
@@ -119,20 +119,19 @@ inline constexpr std::chrono::seconds k_lock_wait{5};
 // folder, as opened, is set to 0700, and the lock is taken in it, waiting at most
 // k_lock_wait ("timed out waiting for the lock on {lock path}"; a lock file that is not a
 // regular file or is owned by another user fails as load_config words it); the lock file
-// is set to 0600. The folder that holds the file replaced (see below) is locked as well,
-// with a lock on the folder itself, waited for in the same way ("timed out waiting for the
-// lock on {folder}"): saves that reach one file through links from several configuration
-// folders thus exclude each other. Then a temporary file (mode 0600, one fixed name, any
-// file of that name removed first and the new one made exclusively; no other file is
-// removed) is written next to the file, or, when `file` is the user's own symbolic link
-// (which stays a link), next to the end of its chain of links, whose folder must be reached
-// and owned as the file's folder is; another user's link at `file` is refused as above. It
-// is synced and renamed over, all relative to the folders opened by the walk, so that a
-// swap of a folder or link after the checks changes nothing. On any failure the old file
-// is left as it was and no temporary file remains; an error of the system gives "{path}:
-// {reason}".
+// is set to 0600. The file replaced (see below) has a lock of its own beside it, named by
+// config_lock_path, taken in the same way after the first unless it is that same file:
+// saves that reach one file through links from several configuration folders thus
+// exclude each other, and no lock is ever on a folder, nor on a file others may open.
+// Then a temporary file (mode 0600, one fixed name, any file of that name removed first
+// and the new one made exclusively; no other file is removed) is written next to the file,
+// or, when `file` is the user's own symbolic link (which stays a link), next to the end of
+// its chain of links, whose folder must be reached and owned as the file's folder is;
+// another user's link at `file` is refused as above. It is synced and renamed over, all
+// relative to the folders opened by the walk, so that a swap of a folder or link after the
+// checks changes nothing. On any failure the old file is left as it was and no temporary
+// file remains; an error of the system gives "{path}: {reason}".
 Result<void, ConfigError> save_config(const Config& config, const std::filesystem::path& file);
-Result<void, ConfigError> save_config(const Config& config);  // to config_path(), failing as it does
 
 // This run's change to the stored settings.
 using ConfigEdit = std::function<void(Config&)>;

@@ -47,13 +47,15 @@ Result<void, ConfigError> fill_and_close(int fd, std::string_view text, const fs
 // synced and have its mode changed.
 Descriptor reopen_folder(int folder) { return Descriptor(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); }
 
-// An open file or folder holding an exclusive flock; the kernel drops the lock when the
-// process dies.
+// A lock file held with an exclusive flock; the kernel drops the lock when the process
+// dies. Only regular files of the user's, open for reading and writing, are locked: no
+// other account can open them to hold them, and NFS and SMB lock only what is open for
+// writing.
 class FileLock {
  public:
   // Opens the lock file `path` in the open folder `folder` (never through a link, never
-  // waiting on a FIFO), makes it owner-only and locks it.
-  Result<void, ConfigError> take(int folder, const fs::path& path) {
+  // waiting on a FIFO) and makes it owner-only.
+  Result<void, ConfigError> open(int folder, const fs::path& path) {
     const std::string name = path.filename().string();
     m_fd = Descriptor(::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
     if (!m_fd.valid()) {
@@ -67,23 +69,14 @@ class FileLock {
       }
       return system_failure(path, error);
     }
-    struct stat info {};
-    if (::fstat(m_fd.get(), &info) != 0) return system_failure(path, errno);
-    if (!S_ISREG(info.st_mode)) return not_regular(path);
-    if (info.st_uid != ::geteuid()) return not_owned(path);
+    if (::fstat(m_fd.get(), &m_info) != 0) return system_failure(path, errno);
+    if (!S_ISREG(m_info.st_mode)) return not_regular(path);
+    if (m_info.st_uid != ::geteuid()) return not_owned(path);
     // A lock others can open they can hold with a shared lock, which stops every save.
     if (::fchmod(m_fd.get(), 0600) != 0) return system_failure(path, errno);
-    return wait(path);
+    return {};
   }
 
-  // Locks the open folder `folder` itself (reached as `path`), which leaves nothing in it.
-  Result<void, ConfigError> take_folder(int folder, const fs::path& path) {
-    m_fd = reopen_folder(folder);
-    if (!m_fd.valid()) return system_failure(path, errno);
-    return wait(path);
-  }
-
- private:
   // Polls for the lock for at most k_lock_wait: a run that holds it and never lets go,
   // whoever it is, must not stop every later save for good.
   Result<void, ConfigError> wait(const fs::path& path) {
@@ -99,7 +92,20 @@ class FileLock {
     return {};
   }
 
+  // Opens the lock file as `open` does, then waits for it.
+  Result<void, ConfigError> take(int folder, const fs::path& path) {
+    if (auto opened = open(folder, path); !opened) return opened;
+    return wait(path);
+  }
+
+  // Whether both are open on one file: a second flock of it would wait for the first.
+  bool same_file(const FileLock& other) const {
+    return m_info.st_dev == other.m_info.st_dev && m_info.st_ino == other.m_info.st_ino;
+  }
+
+ private:
   Descriptor m_fd;
+  struct stat m_info {};
 };
 
 // Writes `text` to the file `at` through one fixed temporary name beside it; the caller
@@ -154,13 +160,18 @@ Result<WalkedFolder, ConfigError> prepare_and_lock(const fs::path& file, FileLoc
   return folder;
 }
 
-// The file a save of `file` replaces, its folder locked with `lock`. Saves from several
-// configuration folders, each under its own folder's lock, may reach one file through
-// links; the lock on the folder they write in is the one they share.
-Result<Destination, ConfigError> lock_destination(const WalkedFolder& folder, const fs::path& file, FileLock& lock) {
+// The file a save of `file` replaces, and the lock beside it taken with `held`. Saves from
+// several configuration folders, each under its own folder's lock, may reach one file
+// through links; the lock beside the file they write is the one they share. When that file
+// is `file` itself, its lock is `folder_lock`, held already.
+Result<Destination, ConfigError> lock_destination(const WalkedFolder& folder, const fs::path& file,
+                                                  const FileLock& folder_lock, FileLock& held) {
   auto at = save_destination(folder, file.filename().string());
   if (!at) return at;
-  if (auto locked = lock.take_folder(at->folder.get(), at->folder_path); !locked) return locked.error();
+  const fs::path lock = config_lock_path(at->path());
+  if (auto opened = held.open(at->folder.get(), lock); !opened) return opened.error();
+  if (held.same_file(folder_lock)) return at;
+  if (auto locked = held.wait(lock); !locked) return locked.error();
   return at;
 }
 
@@ -175,7 +186,7 @@ Result<void, ConfigError> save_config(const Config& config, const fs::path& file
   auto text = serialize_config(config);
   if (!text) return text.error();
   FileLock held;
-  const auto at = lock_destination(*folder, file, held);
+  const auto at = lock_destination(*folder, file, lock, held);
   if (!at) return at.error();
   return replace_file(*at, *text);
 }
@@ -185,7 +196,7 @@ Result<Config, ConfigError> update_config(const fs::path& file, const ConfigEdit
   const auto folder = prepare_and_lock(file, lock);
   if (!folder) return folder.error();
   FileLock held;
-  const auto at = lock_destination(*folder, file, held);
+  const auto at = lock_destination(*folder, file, lock, held);
   if (!at) return at.error();
   // Read where the save writes, through the folder just checked, never the name again.
   auto current = read_config_at(at->folder.get(), at->name, O_NOFOLLOW, file);

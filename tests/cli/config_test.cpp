@@ -495,7 +495,9 @@ TEST_F(ConfigFileTest, ALinkedFileStaysALinkAndItsTargetChanges) {
   for (const auto& entry : fs::directory_iterator(dotfiles.parent_path())) {
     beside_target.push_back(entry.path().filename());
   }
-  EXPECT_EQ(beside_target, std::vector<std::string>{"vaxtel.toml"}) << "no temporary file beside the target";
+  std::sort(beside_target.begin(), beside_target.end());
+  EXPECT_EQ(beside_target, (std::vector<std::string>{"vaxtel.toml", "vaxtel.toml.lock"}))
+      << "its lock, and no temporary file, beside the target";
 }
 
 // Gives `path` the group `gid`; false when that is not allowed (only root may give a file

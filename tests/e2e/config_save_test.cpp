@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -215,8 +217,9 @@ TEST(ConfigSaveE2e, ASaveRemovesNoFileOfTheUsersBesideTheOneItReplaces) {
     EXPECT_EQ(r.exit_code, 0) << r;
     EXPECT_EQ(read_file(written), "url = \"https://a.example\"\ndefault_website_id = \"w1\"\n");
     for (const auto& name : users) EXPECT_EQ(read_file(written.parent_path() / name), "keep " + name + "\n");
+    // The lock beside the file written, wherever it is.
     users.push_back(written.filename());
-    if (!linked) users.push_back(cli::config_lock_path(file).filename());
+    users.push_back(cli::config_lock_path(written).filename());
     std::sort(users.begin(), users.end());
     EXPECT_EQ(entry_names(written.parent_path()), users) << "nothing removed, no temporary file left";
   }
@@ -786,49 +789,201 @@ class StartingGate {
   std::set<int> m_waiting;
 };
 
-TEST(ConfigSaveE2e, SavesThatReachOneLinkedFileFromTwoFoldersKeepBothKeys) {
-  // Two configuration folders (two homes, or two values of XDG_CONFIG_HOME) whose files are
-  // links to one file in dotfiles: each save locks its own folder, yet both write beside
-  // the one file.
-  TestHome home;
-  const fs::path target = home.home() / "dotfiles" / "vaxtel.toml";
-  const std::vector<fs::path> config_homes = {home.home() / "first", home.home() / "second"};
-  std::vector<fs::path> files;
-  fs::create_directories(target.parent_path());
-  for (const auto& config_home : config_homes) {
-    files.push_back(config_home / "vaxtel" / "config.toml");
-    fs::create_directories(files.back().parent_path());
-    fs::create_symlink(target, files.back());
-  }
-  for (int round = 0; round < 100 && !HasFailure(); ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    // Every other round, the file is made by the saves themselves.
-    const bool present = round % 2 == 1;
-    if (present) {
-      write_file(target, "token = \"t\"\n");
-    } else {
-      fs::remove(target);
+TEST(ConfigSaveE2e, SavesThatReachOneFileThroughLinksKeepBothKeys) {
+  // Two configuration folders (two homes, or two values of XDG_CONFIG_HOME), each save
+  // under its own folder's lock, yet both writing one file.
+  struct Layout {
+    std::string name;
+    // Links the files of both folders under `root` to one file, which it gives.
+    std::function<fs::path(const fs::path& root, const std::vector<fs::path>& files)> arrange;
+    std::vector<std::string> beside;  // what the written file's folder holds after the saves
+  };
+  const std::vector<Layout> layouts = {
+      {"both linked to one file in dotfiles",
+       [](const fs::path& root, const std::vector<fs::path>& files) {
+         const fs::path target = root / "dotfiles" / "vaxtel.toml";
+         fs::create_directories(target.parent_path());
+         for (const auto& file : files) fs::create_symlink(target, file);
+         return target;
+       },
+       {"vaxtel.toml", "vaxtel.toml.lock"}},
+      {"the first linked to the second's file",
+       [](const fs::path&, const std::vector<fs::path>& files) {
+         fs::create_symlink(files[1], files[0]);
+         return files[1];
+       },
+       {"config.toml", "config.toml.lock"}},
+  };
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    TestHome home;
+    const std::vector<fs::path> config_homes = {home.home() / "first", home.home() / "second"};
+    std::vector<fs::path> files;
+    for (const auto& config_home : config_homes) {
+      files.push_back(config_home / "vaxtel" / "config.toml");
+      fs::create_directories(files.back().parent_path());
     }
-    const std::string url = fmt::format("https://r{}.example", round);
-    const std::string website = fmt::format("w{}", round);
-    StartingGate gate(files);
-    RunResult first;
-    RunResult second;
-    std::thread first_run([&] {
-      first = run_cli({"config", "set", "url", url}, {.env = {{"XDG_CONFIG_HOME", config_homes[0].string()}}});
-    });
-    std::thread second_run([&] {
-      second = run_cli({"config", "set", "default_website_id", website},
-                       {.env = {{"XDG_CONFIG_HOME", config_homes[1].string()}}});
-    });
-    gate.release_when_all_wait();
-    first_run.join();
-    second_run.join();
-    EXPECT_EQ(first.exit_code, 0) << first;
-    EXPECT_EQ(second.exit_code, 0) << second;
-    EXPECT_EQ(read_file(target), fmt::format("url = \"{}\"\n{}default_website_id = \"{}\"\n", url,
-                                             present ? "token = \"t\"\n" : "", website));
-    EXPECT_EQ(entry_names(target.parent_path()), std::vector<std::string>{"vaxtel.toml"});
+    const fs::path target = layout.arrange(home.home(), files);
+    for (int round = 0; round < 100 && !HasFailure(); ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      // Every other round, the file is made by the saves themselves.
+      const bool present = round % 2 == 1;
+      if (present) {
+        write_file(target, "token = \"t\"\n");
+      } else {
+        fs::remove(target);
+      }
+      const std::string url = fmt::format("https://r{}.example", round);
+      const std::string website = fmt::format("w{}", round);
+      StartingGate gate(files);
+      RunResult first;
+      RunResult second;
+      std::thread first_run([&] {
+        first = run_cli({"config", "set", "url", url}, {.env = {{"XDG_CONFIG_HOME", config_homes[0].string()}}});
+      });
+      std::thread second_run([&] {
+        second = run_cli({"config", "set", "default_website_id", website},
+                         {.env = {{"XDG_CONFIG_HOME", config_homes[1].string()}}});
+      });
+      gate.release_when_all_wait();
+      first_run.join();
+      second_run.join();
+      EXPECT_EQ(first.exit_code, 0) << first;
+      EXPECT_EQ(second.exit_code, 0) << second;
+      EXPECT_EQ(read_file(target), fmt::format("url = \"{}\"\n{}default_website_id = \"{}\"\n", url,
+                                               present ? "token = \"t\"\n" : "", website));
+      EXPECT_EQ(entry_names(target.parent_path()), layout.beside);
+    }
+  }
+}
+
+// The account `uid` holding a shared lock on every folder and file under `root` that it
+// can open (through links too), as any account may, for as long as the object lives.
+class LocksOfAnotherAccount {
+ public:
+  LocksOfAnotherAccount(uid_t uid, const fs::path& root) {
+    std::vector<std::string> paths = {root.string()};
+    for (const auto& entry : fs::recursive_directory_iterator(root)) paths.push_back(entry.path().string());
+    int report[2];
+    int stop[2];
+    if (::pipe2(report, O_CLOEXEC) != 0 || ::pipe2(stop, O_CLOEXEC) != 0) {
+      ADD_FAILURE() << "pipe: " << std::strerror(errno);
+      return;
+    }
+    m_pid = ::fork();
+    if (m_pid == 0) {
+      // System calls alone from here: another thread may have held a lock of the C
+      // library when the process was copied.
+      if (::dup2(report[1], STDOUT_FILENO) < 0 || ::dup2(stop[0], STDIN_FILENO) < 0) ::_exit(1);
+      ::close_range(3, ~0U, 0);
+      if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(1);
+      for (const auto& path : paths) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+        const char held = fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) == 0 ? '1' : '0';
+        if (::write(STDOUT_FILENO, &held, 1) != 1) ::_exit(1);
+      }
+      ::close(STDOUT_FILENO);
+      // Until the test closes its end, or ends.
+      for (char byte = 0;;) {
+        const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
+        if (got == 0 || (got < 0 && errno != EINTR)) ::_exit(0);
+      }
+    }
+    ::close(report[1]);
+    ::close(stop[0]);
+    m_stop = cli::Descriptor(stop[1]);
+    const cli::Descriptor reported(report[0]);
+    if (m_pid < 0) {
+      ADD_FAILURE() << "fork: " << std::strerror(errno);
+      return;
+    }
+    std::string answers;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(reported.get(), buffer, sizeof buffer)) != 0;) {
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) break;
+      answers.append(buffer, static_cast<std::size_t>(got));
+    }
+    EXPECT_EQ(answers.size(), paths.size()) << "the other account's process ended early";
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+      if (answers[i] == '1') m_held.insert(paths[i]);
+    }
+  }
+  ~LocksOfAnotherAccount() {
+    m_stop = cli::Descriptor();
+    if (m_pid > 0) {
+      while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+  LocksOfAnotherAccount(const LocksOfAnotherAccount&) = delete;
+  LocksOfAnotherAccount& operator=(const LocksOfAnotherAccount&) = delete;
+
+  bool holds(const fs::path& path) const { return m_held.count(path.string()) != 0; }
+
+ private:
+  pid_t m_pid = -1;
+  cli::Descriptor m_stop;
+  std::set<std::string> m_held;
+};
+
+TEST(ConfigSaveE2e, NoOtherAccountCanStopASave) {
+  if (!can_run_as_others()) GTEST_SKIP() << "needs root and " << k_setpriv << " to run as other accounts";
+  struct Case {
+    std::string name;
+    // Lays out the victim's configuration; gives the file saves write and what the other
+    // account must be seen holding, for the attack to be live.
+    std::function<std::pair<fs::path, fs::path>(const VictimHome&)> arrange;
+  };
+  const std::vector<Case> cases = {
+      {"config.toml linked to a file in a dotfiles folder open to all",
+       [](const VictimHome& v) {
+         const fs::path dotfiles = v.home / "dotfiles";
+         fs::create_directories(dotfiles);
+         fs::rename(v.file, dotfiles / "vaxtel.toml");
+         fs::create_symlink(dotfiles / "vaxtel.toml", v.file);
+         for (const auto& [path, mode] : {std::pair(dotfiles, 0755), std::pair(dotfiles / "vaxtel.toml", 0644)}) {
+           give(path, v.uid);
+           set_mode(path, mode);
+         }
+         give(v.file, v.uid);
+         return std::pair(dotfiles / "vaxtel.toml", dotfiles);
+       }},
+      {"a configuration folder made open to all, before its first save",
+       [](const VictimHome& v) {
+         fs::remove_all(v.folder);
+         fs::create_directory(v.folder);
+         give(v.folder, v.uid);
+         set_mode(v.folder, 0755);
+         return std::pair(v.file, v.folder);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeServer server;
+    server.on("POST", "/api/auth/login")
+        .reply(200, R"({"token":"victims-token","user":{"id":"u1","username":"victim","role":"user"}})");
+    server.on("POST", "/api/auth/logout").reply(200, "{}");
+    TestHome test_home;
+    const VictimHome v(test_home);
+    const auto [written, held] = c.arrange(v);
+    const std::vector<std::vector<std::string>> commands = {
+        {"config", "set", "url", server.url()},
+        {"auth", "login", "--url", server.url(), "-u", "victim", "-p", "pw"},
+        {"config", "set", "default_website_id", "w1"},
+        {"auth", "logout"},
+    };
+    // Before each command, the other account holds whatever it can open by then.
+    std::vector<std::unique_ptr<LocksOfAnotherAccount>> holders;
+    for (const auto& command : commands) {
+      SCOPED_TRACE(::testing::PrintToString(command));
+      holders.push_back(std::make_unique<LocksOfAnotherAccount>(k_intruder, v.root));
+      const RunResult r = run_as(v.uid, command, {.env = {{"XDG_CONFIG_HOME", v.dot_config.string()}}});
+      EXPECT_EQ(r.exit_code, 0) << r;
+    }
+    EXPECT_TRUE(holders.front()->holds(held)) << held;
+    EXPECT_EQ(read_file(written), "url = \"" + server.url() + "\"\ndefault_website_id = \"w1\"\n");
+    EXPECT_EQ(server.requests().size(), 2u);
   }
 }
 
