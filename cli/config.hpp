@@ -79,7 +79,6 @@ Result<std::filesystem::path, ConfigError> config_path(const EnvLookup& env = pr
 // errors start with "TOML parse error at line {L}, column {C}" and never quote the file's
 // text.
 Result<Config, ConfigError> load_config(const std::filesystem::path& file);
-Result<Config, ConfigError> load_config();  // the file at config_path(), failing as it does
 
 // Reads a configuration document from `text` (a leading byte-order mark is skipped).
 // Fails as load_config does for text that is not UTF-8 and for malformed or mistyped

@@ -306,10 +306,4 @@ Result<Config, ConfigError> load_config(const fs::path& file) {
   return read_config_at(folder.get(), file.filename().string(), 0, file);
 }
 
-Result<Config, ConfigError> load_config() {
-  auto file = config_path();
-  if (!file) return file.error();
-  return load_config(*file);
-}
-
 }  // namespace vaxtel::cli

@@ -209,10 +209,4 @@ Result<Config, ConfigError> update_config(const fs::path& file, const ConfigEdit
   return config;
 }
 
-Result<void, ConfigError> save_config(const Config& config) {
-  auto file = config_path();
-  if (!file) return file.error();
-  return save_config(config, *file);
-}
-
 }  // namespace vaxtel::cli
