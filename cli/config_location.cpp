@@ -3,15 +3,20 @@
 #include "cli/config_location.hpp"
 
 #include <fcntl.h>
+#include <linux/posix_acl.h>
+#include <linux/posix_acl_xattr.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <deque>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 
 #include <fmt/format.h>
 
@@ -43,59 +48,56 @@ ConfigError link_not_owned(const fs::path& path) {
       fmt::format("{} is a link owned by another user; remove it, or {}", path.string(), k_own_folder_hint)};
 }
 
-// Whether the access ACL of the open `fd` names an account or a group. With an ACL the
-// group bits of the mode are its mask, the most any named entry may do: when they let
-// write, who may write is no longer told by whom the owning group holds. A file system
-// without ACLs has none; any other failure to tell counts as naming someone.
-bool acl_names_anyone(int fd) {
-  // The kernel's layout: a version, then entries of tag, permissions and id, little-endian.
-  constexpr std::size_t k_header = 4;
-  constexpr std::size_t k_entry = 8;
-  constexpr unsigned k_version = 2;
-  constexpr unsigned k_named_user = 0x02;
-  constexpr unsigned k_named_group = 0x08;
+ConfigError acl_unreadable(const fs::path& path, std::string_view reason) {
+  return ConfigError{fmt::format("cannot read the access ACL of {}: {}", path.string(), reason)};
+}
+
+// What the access ACL of the open `fd` (found at `path`) says: see acl_names. A file system
+// without ACLs has none. The attribute is read through a descriptor open for reading,
+// which an O_PATH one is not: a folder is opened again for it, so that /proc is not needed.
+Result<AclNames, ConfigError> read_acl_names(const fs::path& path, int fd) {
   constexpr const char* k_attribute = "system.posix_acl_access";
-  std::vector<unsigned char> acl(k_header + 32 * k_entry);
-  ssize_t got = -1;
+  std::string acl(sizeof(posix_acl_xattr_header) + 32 * sizeof(posix_acl_xattr_entry), '\0');
+  Descriptor readable;
   for (;;) {
-    got = ::fgetxattr(fd, k_attribute, acl.data(), acl.size());
-    if (got < 0 && errno == EBADF) {
-      // An O_PATH descriptor has no attributes to read; its link in /proc reaches the file.
-      const std::string link = "/proc/self/fd/" + std::to_string(fd);
-      got = ::getxattr(link.c_str(), k_attribute, acl.data(), acl.size());
+    const ssize_t got = ::fgetxattr(readable.valid() ? readable.get() : fd, k_attribute, acl.data(), acl.size());
+    if (got >= 0) {
+      acl.resize(static_cast<std::size_t>(got));
+      return acl_names(acl);
     }
-    if (got >= 0) break;
-    if (errno == ENODATA || errno == EOPNOTSUPP) return false;
-    if (errno != ERANGE || acl.size() >= (1u << 20)) return true;
+    if (errno == EBADF && !readable.valid()) {
+      readable = Descriptor(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      if (!readable.valid()) return acl_unreadable(path, system_error(errno).text);
+      continue;
+    }
+    if (errno == ENODATA || errno == EOPNOTSUPP) return AclNames::nobody;
+    if (errno != ERANGE || acl.size() >= (1u << 20)) return acl_unreadable(path, system_error(errno).text);
     acl.resize(acl.size() * 2);
   }
-  const auto size = static_cast<std::size_t>(got);
-  const auto le16 = [&](std::size_t at) { return unsigned{acl[at]} | unsigned{acl[at + 1]} << 8; };
-  if (size < k_header || (size - k_header) % k_entry != 0 || le16(0) != k_version || le16(2) != 0) return true;
-  for (std::size_t at = k_header; at < size; at += k_entry) {
-    const unsigned tag = le16(at);
-    if (tag == k_named_user || tag == k_named_group) return true;
-  }
-  return false;
 }
 
 // Whether an account other than the owner may write the open `fd`: others may, or its
-// group may and holds another account, or an ACL entry names someone. Where every account
-// has a group of its own and a umask of 002, folders are group-writable by the owner's
-// group alone, which lets in nobody else.
-bool writable_by_others(int fd, const struct stat& info) {
+// group may and holds another account, or an ACL entry names someone (with an ACL the
+// group bits of the mode are its mask, the most any named entry may do). Where every
+// account has a group of its own and a umask of 002, folders are group-writable by the
+// owner's group alone, which lets in nobody else. Fails when the ACL that would tell
+// cannot be read.
+Result<bool, ConfigError> writable_by_others(const fs::path& path, int fd, const struct stat& info) {
   if ((info.st_mode & S_IWOTH) != 0) return true;
   if ((info.st_mode & S_IWGRP) == 0) return false;
-  return acl_names_anyone(fd) || !group_holds_only(info.st_gid, info.st_uid);
+  const auto names = read_acl_names(path, fd);
+  if (!names) return names.error();
+  if (*names == AclNames::unknown) return acl_unreadable(path, "its format is unknown");
+  return *names == AclNames::someone || !group_holds_only(info.st_gid, info.st_uid);
 }
 
 // A file that another account owns, or may write, could hold anything by now: its
 // settings (a server that then receives our credentials) are not ours to use.
 Result<void, ConfigError> check_own_file(const fs::path& path, int fd, const struct stat& info) {
   if (info.st_uid != ::geteuid()) return not_owned(path);
-  if (writable_by_others(fd, info)) {
-    return ConfigError{fmt::format("{} is writable by group or others", path.string())};
-  }
+  const auto writable = writable_by_others(path, fd, info);
+  if (!writable) return writable.error();
+  if (*writable) return ConfigError{fmt::format("{} is writable by group or others", path.string())};
   return {};
 }
 
@@ -103,7 +105,9 @@ Result<void, ConfigError> check_own_file(const fs::path& path, int fd, const str
 // after we wrote it.
 Result<void, ConfigError> check_own_folder(const fs::path& path, int fd, const struct stat& info) {
   if (info.st_uid != ::geteuid()) return folder_not_owned(path);
-  if (writable_by_others(fd, info)) return folder_writable(path);
+  const auto writable = writable_by_others(path, fd, info);
+  if (!writable) return writable.error();
+  if (*writable) return folder_writable(path);
   return {};
 }
 
@@ -114,7 +118,10 @@ Result<void, ConfigError> check_own_folder(const fs::path& path, int fd, const s
 // entries that are ours or root's.
 Result<void, ConfigError> check_on_the_way(const fs::path& path, int fd, const struct stat& info) {
   if (info.st_uid != ::geteuid() && info.st_uid != 0) return folder_not_owned(path);
-  if ((info.st_mode & S_ISVTX) == 0 && writable_by_others(fd, info)) return folder_writable(path);
+  if ((info.st_mode & S_ISVTX) != 0) return {};
+  const auto writable = writable_by_others(path, fd, info);
+  if (!writable) return writable.error();
+  if (*writable) return folder_writable(path);
   return {};
 }
 
@@ -194,6 +201,38 @@ Result<WalkedFolder, ConfigError> walk_to_folder(const fs::path& dir, Missing mi
 }
 
 }  // namespace
+
+AclNames acl_names(std::string_view attribute) {
+  constexpr std::size_t k_header = sizeof(posix_acl_xattr_header);
+  constexpr std::size_t k_entry = sizeof(posix_acl_xattr_entry);
+  // The kernel's numbers are little-endian, whatever the machine.
+  const auto number = [&](std::size_t at, std::size_t bytes) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < bytes; ++i) {
+      value |= std::uint32_t{static_cast<unsigned char>(attribute[at + i])} << 8 * i;
+    }
+    return value;
+  };
+  if (attribute.size() < k_header || (attribute.size() - k_header) % k_entry != 0) return AclNames::unknown;
+  if (number(offsetof(posix_acl_xattr_header, a_version), sizeof(posix_acl_xattr_header::a_version)) !=
+      POSIX_ACL_XATTR_VERSION) {
+    return AclNames::unknown;
+  }
+  AclNames names = AclNames::nobody;
+  for (std::size_t at = k_header; at < attribute.size(); at += k_entry) {
+    switch (number(at + offsetof(posix_acl_xattr_entry, e_tag), sizeof(posix_acl_xattr_entry::e_tag))) {
+      case ACL_USER:
+      case ACL_GROUP: names = AclNames::someone; break;
+      case ACL_USER_OBJ:
+      case ACL_GROUP_OBJ:
+      case ACL_MASK:
+      case ACL_OTHER: break;
+      // An entry of a kind not known here might let anyone in.
+      default: return AclNames::unknown;
+    }
+  }
+  return names;
+}
 
 ConfigError system_failure(const fs::path& path, const SystemError& error) {
   return ConfigError{fmt::format("{}: {}", path.string(), error.text)};

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <unistd.h>
@@ -23,6 +24,15 @@ ConfigError not_regular(const std::filesystem::path& path);
 
 // "{path} is owned by another user".
 ConfigError not_owned(const std::filesystem::path& path);
+
+// Whom an access ACL names besides the owner, the owning group and others.
+enum class AclNames { nobody, someone, unknown };
+
+// What the attribute `attribute` (system.posix_acl_access, in the kernel's layout: a
+// version, then entries of tag, permissions and id, little-endian) says: `someone` when an
+// entry names an account or a group, `unknown` when it is too short, cut off within an
+// entry, of another version or holds an entry of a kind not known here.
+AclNames acl_names(std::string_view attribute);
 
 // An open descriptor, closed with the object.
 class Descriptor {

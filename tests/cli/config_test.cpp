@@ -1,6 +1,8 @@
 // Tests of the configuration file: folder lookup, reading, the written text, permissions,
 // saves that fail without harming the old file, updates that keep what others stored, and
 // a file kept behind a symbolic link.
+#include <linux/posix_acl.h>
+#include <linux/posix_acl_xattr.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -8,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/config.hpp"
+#include "cli/config_location.hpp"
 #include "tests/support/config_checks.hpp"
 #include "tests/support/env_lookup.hpp"
 
@@ -236,6 +240,59 @@ TEST(GuardTomlText, NothingTheLibraryMustNotSeeReachesIt) {
   }
   EXPECT_EQ(guard_toml_text("url = \"\xFF\"\n# \xC2"), "url = \"\xFF\"\n# \xC2") << "invalid UTF-8 is kept";
   EXPECT_EQ(deserialize_config("url = \"\xFF\"\n").error().text, "stream did not contain valid UTF-8");
+}
+
+// An access ACL attribute as the kernel lays it out: the version, then each entry's tag,
+// permissions and id, little-endian.
+std::string acl_attribute(std::uint32_t version, const std::vector<std::uint16_t>& tags) {
+  std::string bytes;
+  const auto put = [&](std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xff);
+  };
+  put(version, 4);
+  for (const std::uint16_t tag : tags) {
+    put(tag, 2);
+    put(ACL_READ | ACL_WRITE, 2);
+    put(tag == ACL_USER || tag == ACL_GROUP ? 61002 : ACL_UNDEFINED_ID, 4);
+  }
+  return bytes;
+}
+
+TEST(AclNames, NamedEntriesAreSomeoneAndAnythingNotUnderstoodIsUnknown) {
+  struct Case {
+    std::string name;
+    std::string attribute;
+    AclNames want;
+  };
+  const std::vector<std::uint16_t> plain = {ACL_USER_OBJ, ACL_GROUP_OBJ, ACL_OTHER};
+  const std::vector<std::uint16_t> masked = {ACL_USER_OBJ, ACL_GROUP_OBJ, ACL_MASK, ACL_OTHER};
+  const std::string whole = acl_attribute(POSIX_ACL_XATTR_VERSION, {ACL_USER_OBJ, ACL_USER, ACL_GROUP_OBJ});
+  const std::vector<Case> cases = {
+      {"the owner, the group and others", acl_attribute(POSIX_ACL_XATTR_VERSION, plain), AclNames::nobody},
+      {"with a mask", acl_attribute(POSIX_ACL_XATTR_VERSION, masked), AclNames::nobody},
+      {"no entry", acl_attribute(POSIX_ACL_XATTR_VERSION, {}), AclNames::nobody},
+      {"a named account",
+       acl_attribute(POSIX_ACL_XATTR_VERSION, {ACL_USER_OBJ, ACL_USER, ACL_GROUP_OBJ, ACL_MASK, ACL_OTHER}),
+       AclNames::someone},
+      {"a named group",
+       acl_attribute(POSIX_ACL_XATTR_VERSION, {ACL_USER_OBJ, ACL_GROUP_OBJ, ACL_GROUP, ACL_MASK, ACL_OTHER}),
+       AclNames::someone},
+      {"empty", "", AclNames::unknown},
+      {"shorter than the version", whole.substr(0, 3), AclNames::unknown},
+      {"cut within an entry", whole.substr(0, whole.size() - 1), AclNames::unknown},
+      {"version 1", acl_attribute(1, plain), AclNames::unknown},
+      {"version 2 in the low half only", acl_attribute(0x10000 | POSIX_ACL_XATTR_VERSION, plain), AclNames::unknown},
+      {"an unknown tag", acl_attribute(POSIX_ACL_XATTR_VERSION, {ACL_USER_OBJ, 0x40, ACL_OTHER}), AclNames::unknown},
+      {"a known tag's byte in the high half",
+       acl_attribute(POSIX_ACL_XATTR_VERSION, {ACL_USER_OBJ, ACL_GROUP_OBJ << 8, ACL_OTHER}), AclNames::unknown},
+      // What may not be understood decides, wherever it is.
+      {"a named account, then an unknown tag", acl_attribute(POSIX_ACL_XATTR_VERSION, {ACL_USER, 0x40}),
+       AclNames::unknown},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(acl_names(c.attribute), c.want);
+  }
 }
 
 TEST(SerializeConfig, WritesPresentFieldsInOrderWithTomlEscapes) {

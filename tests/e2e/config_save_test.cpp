@@ -89,15 +89,42 @@ TEST(ConfigSaveE2e, WithoutAnAbsoluteHomeTheAccountsHomeHoldsTheFile) {
 const std::string k_setpriv = "/usr/bin/setpriv";
 const std::string k_setfacl = "/usr/bin/setfacl";
 
-// Runs the built binary with `command` as the account `uid` (through setpriv, which needs
-// root unless `uid` is the account running the tests).
+// The command line that runs the built binary with `command` as the account `uid`
+// (through setpriv, which needs root).
+std::vector<std::string> as_account(uid_t uid, const std::vector<std::string>& command) {
+  const std::string id = std::to_string(uid);
+  std::vector<std::string> line = {k_setpriv, "--reuid=" + id, "--regid=" + id, "--clear-groups", VAXTEL_BINARY};
+  line.insert(line.end(), command.begin(), command.end());
+  return line;
+}
+
+// Runs `line` (a program and its arguments) as run_cli does.
+RunResult run_line(std::vector<std::string> line, RunOptions opts) {
+  opts.program = line.front();
+  line.erase(line.begin());
+  return run_cli(line, opts);
+}
+
+// Runs the built binary with `command` as the account `uid`; only root can run it as
+// another account.
 RunResult run_as(uid_t uid, const std::vector<std::string>& command, RunOptions opts) {
   if (uid == ::geteuid()) return run_cli(command, opts);
-  const std::string id = std::to_string(uid);
-  std::vector<std::string> args = {"--reuid=" + id, "--regid=" + id, "--clear-groups", VAXTEL_BINARY};
-  args.insert(args.end(), command.begin(), command.end());
-  opts.program = k_setpriv;
-  return run_cli(args, opts);
+  return run_line(as_account(uid, command), std::move(opts));
+}
+
+// `line` run in a mount namespace of its own whose /proc is empty, as in a chroot or a
+// sandbox without it; the machine's own /proc stays as it is. Needs root.
+std::vector<std::string> without_proc(const std::vector<std::string>& line) {
+  std::vector<std::string> hidden = {"/usr/bin/unshare",
+                                     "--mount",
+                                     "--propagation",
+                                     "private",
+                                     "/bin/sh",
+                                     "-c",
+                                     "mount -t tmpfs none /proc && exec \"$@\"",
+                                     "sh"};
+  hidden.insert(hidden.end(), line.begin(), line.end());
+  return hidden;
 }
 
 // An account that has no entry in the password database, for a child process to run as:
@@ -561,12 +588,16 @@ std::string fake_passwd(gid_t intruders_primary = k_intruders_group) {
       k_victim, k_victims_group, k_intruder, intruders_primary);
 }
 
+enum class Proc { shown, hidden };
+
 // Runs `command` as the victim, with its configuration in `v.dot_config` and the accounts
-// of `accounts`.
-RunResult run_as_victim(const VictimHome& v, const FakeAccounts& accounts, const std::vector<std::string>& command) {
+// of `accounts`; with Proc::hidden, without /proc.
+RunResult run_as_victim(const VictimHome& v, const FakeAccounts& accounts, const std::vector<std::string>& command,
+                        Proc proc = Proc::shown) {
   auto env = accounts.env();
   env["XDG_CONFIG_HOME"] = v.dot_config.string();
-  return run_as(v.uid, command, {.env = env});
+  const auto line = as_account(v.uid, command);
+  return run_line(proc == Proc::hidden ? without_proc(line) : line, {.env = env});
 }
 
 void set_group(const fs::path& path, gid_t gid) { EXPECT_EQ(::lchown(path.c_str(), -1, gid), 0) << path; }
@@ -645,19 +676,31 @@ TEST(ConfigSaveE2e, AFolderWritableByAGroupOfTheOwnersAloneIsTrusted) {
   }
 }
 
-TEST(ConfigSaveE2e, AGroupWritableObjectWhoseAclNamesAnyoneIsNotTrusted) {
+// Whether the tests can run as accounts of their own and set ACLs; why not, when they cannot.
+std::optional<std::string> cannot_judge_acls() {
   if (!can_run_as_others() || !FakeAccounts::available()) {
-    GTEST_SKIP() << "needs root, " << k_setpriv << " and libnss_wrapper to run as accounts of the test's own";
+    return "needs root, " + k_setpriv + " and libnss_wrapper to run as accounts of the test's own";
   }
-  if (::access(k_setfacl.c_str(), X_OK) != 0) GTEST_SKIP() << "needs " << k_setfacl;
+  if (::access(k_setfacl.c_str(), X_OK) != 0) return "needs " + k_setfacl;
+  return std::nullopt;
+}
+
+// Runs the victim's commands, as `proc` says, under a home made with umask 002 whose
+// objects are of the victim's own group, which holds the victim alone: each trusted until
+// an ACL names someone, or cannot be read.
+void expect_acls_judged(Proc proc) {
   enum class Refused { never, at_load, at_save };
   struct Case {
     std::string name;
-    // The object given the ACL entry `entry`; none when empty.
+    // The object given the ACL entry `entry`, or else the mode `mode`; none when empty.
     std::function<fs::path(const VictimHome&)> object;
     std::string entry;
+    mode_t mode = 0;
     Refused refused = Refused::never;
     std::function<std::string(const VictimHome&)> refusal;
+  };
+  const auto unreadable = [](const fs::path& path) {
+    return "cannot read the access ACL of " + path.string() + ": Permission denied";
   };
   const auto file = [](const VictimHome& v) { return v.file; };
   const auto file_refused = [](const VictimHome& v) { return v.file.string() + " is writable by group or others"; };
@@ -699,6 +742,17 @@ TEST(ConfigSaveE2e, AGroupWritableObjectWhoseAclNamesAnyoneIsNotTrusted) {
        .entry = "u:" + intruder + ":rwx",
        .refused = Refused::at_save,
        .refusal = [](const VictimHome& v) { return writable_folder(v.home); }},
+      // Without read permission the ACL of a folder cannot be read.
+      {.name = "the configuration folder, which its owner may not read",
+       .object = [](const VictimHome& v) { return v.folder; },
+       .mode = 0370,
+       .refused = Refused::at_load,
+       .refusal = [&](const VictimHome& v) { return unreadable(v.folder); }},
+      {.name = ".config, which its owner may not read",
+       .object = [](const VictimHome& v) { return v.dot_config; },
+       .mode = 0370,
+       .refused = Refused::at_save,
+       .refusal = [&](const VictimHome& v) { return unreadable(v.dot_config); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -708,8 +762,6 @@ TEST(ConfigSaveE2e, AGroupWritableObjectWhoseAclNamesAnyoneIsNotTrusted) {
     TestHome test_home;
     const VictimHome v(test_home);
     write_file(v.file, "url = \"" + server.url() + "\"\ntoken = \"victims-token\"\n");
-    // A home made with umask 002, each object of the victim's own group, which holds the
-    // victim alone: trusted until an ACL names someone.
     const std::vector<std::pair<fs::path, mode_t>> modes = {
         {v.home, 0775}, {v.dot_config, 0775}, {v.folder, 0770}, {v.file, 0660}};
     for (const auto& [path, mode] : modes) {
@@ -717,13 +769,14 @@ TEST(ConfigSaveE2e, AGroupWritableObjectWhoseAclNamesAnyoneIsNotTrusted) {
       set_mode(path, mode);
       set_group(path, k_victims_group);
     }
-    if (c.object) {
-      const fs::path object = c.object(v);
-      const RunResult acl = run_cli({"-m", c.entry, object.string()}, {.program = k_setfacl});
+    if (c.mode != 0) {
+      set_mode(c.object(v), c.mode);
+    } else if (c.object) {
+      const RunResult acl = run_cli({"-m", c.entry, c.object(v).string()}, {.program = k_setfacl});
       if (acl.exit_code != 0) GTEST_SKIP() << "the file system takes no ACL here: " << acl;
     }
 
-    const RunResult listed = run_as_victim(v, accounts, {"websites", "list"});
+    const RunResult listed = run_as_victim(v, accounts, {"websites", "list"}, proc);
     if (c.refused == Refused::at_load) {
       EXPECT_EQ(listed.exit_code, 1) << listed;
       EXPECT_EQ(listed.err, "Config error: " + c.refusal(v) + "\n");
@@ -734,7 +787,7 @@ TEST(ConfigSaveE2e, AGroupWritableObjectWhoseAclNamesAnyoneIsNotTrusted) {
     ASSERT_EQ(requests.size(), 1u) << listed;
     EXPECT_EQ(requests.front().header("Authorization"), "Bearer victims-token");
 
-    const RunResult saved = run_as_victim(v, accounts, {"config", "set", "url", "https://new.example"});
+    const RunResult saved = run_as_victim(v, accounts, {"config", "set", "url", "https://new.example"}, proc);
     if (c.refused == Refused::at_save) {
       EXPECT_EQ(saved.exit_code, 1) << saved;
       EXPECT_EQ(saved.err, "Config error: " + c.refusal(v) + "\n");
@@ -744,6 +797,19 @@ TEST(ConfigSaveE2e, AGroupWritableObjectWhoseAclNamesAnyoneIsNotTrusted) {
       EXPECT_EQ(read_file(v.file), "url = \"https://new.example\"\ntoken = \"victims-token\"\n");
     }
   }
+}
+
+TEST(ConfigSaveE2e, AGroupWritableObjectWhoseAclNamesAnyoneIsNotTrusted) {
+  if (const auto why = cannot_judge_acls()) GTEST_SKIP() << *why;
+  expect_acls_judged(Proc::shown);
+}
+
+// The ACLs are read through the objects themselves, never through /proc.
+TEST(ConfigSaveE2e, WithoutProcEveryAclIsJudgedAsWithIt) {
+  if (const auto why = cannot_judge_acls()) GTEST_SKIP() << *why;
+  const RunResult hidden = run_line(without_proc({"/bin/true"}), {});
+  if (hidden.exit_code != 0) GTEST_SKIP() << "cannot hide /proc in a mount namespace here: " << hidden;
+  expect_acls_judged(Proc::hidden);
 }
 
 // Holds the lock of each configuration file given, lets saves start, and releases every
