@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <map>
 #include <mutex>
 
 namespace vaxtel::cli {
@@ -109,7 +110,17 @@ GroupDescription describe_group(gid_t gid) {
 }
 
 bool group_holds_only(gid_t gid, uid_t owner) {
-  const GroupDescription group = describe_group(gid);
+  // A run checks many folders of one group, and each description walks whole databases
+  // (a round trip each, for a directory service).
+  static std::mutex guard;
+  static std::map<gid_t, GroupDescription> described;
+  GroupDescription group;
+  {
+    const std::lock_guard lock(guard);
+    auto known = described.find(gid);
+    if (known == described.end()) known = described.emplace(gid, describe_group(gid)).first;
+    group = known->second;
+  }
   if (!group.exists) return false;
   const auto account = account_entry(owner);
   return holds_only(group, owner, account ? std::optional<std::string>(account->name) : std::nullopt);

@@ -41,7 +41,8 @@ bool holds_only(const GroupDescription& group, uid_t owner, const std::optional<
 // call from several threads: the walks over the databases are serialised.
 GroupDescription describe_group(gid_t gid);
 
-// holds_only(describe_group(gid), owner, the name in owner's entry).
+// holds_only(describe_group(gid), owner, the name in owner's entry). Each group is
+// described once in the life of the process (one run) and the description reused.
 bool group_holds_only(gid_t gid, uid_t owner);
 
 }  // namespace vaxtel::cli

@@ -1118,5 +1118,45 @@ TEST(ConfigSaveE2e, ALockLeftOpenToOthersIsMadeOwnerOnly) {
   }
 }
 
+// How many times a run of `command` opened the group file, as strace saw it (following
+// every thread); nullopt when strace cannot trace here. The run's outcome goes to `run`.
+std::optional<int> group_file_opens(const std::vector<std::string>& command, TestHome& home, RunResult& run) {
+  const fs::path trace = home.home() / "trace";
+  std::vector<std::string> args = {"-f", "-qq", "-e", "trace=open,openat", "-o", trace.string(), VAXTEL_BINARY};
+  args.insert(args.end(), command.begin(), command.end());
+  run = run_cli(args, {.program = "strace", .home = &home});
+  const auto traced = read_file(trace);
+  fs::remove(trace);
+  if (!traced || traced->empty()) return std::nullopt;
+  int opens = 0;
+  for (std::size_t at = 0; (at = traced->find("\"/etc/group\"", at)) != std::string::npos; ++at) ++opens;
+  return opens;
+}
+
+TEST(ConfigSaveE2e, ARunDescribesEachGroupOnce) {
+  // However many folders and files of one group a run checks, the group database is read
+  // as for one of them: with a directory service, each reading is a round trip.
+  TestHome home;
+  const fs::path file = home.config_home() / "vaxtel" / "config.toml";
+  write_file(file, "url = \"https://old.example\"\n");
+  // The file alone is group-writable: the load checks the group once.
+  set_mode(file, 0660);
+  RunResult got;
+  const auto once = group_file_opens({"config", "get", "url"}, home, got);
+  if (!once) GTEST_SKIP() << "strace cannot trace here: " << got;
+  if (got.exit_code != 0) GTEST_SKIP() << "the group of the account running the tests holds others: " << got;
+  EXPECT_EQ(got.out, "https://old.example\n");
+  ASSERT_GT(*once, 0) << "the group is looked up elsewhere than in /etc/group";
+
+  // And the folders: the load checks the configuration folder, the save's walk the folder
+  // above it and the configuration folder twice, and the save reads the file again.
+  set_mode(home.config_home(), 0775);
+  set_mode(file.parent_path(), 0770);
+  const auto many = group_file_opens({"config", "set", "url", "https://new.example"}, home, got);
+  EXPECT_EQ(got.exit_code, 0) << got;
+  EXPECT_EQ(read_file(file), "url = \"https://new.example\"\n");
+  EXPECT_EQ(many, once);
+}
+
 }  // namespace
 }  // namespace vaxtel::test
