@@ -809,6 +809,9 @@ TEST(ConfigSaveE2e, WithoutProcEveryAclIsJudgedAsWithIt) {
   if (const auto why = cannot_judge_acls()) GTEST_SKIP() << *why;
   const RunResult hidden = run_line(without_proc({"/bin/true"}), {});
   if (hidden.exit_code != 0) GTEST_SKIP() << "cannot hide /proc in a mount namespace here: " << hidden;
+  // A sanitized build's runtime reads its options and its memory map in /proc.
+  const RunResult version = run_line(without_proc({VAXTEL_BINARY, "--version"}), {});
+  if (version.exit_code != 0) GTEST_SKIP() << "this build of the binary cannot start without /proc: " << version;
   expect_acls_judged(Proc::hidden);
 }
 
@@ -1124,7 +1127,8 @@ std::optional<int> group_file_opens(const std::vector<std::string>& command, Tes
   const fs::path trace = home.home() / "trace";
   std::vector<std::string> args = {"-f", "-qq", "-e", "trace=open,openat", "-o", trace.string(), VAXTEL_BINARY};
   args.insert(args.end(), command.begin(), command.end());
-  run = run_cli(args, {.program = "strace", .home = &home});
+  // A sanitized build's leak check cannot run under a tracer.
+  run = run_cli(args, {.program = "strace", .env = {{"ASAN_OPTIONS", "detect_leaks=0"}}, .home = &home});
   const auto traced = read_file(trace);
   fs::remove(trace);
   if (!traced || traced->empty()) return std::nullopt;
@@ -1144,7 +1148,10 @@ TEST(ConfigSaveE2e, ARunDescribesEachGroupOnce) {
   RunResult got;
   const auto once = group_file_opens({"config", "get", "url"}, home, got);
   if (!once) GTEST_SKIP() << "strace cannot trace here: " << got;
-  if (got.exit_code != 0) GTEST_SKIP() << "the group of the account running the tests holds others: " << got;
+  if (got.err.find("is writable by group or others") != std::string::npos) {
+    GTEST_SKIP() << "the group of the account running the tests holds others: " << got;
+  }
+  EXPECT_EQ(got.exit_code, 0) << got;
   EXPECT_EQ(got.out, "https://old.example\n");
   ASSERT_GT(*once, 0) << "the group is looked up elsewhere than in /etc/group";
 
