@@ -858,72 +858,72 @@ class StartingGate {
   std::set<int> m_waiting;
 };
 
-TEST(ConfigSaveE2e, SavesThatReachOneFileThroughLinksKeepBothKeys) {
-  // Two configuration folders (two homes, or two values of XDG_CONFIG_HOME), each save
-  // under its own folder's lock, yet both writing one file.
-  struct Layout {
-    std::string name;
-    // Links the files of both folders under `root` to one file, which it gives.
-    std::function<fs::path(const fs::path& root, const std::vector<fs::path>& files)> arrange;
-    std::vector<std::string> beside;  // what the written file's folder holds after the saves
-  };
-  const std::vector<Layout> layouts = {
-      {"both linked to one file in dotfiles",
-       [](const fs::path& root, const std::vector<fs::path>& files) {
-         const fs::path target = root / "dotfiles" / "vaxtel.toml";
-         fs::create_directories(target.parent_path());
-         for (const auto& file : files) fs::create_symlink(target, file);
-         return target;
-       },
-       {"vaxtel.toml", "vaxtel.toml.lock"}},
-      {"the first linked to the second's file",
-       [](const fs::path&, const std::vector<fs::path>& files) {
-         fs::create_symlink(files[1], files[0]);
-         return files[1];
-       },
-       {"config.toml", "config.toml.lock"}},
-  };
-  for (const auto& layout : layouts) {
-    SCOPED_TRACE(layout.name);
-    TestHome home;
-    const std::vector<fs::path> config_homes = {home.home() / "first", home.home() / "second"};
-    std::vector<fs::path> files;
-    for (const auto& config_home : config_homes) {
-      files.push_back(config_home / "vaxtel" / "config.toml");
-      fs::create_directories(files.back().parent_path());
-    }
-    const fs::path target = layout.arrange(home.home(), files);
-    for (int round = 0; round < 100 && !HasFailure(); ++round) {
-      SCOPED_TRACE("round " + std::to_string(round));
-      // Every other round, the file is made by the saves themselves.
-      const bool present = round % 2 == 1;
-      if (present) {
-        write_file(target, "token = \"t\"\n");
-      } else {
-        fs::remove(target);
-      }
-      const std::string url = fmt::format("https://r{}.example", round);
-      const std::string website = fmt::format("w{}", round);
-      StartingGate gate(files);
-      RunResult first;
-      RunResult second;
-      std::thread first_run([&] {
-        first = run_cli({"config", "set", "url", url}, {.env = {{"XDG_CONFIG_HOME", config_homes[0].string()}}});
-      });
-      std::thread second_run([&] {
-        second = run_cli({"config", "set", "default_website_id", website},
-                         {.env = {{"XDG_CONFIG_HOME", config_homes[1].string()}}});
-      });
-      gate.release_when_all_wait();
-      first_run.join();
-      second_run.join();
-      EXPECT_EQ(first.exit_code, 0) << first;
-      EXPECT_EQ(second.exit_code, 0) << second;
-      EXPECT_EQ(read_file(target), fmt::format("url = \"{}\"\n{}default_website_id = \"{}\"\n", url,
-                                               present ? "token = \"t\"\n" : "", website));
-      EXPECT_EQ(entry_names(target.parent_path()), layout.beside);
-    }
+// Links the files of two configuration folders, under `root`, to one file, which it gives.
+using LinkedLayout = std::function<fs::path(const fs::path& root, const std::vector<fs::path>& files)>;
+
+// Two configuration folders (two homes, or two values of XDG_CONFIG_HOME) whose files lead
+// to one file, as `arrange` lays them out: 100 pairs of saves, one from each folder and
+// each under its own folder's lock, keep both keys there; that file's folder then holds
+// `beside`.
+void expect_linked_saves_keep_both_keys(const LinkedLayout& arrange, const std::vector<std::string>& beside) {
+  TestHome home;
+  const std::vector<fs::path> config_homes = {home.home() / "first", home.home() / "second"};
+  std::vector<fs::path> files;
+  for (const auto& config_home : config_homes) {
+    files.push_back(config_home / "vaxtel" / "config.toml");
+    fs::create_directories(files.back().parent_path());
   }
+  const fs::path target = arrange(home.home(), files);
+  for (int round = 0; round < 100 && !::testing::Test::HasFailure(); ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // Every other round, the file is made by the saves themselves.
+    const bool present = round % 2 == 1;
+    if (present) {
+      write_file(target, "token = \"t\"\n");
+    } else {
+      fs::remove(target);
+    }
+    const std::string url = fmt::format("https://r{}.example", round);
+    const std::string website = fmt::format("w{}", round);
+    StartingGate gate(files);
+    RunResult first;
+    RunResult second;
+    std::thread first_run([&] {
+      first = run_cli({"config", "set", "url", url}, {.env = {{"XDG_CONFIG_HOME", config_homes[0].string()}}});
+    });
+    std::thread second_run([&] {
+      second = run_cli({"config", "set", "default_website_id", website},
+                       {.env = {{"XDG_CONFIG_HOME", config_homes[1].string()}}});
+    });
+    gate.release_when_all_wait();
+    first_run.join();
+    second_run.join();
+    EXPECT_EQ(first.exit_code, 0) << first;
+    EXPECT_EQ(second.exit_code, 0) << second;
+    EXPECT_EQ(read_file(target), fmt::format("url = \"{}\"\n{}default_website_id = \"{}\"\n", url,
+                                             present ? "token = \"t\"\n" : "", website));
+    EXPECT_EQ(entry_names(target.parent_path()), beside);
+  }
+}
+
+TEST(ConfigSaveE2e, SavesFromTwoFoldersLinkedToOneDotfileKeepBothKeys) {
+  expect_linked_saves_keep_both_keys(
+      [](const fs::path& root, const std::vector<fs::path>& files) {
+        const fs::path target = root / "dotfiles" / "vaxtel.toml";
+        fs::create_directories(target.parent_path());
+        for (const auto& file : files) fs::create_symlink(target, file);
+        return target;
+      },
+      {"vaxtel.toml", "vaxtel.toml.lock"});
+}
+
+TEST(ConfigSaveE2e, SavesFromAFolderLinkedToAnothersFileAndFromThatOneKeepBothKeys) {
+  expect_linked_saves_keep_both_keys(
+      [](const fs::path&, const std::vector<fs::path>& files) {
+        fs::create_symlink(files[1], files[0]);
+        return files[1];
+      },
+      {"config.toml", "config.toml.lock"});
 }
 
 // The account `uid` holding a shared lock on every folder and file under `root` that it
